@@ -1,0 +1,49 @@
+// Loading text data files: throughput and memory per stored value.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "bench_support.hpp"
+#include "data/all_node_data.hpp"
+#include "data/input_data_task.hpp"
+#include "frame/output.hpp"
+#include "frame/task_context.hpp"
+
+using namespace tarnwick;
+
+static void load(benchmark::State& state, const std::string& path, int type, size_t values) {
+    bench::quiet();
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    double worstBytesPerValue = 0;
+    for (auto _ : state) {
+        size_t before = bench::currentResidentBytes();
+        auto context = std::make_unique<TaskContext>();
+        InputDataTask task;
+        task.name = "load";
+        task.dataFileName = path;
+        task.dataFileType = type;
+        task.context = context.get();
+        task.doTask();
+        size_t after = bench::currentResidentBytes();
+        worstBytesPerValue = std::max(worstBytesPerValue, static_cast<double>(after - before) / values);
+        benchmark::DoNotOptimize(context->allNodeData().size());
+        processState().logBuffer.clear();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(fileBytes * state.iterations()));
+    state.counters["resident_bytes_per_value"] = worstBytesPerValue;
+}
+
+// 10,000 individuals by 1,000 continuous variables.
+static void BM_LoadContinuous10kx1000(benchmark::State& state) {
+    load(state, bench::continuousFile(10000, 1000), kTypeCts, 10000 * 1000);
+}
+BENCHMARK(BM_LoadContinuous10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 individuals by 1,000 discrete variables of 3 levels.
+static void BM_LoadDiscrete10kx1000(benchmark::State& state) {
+    load(state, bench::discreteFile(10000, 1000, 3), kTypeDiscrete, 10000 * 1000);
+}
+BENCHMARK(BM_LoadDiscrete10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

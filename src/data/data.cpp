@@ -1,0 +1,152 @@
+#include "data/data.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "frame/output.hpp"
+#include "frame/random.hpp"
+
+namespace tarnwick {
+
+void Data::resetImputedFlags() {
+    if (!imputed.empty()) imputed.fill(false);
+    else imputed.assign(missing.size(), false);
+}
+
+void Data::combineMissingFlags(const BitVector& flags) {
+    if (flags.size() != missing.size()) printError("Problem setting missing data!");
+    missing.orWith(flags);
+}
+
+void Data::clearFlags() {
+    if (freeMemory()) { missing.release(); imputed.release(); }
+    else { missing.clear(); imputed.clear(); }
+}
+
+// ---- DiscreteData ----
+
+void DiscreteData::clearValues() {
+    if (freeMemory()) values.release(); else values.clear();
+    clearFlags();
+}
+
+uint32_t DiscreteData::codeFor(std::string_view levelName, bool isMissing) {
+    constexpr size_t kFewLevels = 16;
+    if (lastName_ && *lastName_ == levelName) return lastCode_;
+    if (!fewLevelsValid_) {
+        fewLevels_.clear();
+        for (const auto& [n, c] : levelCodes) fewLevels_.emplace_back(&n, c);
+        fewLevelsValid_ = true;
+    }
+    if (levelCodes.size() <= kFewLevels) {
+        for (const auto& [n, c] : fewLevels_) {
+            if (*n == levelName) {
+                lastName_ = n;
+                lastCode_ = c;
+                return c;
+            }
+        }
+    }
+    auto it = levelCodes.find(levelName);
+    if (it == levelCodes.end()) {
+        if (isMissing) return 0;
+        it = levelCodes.emplace(std::string(levelName), static_cast<uint32_t>(levelCodes.size() + 1)).first;
+        levelNamesValid_ = false;
+        if (levelCodes.size() <= kFewLevels) fewLevels_.emplace_back(&it->first, it->second);
+    }
+    lastName_ = &it->first;
+    lastCode_ = it->second;
+    return lastCode_;
+}
+
+void DiscreteData::addValue(std::string_view levelName, bool isMissing) {
+    values.push_back(codeFor(levelName, isMissing));
+    missing.push_back(isMissing);
+}
+
+void DiscreteData::rebuildLevelNames() const {
+    levelNames_.clear();
+    for (const auto& [levelName, code] : levelCodes) {
+        if (code >= levelNames_.size()) levelNames_.resize(code + 1, nullptr);
+        if (!levelNames_[code]) levelNames_[code] = &levelName;
+    }
+    levelNamesValid_ = true;
+}
+
+const std::string& DiscreteData::getLevelName(unsigned code) const {
+    if (!levelNamesValid_) rebuildLevelNames();
+    if (code < levelNames_.size() && levelNames_[code]) return *levelNames_[code];
+    printError("Cannot find level ");
+    print(cat(code, " for a discrete node."));
+    fatalError("Unable to find level name for a discrete name!");
+}
+
+void DiscreteData::setLevelCode(const std::string& levelName, unsigned code) {
+    levelCodes[levelName] = code;
+    levelNamesValid_ = false;
+    fewLevelsValid_ = false;
+    lastName_ = nullptr;
+}
+
+unsigned DiscreteData::findLevelCode(std::string_view levelName) const {
+    auto it = levelCodes.find(levelName);
+    return it == levelCodes.end() ? 0 : it->second;
+}
+
+void DiscreteData::replaceLevelCodes(const std::map<std::string, unsigned>& codes) {
+    levelCodes = {codes.begin(), codes.end()};
+    levelNamesValid_ = false;
+    fewLevelsValid_ = false;
+    lastName_ = nullptr;
+}
+
+unsigned DiscreteData::randomLevel() {
+    if (cumulativeLevelProbabilities.empty()) {
+        std::vector<size_t> counts;
+        size_t x = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (missing[i]) continue;
+            uint32_t c = values[i];
+            if (c >= counts.size()) counts.resize(c + 1, 0);
+            ++counts[c];
+            ++x;
+        }
+        if (x > 0) {
+            size_t lastCode = 0;
+            for (size_t c = 0; c < counts.size(); ++c) if (counts[c]) lastCode = c;
+            double sum = 0;
+            for (size_t c = 0; c < counts.size(); ++c) {
+                if (!counts[c]) continue;
+                sum += static_cast<double>(counts[c]) / static_cast<double>(x);
+                double key = (c == lastCode) ? 1.0 : sum;
+                // Keys are distinct, as in an ordered map: an equal key keeps the first code.
+                if (cumulativeLevelProbabilities.empty() || cumulativeLevelProbabilities.back().first < key)
+                    cumulativeLevelProbabilities.emplace_back(key, static_cast<unsigned>(c));
+            }
+        }
+    }
+    double r = nextUniform();
+    auto it = std::lower_bound(cumulativeLevelProbabilities.begin(), cumulativeLevelProbabilities.end(), r,
+                               [](const std::pair<double, unsigned>& e, double v) { return e.first < v; });
+    return it == cumulativeLevelProbabilities.end() ? 1u : it->second;
+}
+
+// ---- CtsData ----
+
+void CtsData::clearValues() {
+    if (freeMemory()) std::vector<double>().swap(values); else values.clear();
+    clearFlags();
+}
+
+double CtsData::randomNonMissingValue() {
+    if (nonMissingValues.empty()) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!missing[i]) nonMissingValues.push_back(values[i]);
+    }
+    if (nonMissingValues.empty()) return std::numeric_limits<double>::quiet_NaN();
+    size_t k = static_cast<size_t>(nextRandom()) % nonMissingValues.size();
+    return nonMissingValues[k];
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,113 @@
+#pragma once
+// A variable: its name, its kind, one value and one missing flag per
+// individual. Individual k is position k (from 0 here) in every list.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/code_vector.hpp"
+#include "frame/bit_vector.hpp"
+
+namespace tarnwick {
+
+enum DataType : int { kDiscreteData = 1, kContinuousData = 2, kNoData = 3 };
+
+struct Data {
+    Data(std::string name, unsigned dataInputNumber, int dataType)
+        : name(std::move(name)), dataInputNumber(dataInputNumber), dataType(dataType) {}
+    virtual ~Data() = default;
+
+    virtual size_t getNumberOfValues() const { return 0; }
+    virtual void clearValues() {}
+    // missing[i] |= flags[i]; a length mismatch is reported and only the
+    // common positions are combined.
+    virtual void addMissingFlags(const BitVector&) {}
+
+    void resetImputedFlags();
+
+    std::string name;
+    unsigned dataInputNumber;
+    int dataType;
+    bool isSnp = false;
+    BitVector missing;
+    BitVector imputed;
+
+protected:
+    void combineMissingFlags(const BitVector& flags);
+    void clearFlags();
+};
+
+struct DiscreteData : Data {
+    DiscreteData(std::string name, unsigned dataInputNumber) : Data(std::move(name), dataInputNumber, kDiscreteData) {}
+
+    size_t getNumberOfValues() const override { return values.size(); }
+    void clearValues() override;
+    void addMissingFlags(const BitVector& flags) override { combineMissingFlags(flags); }
+
+    // Appends the code of a level name; a new name gets the next code unless
+    // it is flagged missing, which appends code 0.
+    void addValue(std::string_view levelName, bool isMissing);
+    // The code a level name gets: its own, 0 when missing and unknown, or
+    // the next free code for a new name (which is then recorded).
+    uint32_t codeFor(std::string_view levelName, bool isMissing);
+    // Appends a code directly (0 = missing).
+    void addCode(uint32_t code, bool isMissing) { values.push_back(code); missing.push_back(isMissing); }
+
+    unsigned numberOfLevels() const { return static_cast<unsigned>(levelCodes.size()); }
+    const std::string& getLevelName(unsigned code) const;
+    // Gives a level name a code, replacing any code it had.
+    void setLevelCode(const std::string& levelName, unsigned code);
+    void replaceLevelCodes(const std::map<std::string, unsigned>& codes);
+    std::map<std::string, unsigned> getLevelCodes() const { return {levelCodes.begin(), levelCodes.end()}; }
+    // The code of a level name, 0 when it has none.
+    unsigned findLevelCode(std::string_view levelName) const;
+
+    unsigned randomLevel();
+
+    CodeVector values;
+
+private:
+    void rebuildLevelNames() const;
+
+    std::map<std::string, unsigned, std::less<>> levelCodes;
+    mutable std::vector<const std::string*> levelNames_;   // by code, built on demand
+    mutable bool levelNamesValid_ = false;
+    std::vector<std::pair<double, unsigned>> cumulativeLevelProbabilities;
+    // Lookup shortcuts for reading: the last level seen, and while there are
+    // few levels a flat list of them, scanned before the ordered map.
+    const std::string* lastName_ = nullptr;
+    unsigned lastCode_ = 0;
+    std::vector<std::pair<const std::string*, uint32_t>> fewLevels_;
+    bool fewLevelsValid_ = true;
+};
+
+struct CtsData : Data {
+    CtsData(std::string name, unsigned dataInputNumber) : Data(std::move(name), dataInputNumber, kContinuousData) {}
+
+    size_t getNumberOfValues() const override { return values.size(); }
+    void clearValues() override;
+    void addMissingFlags(const BitVector& flags) override { combineMissingFlags(flags); }
+
+    void addValue(double value, bool isMissing) { values.push_back(value); missing.push_back(isMissing); }
+
+    double randomNonMissingValue();
+
+    std::vector<double> values;
+    bool isFactor = false;
+    bool isFactorLevel = false;
+    std::string factorName;
+    std::string factorLevelName;
+    std::map<unsigned, std::string> factorLevelNames;
+
+private:
+    std::vector<double> nonMissingValues;   // built on first use, kept afterwards
+};
+
+struct NoData : Data {
+    explicit NoData(std::string name) : Data(std::move(name), 0, kNoData) {}
+};
+
+}  // namespace tarnwick

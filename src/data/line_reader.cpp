@@ -1,0 +1,97 @@
+#include "data/line_reader.hpp"
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace tarnwick {
+
+namespace {
+constexpr size_t kChunk = size_t{1} << 20;
+}
+
+bool isReadableFile(const std::string& fileName) {
+    struct stat st {};
+    return stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+LineReader::~LineReader() { close(); }
+
+bool LineReader::open(const std::string& fileName) {
+    close();
+    if (!isReadableFile(fileName)) return false;
+    file_ = std::fopen(fileName.c_str(), "rb");
+    if (!file_) return false;
+    buffer_.resize(2 * kChunk);
+    begin_ = end_ = 0;
+    eof_ = failed_ = false;
+    lineNumber_ = 0;
+    return true;
+}
+
+void LineReader::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool LineReader::refill() {
+    if (eof_ || !file_) return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (buffer_.size() - end_ < kChunk) buffer_.resize(buffer_.size() * 2);
+    size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (n == 0) {
+        eof_ = true;
+        if (std::ferror(file_)) failed_ = true;
+        return false;
+    }
+    end_ += n;
+    return true;
+}
+
+bool LineReader::nextLine(std::string_view& line) {
+    size_t searchFrom = begin_;
+    for (;;) {
+        const char* start = buffer_.data() + searchFrom;
+        const void* nl = std::memchr(start, '\n', end_ - searchFrom);
+        if (nl) {
+            size_t pos = static_cast<const char*>(nl) - buffer_.data();
+            line = std::string_view(buffer_.data() + begin_, pos - begin_);
+            begin_ = pos + 1;
+            ++lineNumber_;
+            return true;
+        }
+        size_t scanned = end_ - begin_;
+        if (!refill()) {
+            if (end_ > begin_) {
+                line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+                begin_ = end_;
+                ++lineNumber_;
+                return true;
+            }
+            return false;
+        }
+        searchFrom = begin_ + scanned;
+    }
+}
+
+size_t countLines(const std::string& fileName) {
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<char> buf(kChunk);
+    size_t lines = 0;
+    char last = '\n';
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+        const char* p = buf.data();
+        const char* e = p + n;
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', e - p)))) { ++lines; ++p; }
+        last = buf[n - 1];
+    }
+    std::fclose(f);
+    return lines + (last != '\n' ? 1 : 0);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,311 @@
+// Reading whitespace- or comma-separated text data files: the header check,
+// then one pass over the rows with every row checked against the header.
+
+#include <cstring>
+#include <memory>
+
+#include "data/all_node_data.hpp"
+#include "data/input_data_task.hpp"
+#include "data/line_reader.hpp"
+#include "frame/output.hpp"
+#include "frame/task_context.hpp"
+#include "frame/text.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+// Field separators of whitespace-separated files, as a lookup table.
+struct BlankTable {
+    bool blank[256] = {};
+    constexpr BlankTable() {
+        for (unsigned char c : {' ', '\t', '\r', '\v', '\f'}) blank[c] = true;
+    }
+};
+constexpr BlankTable kBlanks;
+inline bool isBlank(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
+
+// Columns of a header line: a count that grows at every separator following
+// a non-separator; leading separators do not count, a trailing one does.
+long countColumns(std::string_view line, bool csv, char separator) {
+    long count = 1;
+    bool previousIsSeparator = true;
+    for (char c : line) {
+        bool sep = csv ? c == separator : (c == ' ' || c == '\t');
+        if (sep && !previousIsSeparator) ++count;
+        previousIsSeparator = sep;
+    }
+    return count;
+}
+
+// One factor column while its file is read: tokens coded by first
+// appearance, recoded to the byte order of the level names afterwards.
+struct FactorColumn {
+    CtsData* main = nullptr;
+    std::map<std::string, uint32_t, std::less<>> firstCodes;
+    CodeVector codes;   // 0 = missing
+};
+
+// Codes the tokens of one discrete column. The first few short level names
+// are kept inline, side by side for all columns, so coding a row touches
+// one compact array; anything else goes to the variable's own lookup.
+struct ColumnCoder {
+    static constexpr int kSlots = 6;
+    static constexpr size_t kNameBytes = 14;
+    DiscreteData* data = nullptr;
+    uint8_t used = 0;
+    uint8_t lengths[kSlots] = {};
+    uint32_t codes[kSlots] = {};
+    char names[kSlots][kNameBytes] = {};
+
+    uint32_t code(std::string_view token, bool isMissing) {
+        for (int i = 0; i < used; ++i)
+            if (lengths[i] == token.size() && std::memcmp(names[i], token.data(), token.size()) == 0) return codes[i];
+        uint32_t c = data->codeFor(token, isMissing);
+        if (c != 0 && used < kSlots && token.size() <= kNameBytes) {
+            std::memcpy(names[used], token.data(), token.size());
+            lengths[used] = static_cast<uint8_t>(token.size());
+            codes[used] = c;
+            ++used;
+        }
+        return c;
+    }
+};
+
+}  // namespace
+
+void InputDataTask::splitRow(std::string_view line, std::vector<std::string_view>& fields) const {
+    fields.clear();
+    if (!csv) {
+        size_t i = 0, n = line.size();
+        while (i < n) {
+            while (i < n && isBlank(line[i])) ++i;
+            size_t start = i;
+            while (i < n && !isBlank(line[i])) ++i;
+            if (i > start) fields.push_back(line.substr(start, i - start));
+        }
+        return;
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find(separator, start);
+        if (end == std::string_view::npos) end = line.size();
+        std::string_view f = line.substr(start, end - start);
+        while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
+        while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
+        if (!f.empty()) fields.push_back(f);
+        start = end + 1;
+    }
+}
+
+// Counts the columns of line 1 (or line 2) and returns the variable names
+// that count stands for; only the number of names is compared by the caller.
+std::vector<std::string> InputDataTask::readHeader(bool secondLine) {
+    LineReader reader;
+    if (!reader.open(dataFileName)) fatalError(cat("Cannot read data file: ", dataFileName, "!"));
+    std::string_view line;
+    bool have = reader.nextLine(line);
+    if (have && secondLine) have = reader.nextLine(line);
+    if (!have || line.empty()) fatalError(cat("There is a problem with the header of the data file: ", dataFileName, "!"));
+
+    long count = countColumns(line, csv, separator);
+    if (count <= numberOfIdColumns) {
+        if (numberOfIdColumns == 1) printError("There is 1 column ID set, but only ");
+        else printError(cat("There are ", numberOfIdColumns, " column IDs set, but only "));
+        if (count == 1) printError("1 column in the data file ");
+        else printError(cat(count, " columns in the data file "));
+        printError(cat(dataFileName, "!\n\n"));
+        immediateExit();
+    }
+    return std::vector<std::string>(static_cast<size_t>(count - numberOfIdColumns));
+}
+
+void InputDataTask::readTextFile() {
+    const size_t header = readHeader(false).size();
+    const size_t nextLine = readHeader(true).size();
+    if (header != nextLine) {
+        printError(cat("There are ", header, " variables in the header but only ", nextLine,
+                       " variables in the next line for file ", dataFileName, "!"));
+        fatalError("");
+    }
+
+    const bool cts = dataFileType == kTypeCts || dataFileType == kTypeCtsSnpText;
+    const bool factor = dataFileType == kTypeFactor || dataFileType == kTypeFactorSnpText;
+    const bool snp = isSnpType();
+    AllNodeData& store = context->allNodeData();
+    const size_t rowsExpected = countLines(dataFileName);
+
+    LineReader reader;
+    if (!reader.open(dataFileName)) fatalError(cat("Cannot read data file: ", dataFileName, "!"));
+    std::string_view line;
+    std::vector<std::string_view> fields;
+    reader.nextLine(line);
+    splitRow(line, fields);
+    const size_t ids = static_cast<size_t>(numberOfIdColumns);
+    const size_t width = fields.size();
+
+    store.idColumnNames.clear();
+    for (size_t i = 0; i < ids && i < width; ++i) store.idColumnNames.emplace_back(fields[i]);
+
+    // One slot per variable column: the variable it fills, or none when excluded.
+    std::vector<CtsData*> ctsColumns(width, nullptr);
+    std::vector<DiscreteData*> discreteColumns(width, nullptr);
+    std::vector<int> factorColumnOf(width, -1);
+    std::vector<FactorColumn> factors;
+    for (size_t c = ids; c < width; ++c) {
+        std::string variable = variablePrefix + std::string(fields[c]);
+        if (cts) {
+            double ignored;
+            if (parseWholeNumber(fields[c], ignored))
+                fatalError(cat("A header must be included in the data file!\n Found a number in the first line of ",
+                               dataFileName, "!"));
+        }
+        if (!isIncluded(variable)) continue;
+        if (factor) {
+            auto data = std::make_unique<CtsData>(variable, dataInputNumber);
+            data->isFactor = true;
+            data->factorName = variable;
+            data->isSnp = snp;
+            factorColumnOf[c] = static_cast<int>(factors.size());
+            factors.push_back(FactorColumn{data.get(), {}, {}});
+            factors.back().codes.reserve(rowsExpected);
+            store.addData(std::move(data));
+        } else if (cts) {
+            auto data = std::make_unique<CtsData>(variable, dataInputNumber);
+            data->isSnp = snp;
+            data->values.reserve(rowsExpected);
+            data->missing.reserve(rowsExpected);
+            ctsColumns[c] = data.get();
+            store.addData(std::move(data));
+        } else {
+            auto data = std::make_unique<DiscreteData>(variable, dataInputNumber);
+            data->isSnp = snp;
+            data->values.reserve(rowsExpected);
+            data->missing.reserve(rowsExpected);
+            discreteColumns[c] = data.get();
+            store.addData(std::move(data));
+        }
+        ++numberOfVariables;
+    }
+
+    // Rows are parsed into a column-major block and appended to the
+    // variables a block at a time, so each variable's storage is written
+    // sequentially rather than one value per row.
+    constexpr size_t kBlockRows = 128;
+    std::vector<double> blockValues(cts ? width * kBlockRows : 0);
+    std::vector<uint32_t> blockCodes(!cts && !factor ? width * kBlockRows : 0);
+    std::vector<uint8_t> blockMissing(width * kBlockRows);
+    std::vector<ColumnCoder> coders(width);
+    for (size_t c = 0; c < width; ++c) coders[c].data = discreteColumns[c];
+    size_t blockRow = 0;
+    auto flush = [&] {
+        for (size_t c = ids; c < width; ++c) {
+            const uint8_t* flags = &blockMissing[c * kBlockRows];
+            if (CtsData* d = ctsColumns[c]) {
+                const double* v = &blockValues[c * kBlockRows];
+                d->values.insert(d->values.end(), v, v + blockRow);
+                d->missing.append(flags, blockRow);
+            } else if (DiscreteData* d = discreteColumns[c]) {
+                const uint32_t* v = &blockCodes[c * kBlockRows];
+                for (size_t r = 0; r < blockRow; ++r) d->values.push_back(v[r]);
+                d->missing.append(flags, blockRow);
+            }
+        }
+        blockRow = 0;
+    };
+
+    std::vector<std::string> identifiers;
+    identifiers.reserve(rowsExpected * ids);
+    while (reader.nextLine(line)) {
+        splitRow(line, fields);
+        if (fields.empty()) continue;
+        if (fields.size() != width)
+            fatalError(cat("Line ", reader.lineNumber(), " of data file ", dataFileName, " has ", fields.size(),
+                           " fields, but the header has ", width, "!"));
+        for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(fields[c]);
+        for (size_t c = ids; c < width; ++c) {
+            std::string_view token = fields[c];
+            const size_t at = c * kBlockRows + blockRow;
+            if (cts) {
+                if (!ctsColumns[c]) continue;
+                double v = 0;
+                bool isMissing = !parseWholeNumber(token, v);
+                if (isMissing) v = 0;
+                else if (ctsMissingValueSet && v == ctsMissingValue) isMissing = true;
+                blockValues[at] = v;
+                blockMissing[at] = isMissing;
+            } else if (discreteColumns[c]) {
+                bool isMissing = token == discreteMissingValue;
+                blockCodes[at] = coders[c].code(token, isMissing);
+                blockMissing[at] = isMissing;
+            } else if (factorColumnOf[c] >= 0) {
+                FactorColumn& f = factors[static_cast<size_t>(factorColumnOf[c])];
+                if (token == discreteMissingValue) {
+                    f.codes.push_back(0);
+                } else {
+                    auto it = f.firstCodes.find(token);
+                    if (it == f.firstCodes.end())
+                        it = f.firstCodes.emplace(std::string(token), static_cast<uint32_t>(f.firstCodes.size() + 1)).first;
+                    f.codes.push_back(it->second);
+                }
+            }
+        }
+        if (++blockRow == kBlockRows) flush();
+    }
+    flush();
+    if (reader.failed()) fatalError(cat("Cannot read data file: ", dataFileName, "!"));
+    reader.close();
+
+    if (factor) {
+        // Factors in order of their names; level variables after all main variables.
+        std::map<std::string, FactorColumn*> byName;
+        for (FactorColumn& f : factors) {
+            if (f.firstCodes.empty()) fatalError("Error: Problem processing factors");
+            byName[f.main->name] = &f;
+        }
+        for (auto& [factorName, f] : byName) {
+            // Levels in byte order: L0 is the reference, the main variable marks L1.
+            std::vector<std::string> levels;
+            std::vector<uint32_t> rank(f->firstCodes.size() + 1, 0);
+            for (const auto& [levelName, code] : f->firstCodes) {
+                rank[code] = static_cast<uint32_t>(levels.size());
+                levels.push_back(levelName);
+            }
+            CtsData& main = *f->main;
+            main.factorLevelName = levels.size() > 1 ? levels[1] : std::string();
+            for (size_t k = 0; k < levels.size(); ++k) main.factorLevelNames[static_cast<unsigned>(k)] = levels[k];
+
+            // Further level variables mark L2, L3, ...; level k is created[k - 2].
+            std::vector<std::unique_ptr<CtsData>> created;
+            std::vector<std::string> groupNames;
+            for (size_t k = 2; k < levels.size(); ++k) {
+                auto d = std::make_unique<CtsData>(factorName + " " + levels[k], dataInputNumber);
+                d->isFactorLevel = true;
+                d->factorName = factorName;
+                d->factorLevelName = levels[k];
+                d->isSnp = main.isSnp;
+                groupNames.push_back(d->name);
+                created.push_back(std::move(d));
+            }
+            const size_t n = f->codes.size();
+            main.values.reserve(n);
+            main.missing.reserve(n);
+            for (auto& d : created) { d->values.reserve(n); d->missing.reserve(n); }
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t code = f->codes[i];
+                const bool isMissing = code == 0;
+                const uint32_t level = isMissing ? 0 : rank[code];
+                main.addValue(!isMissing && level == 1 ? 1.0 : 0.0, isMissing);
+                for (size_t k = 2; k < levels.size(); ++k)
+                    created[k - 2]->addValue(!isMissing && level == k ? 1.0 : 0.0, isMissing);
+            }
+            for (auto& d : created) store.addData(std::move(d));
+            store.addFactorGroup(factorName, groupNames);
+        }
+    }
+
+    store.setOrCheckIndividualIds(dataFileName, std::move(identifiers));
+}
+
+}  // namespace tarnwick

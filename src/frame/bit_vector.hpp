@@ -1,0 +1,75 @@
+#pragma once
+// A packed list of flags, one bit per individual.
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick {
+
+class BitVector {
+public:
+    BitVector() = default;
+    explicit BitVector(size_t n, bool value = false) { assign(n, value); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    bool operator[](size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1u; }
+    void set(size_t i, bool v) {
+        uint64_t m = uint64_t{1} << (i & 63);
+        if (v) words_[i >> 6] |= m; else words_[i >> 6] &= ~m;
+    }
+
+    void push_back(bool v) {
+        if ((size_ & 63) == 0) words_.push_back(0);
+        if (v) words_.back() |= uint64_t{1} << (size_ & 63);
+        ++size_;
+    }
+
+    // Appends n flags given one per byte (non-zero = set).
+    void append(const uint8_t* flags, size_t n) {
+        for (size_t i = 0; i < n; ++i) push_back(flags[i] != 0);
+    }
+
+    void assign(size_t n, bool v) {
+        size_ = n;
+        words_.assign((n + 63) / 64, v ? ~uint64_t{0} : 0);
+        trim();
+    }
+    void fill(bool v) { assign(size_, v); }
+    void reserve(size_t n) { words_.reserve((n + 63) / 64); }
+    void clear() { words_.clear(); size_ = 0; }
+    void release() { std::vector<uint64_t>().swap(words_); size_ = 0; }
+
+    // this[i] |= other[i] over the positions both hold.
+    void orWith(const BitVector& other) {
+        size_t common = std::min(words_.size(), other.words_.size());
+        for (size_t w = 0; w < common; ++w) words_[w] |= other.words_[w];
+        trim();
+    }
+
+    size_t count() const {
+        size_t c = 0;
+        for (uint64_t w : words_) c += static_cast<size_t>(std::popcount(w));
+        return c;
+    }
+    bool any() const {
+        for (uint64_t w : words_) if (w) return true;
+        return false;
+    }
+
+    const std::vector<uint64_t>& words() const { return words_; }
+    bool operator==(const BitVector& o) const { return size_ == o.size_ && words_ == o.words_; }
+
+private:
+    void trim() {
+        if (size_ & 63) words_.back() &= (uint64_t{1} << (size_ & 63)) - 1;
+    }
+    std::vector<uint64_t> words_;
+    size_t size_ = 0;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,9 @@
+#include "frame/task.hpp"
+
+#include "frame/output.hpp"
+
+namespace tarnwick {
+
+void Task::printTaskName() const { print(cat("Task name: ", name, "\n")); }
+
+}  // namespace tarnwick

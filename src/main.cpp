@@ -1,0 +1,3 @@
+#include "frame/program.hpp"
+
+int main(int argc, char** argv) { return tarnwick::runProgram(argc, argv); }

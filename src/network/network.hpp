@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tarnwick {
+
+class Network {
+public:
+    virtual ~Network() = default;
+};
+
+}  // namespace tarnwick

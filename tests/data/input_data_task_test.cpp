@@ -1,0 +1,223 @@
+// Loading text data files into the store, checked in-process.
+
+#include <gtest/gtest.h>
+
+#include "data/all_node_data.hpp"
+#include "data/input_data_task.hpp"
+#include "frame/task_context.hpp"
+#include "support/test_support.hpp"
+
+namespace tarnwick {
+namespace {
+
+using testing::quietProcess;
+using testing::ScratchDir;
+
+struct Loaded {
+    TaskContext context;
+    InputDataTask task;
+};
+
+std::unique_ptr<Loaded> load(const std::string& path, int type, void (*configure)(InputDataTask&) = nullptr) {
+    auto l = std::make_unique<Loaded>();
+    l->task.name = "Task-1";
+    l->task.dataFileName = path;
+    l->task.dataFileType = type;
+    if (configure) configure(l->task);
+    l->task.context = &l->context;
+    l->task.doTask();
+    return l;
+}
+
+CtsData& cts(Loaded& l, const std::string& name) {
+    return static_cast<CtsData&>(*l.context.allNodeData().getDataByName(name));
+}
+
+TEST(TextData, ContinuousValuesIdsAndMissing) {
+    quietProcess();
+    ScratchDir dir;
+    std::string path = dir.write("d.dat", "ID1 ID2 x y\na 1 0.5 NA\nb 2 1.5 2.0\n");
+    auto l = load(path, kTypeCts);
+    CtsData& x = cts(*l, "x");
+    CtsData& y = cts(*l, "y");
+    EXPECT_EQ(x.values, (std::vector<double>{0.5, 1.5}));
+    EXPECT_TRUE(y.missing[0]);
+    EXPECT_FALSE(y.missing[1]);
+    EXPECT_EQ(y.values[1], 2.0);
+    EXPECT_EQ(l->context.allNodeData().individualIds, (std::vector<std::string>{"a", "1", "b", "2"}));
+    EXPECT_EQ(l->context.allNodeData().idColumnNames, (std::vector<std::string>{"ID1", "ID2"}));
+    EXPECT_EQ(l->task.numberOfVariables, 2u);
+    EXPECT_EQ(l->context.dataInputNumbers.at("Task-1"), 1u);
+    EXPECT_EQ(x.dataInputNumber, 1u);
+
+    // The same file with missing value 2: the second y is missing too.
+    auto m = load(path, kTypeCts, [](InputDataTask& t) { t.ctsMissingValue = 2; t.ctsMissingValueSet = true; });
+    EXPECT_TRUE(cts(*m, "y").missing[1]);
+}
+
+TEST(TextData, LastLineWithoutLineEndAndCarriageReturns) {
+    quietProcess();
+    ScratchDir dir;
+    auto l = load(dir.write("d.dat", "ID1 ID2 x\r\na 1 0.5\r\n\r\nb 2 7"), kTypeCts);
+    EXPECT_EQ(cts(*l, "x").values, (std::vector<double>{0.5, 7}));
+    EXPECT_FALSE(cts(*l, "x").missing[1]);
+}
+
+TEST(TextData, DiscreteLevelsAndMarkers) {
+    quietProcess();
+    ScratchDir dir;
+    auto l = load(dir.write("d.dat", "i x\n1 b\n2 a\n3 -\n4 b\n"), kTypeDiscreteSnpText, [](InputDataTask& t) {
+        t.numberOfIdColumns = 1;
+        t.discreteMissingValue = "-";
+        t.variablePrefix = "p_";
+    });
+    auto& x = static_cast<DiscreteData&>(*l->context.allNodeData().getDataByName("p_x"));
+    EXPECT_TRUE(x.isSnp);
+    EXPECT_EQ(x.values[0], 1u);
+    EXPECT_EQ(x.values[1], 2u);
+    EXPECT_EQ(x.values[2], 0u);
+    EXPECT_TRUE(x.missing[2]);
+    EXPECT_EQ(x.getLevelName(2), "a");
+}
+
+TEST(TextData, FactorsBecomeIndicatorVariables) {
+    quietProcess();
+    ScratchDir dir;
+    // Levels in byte order: blue (reference), green (main variable), red (further variable).
+    auto l = load(dir.write("d.dat", "ID1 ID2 z colour\na 1 1 red\nb 2 2 blue\nc 3 3 NA\nd 4 4 green\n"), kTypeFactor);
+    AllNodeData& store = l->context.allNodeData();
+    EXPECT_EQ(store.getDataNumber("z"), 1u);
+    EXPECT_EQ(store.getDataNumber("colour"), 2u);
+    EXPECT_EQ(store.getDataNumber("colour red"), 3u);
+    CtsData& main = cts(*l, "colour");
+    CtsData& red = cts(*l, "colour red");
+    EXPECT_TRUE(main.isFactor);
+    EXPECT_EQ(main.factorLevelName, "green");
+    EXPECT_EQ(main.factorLevelNames, (std::map<unsigned, std::string>{{0, "blue"}, {1, "green"}, {2, "red"}}));
+    EXPECT_TRUE(red.isFactorLevel);
+    EXPECT_EQ(red.factorName, "colour");
+    EXPECT_EQ(red.factorLevelName, "red");
+    EXPECT_EQ(main.values, (std::vector<double>{0, 0, 0, 1}));
+    EXPECT_EQ(red.values, (std::vector<double>{1, 0, 0, 0}));
+    EXPECT_TRUE(main.missing[2]);
+    EXPECT_TRUE(red.missing[2]);
+    EXPECT_EQ(store.getFactorGroup(2), (std::vector<unsigned>{3}));
+    EXPECT_EQ(l->task.numberOfVariables, 2u);
+}
+
+TEST(TextData, CsvFilesAndIncludeLists) {
+    quietProcess();
+    ScratchDir dir;
+    std::string path = dir.write("d.csv", "ID,x,y,z\r\na,1, 2,3\r\nb,4,5 ,x6\r\n");
+    auto l = load(path, kTypeCts, [](InputDataTask& t) {
+        t.numberOfIdColumns = 1;
+        t.csv = true;
+        t.includeVariables = {"y", "z"};
+    });
+    AllNodeData& store = l->context.allNodeData();
+    EXPECT_EQ(store.findDataNumber("x"), 0u);
+    EXPECT_EQ(cts(*l, "y").values, (std::vector<double>{2, 5}));
+    EXPECT_TRUE(cts(*l, "z").missing[1]);
+    EXPECT_EQ(store.individualIds, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(l->task.numberOfVariables, 2u);
+}
+
+struct BadFile {
+    const char* name;
+    std::string contents;
+    int type;
+    std::string message;   // matched against stderr as a regular expression
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
+class BadTextData : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadTextData, StopsWithAMessage) {
+    quietProcess();
+    ScratchDir dir;
+    const BadFile& c = GetParam();
+    std::string path = dir.write("bad.dat", c.contents);
+    EXPECT_EXIT(load(path, c.type), ::testing::ExitedWithCode(1), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadTextData,
+    ::testing::Values(
+        BadFile{"Empty", "", kTypeCts, "There is a problem with the header of the data file: .*bad.dat!"},
+        BadFile{"HeaderOnly", "A B x\n", kTypeCts, "There is a problem with the header of the data file"},
+        BadFile{"HeaderTrailingSpace", "A B x y \na 1 2 3\n", kTypeCts,
+                "There are 3 variables in the header but only 2 variables in the next line for file .*bad.dat!"},
+        BadFile{"NumericHeader", "A B 1.5 y\na 1 2 3\n", kTypeCts,
+                "A header must be included in the data file!\n Found a number in the first line of .*bad.dat!"},
+        // A ragged row would shift every later value into the wrong variable.
+        BadFile{"MissingField", "A B x y\na 1 2 3\nb 2 4\nc 3 5 6\n", kTypeCts,
+                "Line 3 of data file .*bad.dat has 3 fields, but the header has 4!"},
+        BadFile{"ExtraField", "A B x\na 1 2\nb 2 4 5\n", kTypeDiscrete,
+                "Line 3 of data file .*bad.dat has 4 fields, but the header has 3!"},
+        BadFile{"DuplicateName", "A B x x\na 1 2 3\n", kTypeCts, "Attempt to add variable \"x\" twice to the data set!"},
+        BadFile{"AllMissingFactor", "A B f\na 1 NA\nb 2 NA\n", kTypeFactor, "Error: Problem processing factors"}),
+    [](const ::testing::TestParamInfo<BadFile>& i) { return i.param.name; });
+
+TEST(TextData, FileProblems) {
+    quietProcess();
+    ScratchDir dir;
+    EXPECT_EXIT(load(dir.file("none.dat"), kTypeCts), ::testing::ExitedWithCode(1), "Cannot read data file: .*none.dat!");
+    EXPECT_EXIT(load(dir.path().string(), kTypeCts), ::testing::ExitedWithCode(1), "Cannot read data file: ");
+    EXPECT_EXIT(load("", kTypeCts), ::testing::ExitedWithCode(1), "Data file not set!\n Set with -input-data-file myfile.dat");
+    EXPECT_EXIT(load(dir.write("d.dat", "a b c\n1 2 3\n"), kTypeNotSet), ::testing::ExitedWithCode(1),
+                "Data file type not set!\n Choose: -input-data-cts, -input-data-discrete or -input-data-snp");
+}
+
+TEST(TextData, LongLinesAndOddBytes) {
+    quietProcess();
+    ScratchDir dir;
+    std::string header = "A B", row1 = "a 1", row2 = "b 2";
+    for (int i = 0; i < 20000; ++i) {
+        header += " v" + std::to_string(i);
+        row1 += " \xff\xfe";
+        row2 += " lev" + std::to_string(i % 3);
+    }
+    auto l = load(dir.write("d.dat", header + "\n" + row1 + "\n" + row2 + "\n"), kTypeDiscrete);
+    EXPECT_EQ(l->task.numberOfVariables, 20000u);
+    auto& last = static_cast<DiscreteData&>(*l->context.allNodeData().getDataByName("v19999"));
+    EXPECT_EQ(last.getLevelName(1), "\xff\xfe");
+    EXPECT_EQ(last.getLevelName(2), "lev1");
+}
+
+TEST(TextData, SecondFileMustListTheSameIndividuals) {
+    quietProcess();
+    ScratchDir dir;
+    std::string first = dir.write("one.dat", "A B x\na 1 2\nb 2 3\n");
+    std::string second = dir.write("two.dat", "A B y\na 1 2\nc 2 3\n");
+    auto l = load(first, kTypeCts);
+    InputDataTask next;
+    next.name = "Task-2";
+    next.dataFileName = second;
+    next.dataFileType = kTypeCts;
+    next.context = &l->context;
+    EXPECT_EXIT(next.doTask(), ::testing::ExitedWithCode(1),
+                "The data IDs in file .*one.dat are different to those in file .*two.dat!");
+}
+
+TEST(VariableLists, IncludeAndExcludeRules) {
+    quietProcess();
+    ScratchDir dir;
+    InputDataTask t;
+    EXPECT_TRUE(t.isIncluded("anything"));
+    t.readVariableList(dir.write("inc.txt", "x\ny"), true);
+    EXPECT_TRUE(t.isIncluded("y"));
+    EXPECT_FALSE(t.isIncluded("z"));
+    EXPECT_EQ(t.variableListFileName, dir.file("inc.txt"));
+    EXPECT_EXIT(t.readVariableList(dir.write("exc.txt", "z\n"), false), ::testing::ExitedWithCode(1),
+                "You may not set include and exclude variables for one data file!");
+    EXPECT_EXIT(t.readVariableList(dir.file("none.txt"), true), ::testing::ExitedWithCode(1),
+                "Cannot find include variables file: .*none.txt!");
+    InputDataTask e;
+    e.readVariableList(dir.write("exc2.txt", "z"), false);
+    EXPECT_FALSE(e.isIncluded("z"));
+    EXPECT_TRUE(e.isIncluded("x"));
+}
+
+}  // namespace
+}  // namespace tarnwick
