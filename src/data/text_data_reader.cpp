@@ -72,6 +72,19 @@ struct ColumnCoder {
     }
 };
 
+// Creates a variable for a column, with room for the expected rows, and hands
+// it to the store.
+template <class D>
+D* addColumnVariable(AllNodeData& store, const std::string& name, unsigned dataInput, bool snp, size_t rows) {
+    auto data = std::make_unique<D>(name, dataInput);
+    data->isSnp = snp;
+    data->values.reserve(rows);
+    data->missing.reserve(rows);
+    D* raw = data.get();
+    store.addData(std::move(data));
+    return raw;
+}
+
 }  // namespace
 
 void InputDataTask::splitRow(std::string_view line, std::vector<std::string_view>& fields) const {
@@ -172,19 +185,9 @@ void InputDataTask::readTextFile() {
             factors.back().codes.reserve(rowsExpected);
             store.addData(std::move(data));
         } else if (cts) {
-            auto data = std::make_unique<CtsData>(variable, dataInputNumber);
-            data->isSnp = snp;
-            data->values.reserve(rowsExpected);
-            data->missing.reserve(rowsExpected);
-            ctsColumns[c] = data.get();
-            store.addData(std::move(data));
+            ctsColumns[c] = addColumnVariable<CtsData>(store, variable, dataInputNumber, snp, rowsExpected);
         } else {
-            auto data = std::make_unique<DiscreteData>(variable, dataInputNumber);
-            data->isSnp = snp;
-            data->values.reserve(rowsExpected);
-            data->missing.reserve(rowsExpected);
-            discreteColumns[c] = data.get();
-            store.addData(std::move(data));
+            discreteColumns[c] = addColumnVariable<DiscreteData>(store, variable, dataInputNumber, snp, rowsExpected);
         }
         ++numberOfVariables;
     }
