@@ -1,10 +1,146 @@
 #pragma once
+// A network: one node per variable of the data store, keyed by the
+// variable's data number, with the parents of every node as its edges, the
+// edge constraints, the score settings and the search state.
+//
+// Every pass over nodes runs in ascending id order and every pass over a
+// node's parents in ascending parent id, which fixes every output order.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/bit_vector.hpp"
+#include "nodes/node.hpp"
 
 namespace tarnwick {
 
+class AllNodeData;
+struct NoData;
+
+enum ScoreType : unsigned { kLogLike = 0, kBIC = 1, kAIC = 2, kBayes = 3, kCost = 4, kBICprob = 5 };
+enum ScoreFix : int { kFixNone = 0, kFixAverage = 1, kFixSkip = 2 };
+
+using NodePair = std::pair<unsigned, unsigned>;
+
+struct NodeCounts {
+    unsigned discrete = 0, factors = 0, continuous = 0, noData = 0, edges = 0;
+    unsigned totalNodes() const { return discrete + factors + continuous + noData; }
+};
+
 class Network {
 public:
-    virtual ~Network() = default;
+    Network(AllNodeData* allNodeData, unsigned scoreType, int scoreFix);
+    virtual ~Network();
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    // ---- virtual operations ----
+    virtual double calculateScore();
+    virtual void calculatePosteriors() {}
+    virtual void prepareDealPosteriors() {}
+    virtual void prepareForSearch() {}
+    virtual void fitNodeParameters();
+    virtual void buildParameterLabels() {}
+    virtual void outputPriors(const std::string& /*fileName*/) {}
+    virtual void outputPosteriors(const std::string& /*fileName*/) {}
+    virtual std::string getNetworkType() const { return "?"; }
+    virtual std::string getScoreTypeName() const;
+    virtual std::string getScoreFixName() const;
+    virtual void addNodeForData(unsigned nodeId) = 0;
+    virtual void findCandidateMoves();
+    virtual void initCandidateMoves() {}
+    virtual double calculateSearchScore() { return calculateScore(); }
+    virtual void recalculateNodeScore(unsigned) {}
+    virtual void setNodeScore(unsigned, double) {}
+    virtual double sumNodeScores() { return calculateScore(); }
+    virtual double getNodeScore(unsigned) { return calculateScore(); }
+    virtual double scoreWithNodesRescored(double, unsigned, unsigned) { return calculateScore(); }
+    virtual bool makeBestMove(double& score);
+
+    // ---- nodes ----
+    Node* getNode(unsigned nodeId) const;
+    Node* findNode(unsigned nodeId) const;
+    bool hasNode(const std::string& name) const;
+    void addNode(const std::string& spec);
+    void addNoDataNode(const std::string& spec, NoData* data, std::unique_ptr<NoData> newData);
+    void removeNode(unsigned nodeId);
+
+    // ---- edges ----
+    void addEdge(unsigned fromId, unsigned toId);
+    void addEdgeByName(const std::string& fromName, const std::string& toName);
+    bool hasEdge(unsigned fromId, unsigned toId) const;
+    bool hasEdgeByName(const std::string& fromName, const std::string& toName) const;
+    void removeEdge(unsigned fromId, unsigned toId);
+    void removeParent(unsigned parentId, Node& child);
+    void reverseEdge(unsigned fromId, unsigned toId);
+    void removeAllEdges();
+    bool canHaveEdge(unsigned fromId, unsigned toId) const;
+
+    // ---- whole network ----
+    bool hasLoop();
+    void printLoopNodes() const;
+    std::string getStructureString(size_t maxLength);
+    void loadFromStructureString(const std::string& text, const std::string& prefix);
+    bool isValid() const;
+    std::unique_ptr<BitVector> buildExcludedIndividuals();
+    std::unique_ptr<BitVector> resetExcludedIndividuals(size_t count);
+    NodeCounts countNodesAndEdges() const;
+    void deleteAllNodeData();
+    void clearNodeCaches();
+    void copyMissingFlagsTo(Network& other, const std::string& prefix, bool plainNames) const;
+    // "[a|b:c]": the node's display name and its parents' (factor levels left out).
+    std::string nodeBlock(const Node& node) const;
+
+    // ---- edge constraints ----
+    void addWhitelistNode(const std::string& name);
+    void addBlacklistNode(const std::string& name);
+    void addNoParentNode(const std::string& name);
+    void addNoChildNode(const std::string& name);
+    void setEdgeTypes(const std::set<NodePair>& notAllowedTypes);
+    void applyWhiteAndBlackLists();
+    double getEdgeProbability(unsigned fromId, unsigned toId) const;
+    void setEdgeProbabilities(const std::map<NodePair, double>& byNodes, const std::map<NodePair, double>& byTypes);
+    void copyConstraintsFrom(const Network& other);
+    void copyConstraintsWithPrefix(const Network& other, const std::string& prefix);
+
+    // ---- fields ----
+    std::set<NodePair> allowedEdgeTypes;
+    std::set<unsigned> whitelistNodes;
+    std::set<unsigned> blacklistNodes;
+    std::set<NodePair> whitelistEdges;
+    std::set<NodePair> blacklistEdges;
+    std::set<unsigned> noParentNodes;
+    std::set<unsigned> noChildNodes;
+    unsigned scoreType;
+    int scoreFix;
+    std::map<NodePair, double> edgeProbabilities;
+    std::map<NodePair, double> edgeTypeProbabilities;
+    std::vector<std::pair<std::string, std::string>> pdagUndirectedEdges;
+    std::vector<NodePair> enumerationPairs;
+    std::vector<unsigned> enumerationStates;
+    bool suppressZeroVarianceWarning = false;
+    std::multimap<double, NodePair> candidateMoves;
+    std::map<unsigned, std::unique_ptr<Node>> nodes;
+    std::map<unsigned, Node*> discreteNodes;
+    std::map<unsigned, Node*> continuousNodes;
+    std::map<std::string, Node*> noDataNodes;
+    AllNodeData* allNodeData;
+    double imaginarySampleSize = 10.0;
+
+protected:
+    // Enters a node created for a data variable into the node maps.
+    void insertDataNode(std::unique_ptr<Node> node, unsigned nodeId, bool discrete);
+    // Creates the node for a variable of the store (the kind decides the classes).
+    void addNodeForDataWith(unsigned nodeId, std::unique_ptr<Node> (*discrete)(const std::string&, DiscreteData*),
+                            std::unique_ptr<Node> (*continuous)(const std::string&, CtsData*));
+
+private:
+    // Parents of `from`'s factor group added to (or erased from) `child`.
+    void addParentWithFactor(Node& child, Node& parent);
 };
 
 }  // namespace tarnwick

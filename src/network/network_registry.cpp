@@ -4,7 +4,10 @@
 
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
-#include "network/network.hpp"
+#include "data/all_node_data.hpp"
+#include "frame/separator.hpp"
+#include "network/network_bnlearn.hpp"
+#include "network/network_summary.hpp"
 
 namespace tarnwick {
 
@@ -34,9 +37,33 @@ Network* TaskContext::getPreviousNetwork(std::string& networkName) {
         networkName = networkNames_.back();
         return getNetwork(networkName);
     }
-    fatalError("No data loaded to create a network!");
+    std::unique_ptr<Network> created = createNetworkFromData();
+    Network* network = created.get();
+    networkName = "defaultNetwork";
+    addNetwork(networkName, std::move(created));
+
+    print(kSeparatorLine);
+    print(cat("Loading ", networkName, " network\n"));
+    print(cat("Network type: ", network->getNetworkType(), "\n"));
+    print(cat("Network score type: ", network->getScoreTypeName(), "\n"));
+    printNodeAndEdgeCounts(network->countNodesAndEdges());
+    print(cat("Network Structure: ", network->getStructureString(300), "\n"));
+    if (network->hasLoop()) print("The network contains a loop!\n");
+    if (network->scoreType == kBayes || network->getNetworkType() == "deal")
+        print(cat("Imaginary sample size: ", network->imaginarySampleSize, "\n"));
+    printDataAtEachNode(*network, *this);
+    print(kSeparatorLine);
+    return network;
 }
 
-std::unique_ptr<Network> TaskContext::createNetworkFromData() { fatalError("No data loaded to create a network!"); }
+std::unique_ptr<Network> TaskContext::createNetworkFromData() {
+    AllNodeData& store = *allNodeData_;
+    if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
+    auto network = std::make_unique<NetworkBNLearn>(&store, scoreCode, kFixNone);
+    for (const auto& [name, number] : store.numbersByName()) network->addNode(name);
+    network->imaginarySampleSize = 12;
+    network->setEdgeTypes({});
+    return network;
+}
 
 }  // namespace tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+// An output file that either is written completely or stops the run with a
+// message naming it: a file that cannot be created, or whose writing fails,
+// is a fatal error rather than a silently lost result.
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+class OutputFile {
+public:
+    // Creates (or empties) the file; fatal "Cannot create output file: <name>!" on failure.
+    explicit OutputFile(const std::string& fileName, bool binary = false);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    OutputFile& operator<<(std::string_view text) { write(text); return *this; }
+    void write(std::string_view text);
+    void write(const char* bytes, size_t n);
+    // Flushes and closes; fatal "Cannot write output file: <name>!" when any write failed.
+    void close();
+
+private:
+    std::string fileName_;
+    std::ofstream stream_;
+    bool closed_ = false;
+};
+
+}  // namespace tarnwick

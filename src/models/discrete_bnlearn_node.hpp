@@ -1,0 +1,43 @@
+#pragma once
+// A discrete node of a bnlearn network: a multinomial distribution for every
+// configuration of its parents, estimated by counting.
+
+#include <map>
+#include <vector>
+
+#include "nodes/discrete_node.hpp"
+
+namespace tarnwick {
+
+class DiscreteBNLearnNode : public DiscreteNode {
+public:
+    using DiscreteNode::DiscreteNode;
+
+    double prepareAndCalculateScore(Network& network) override;
+    double calculateScore(Network& network) override;
+    void clearModel() override;
+
+    void simulateValue(bool snpIntegers) override;
+    void setDefaultParameters() override;
+    void copyFittedModelTo(const std::string& prefix, Node& target, Network& source, Network& targetNetwork,
+                           bool usePrefix) override;
+    void setCounts(const std::map<unsigned, unsigned>& counts, const std::map<unsigned, unsigned>& parentCounts) override;
+    void copyLevelsFrom(Node& source) override;
+    std::map<std::string, unsigned> getLevelCodes() const override { return data->getLevelCodes(); }
+    void setCumulativeProbabilities(unsigned parentConfiguration, const std::map<unsigned, double>& cumulative) override;
+    unsigned getSimulationLevels() const override { return simulationLevels; }
+    void setSimulationLevels(unsigned l) override { simulationLevels = l; }
+
+    // Counts every individual the network does not exclude.
+    void countConfigurations();
+    // configurationCounts[c] / parentConfigurationCounts[p]; 0 without a count.
+    double conditionalProbability(unsigned configuration, unsigned parentConfiguration) const;
+
+    std::map<unsigned, unsigned> configurationCounts;
+    std::map<unsigned, unsigned> parentConfigurationCounts;
+    unsigned dataCount = 0;
+    std::map<unsigned, std::map<unsigned, double>> cumulativeProbabilities;
+    unsigned simulationLevels = 0;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,7 @@
+#include "network/io/input_network_task.hpp"
+
+namespace tarnwick {
+
+void InputNetworkTask::registerOptions(OptionRegistry&) {}
+
+}  // namespace tarnwick

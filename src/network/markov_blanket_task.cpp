@@ -1,0 +1,7 @@
+#include "network/markov_blanket_task.hpp"
+
+namespace tarnwick {
+
+void CalculateMarkovBlanketTask::registerOptions(OptionRegistry&) {}
+
+}  // namespace tarnwick

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "frame/network_task.hpp"
+
+namespace tarnwick {
+
+class OptionRegistry;
+
+class CalculateMarkovBlanketTask : public NetworkTask {
+public:
+    void announce() override {}
+    static void registerOptions(OptionRegistry& registry);
+};
+
+}  // namespace tarnwick

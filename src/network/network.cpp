@@ -1,0 +1,237 @@
+// Nodes and edges of a network.
+
+#include "network/network.hpp"
+
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "frame/text.hpp"
+#include "nodes/no_data_node.hpp"
+
+namespace tarnwick {
+
+Network::Network(AllNodeData* allNodeData, unsigned scoreType, int scoreFix)
+    : scoreType(scoreType), scoreFix(scoreFix), allNodeData(allNodeData) {}
+
+Network::~Network() = default;
+
+Node* Network::findNode(unsigned nodeId) const {
+    auto it = nodes.find(nodeId);
+    return it == nodes.end() ? nullptr : it->second.get();
+}
+
+Node* Network::getNode(unsigned nodeId) const {
+    if (Node* n = findNode(nodeId)) return n;
+    std::string name = allNodeData->findDataName(nodeId);
+    if (!name.empty())
+        fatalError(cat("Attempt to get network node, \"", name,
+                       "\", but no such node exists in the network!\nCheck that any blacklists (and such) only include "
+                       "nodes in the current network.\n"));
+    fatalError("Attempt to get network node but no such node exists!\n");
+}
+
+bool Network::hasNode(const std::string& name) const {
+    unsigned number = allNodeData->findDataNumber(name);
+    if (number != 0) return nodes.count(number) != 0;
+    return noDataNodes.count(name) != 0;
+}
+
+void Network::addNode(const std::string& spec) {
+    std::vector<std::string> fields = splitFields(spec, '|');
+    if (fields.empty()) fatalError(cat("Problem adding node ", spec, "!"));
+    const std::string& first = fields[0];
+    unsigned number = allNodeData->findDataNumber(first);
+    if (number != 0) {
+        addNodeForData(number);
+        for (unsigned level : allNodeData->factorGroup(number)) addNodeForData(level);
+        return;
+    }
+    auto data = std::make_unique<NoData>(first);
+    NoData* raw = data.get();
+    addNoDataNode(spec, raw, std::move(data));
+}
+
+void Network::insertDataNode(std::unique_ptr<Node> node, unsigned nodeId, bool discrete) {
+    node->nodeId = nodeId;
+    Node* raw = node.get();
+    nodes[nodeId] = std::move(node);
+    if (discrete) discreteNodes[nodeId] = raw;
+    else continuousNodes[nodeId] = raw;
+}
+
+void Network::addNodeForDataWith(unsigned nodeId, std::unique_ptr<Node> (*discrete)(const std::string&, DiscreteData*),
+                                 std::unique_ptr<Node> (*continuous)(const std::string&, CtsData*)) {
+    if (nodes.count(nodeId)) return;
+    Data* data = allNodeData->getData(nodeId);
+    switch (data->dataType) {
+    case kDiscreteData:
+        insertDataNode(discrete(data->name, static_cast<DiscreteData*>(data)), nodeId, true);
+        break;
+    case kContinuousData:
+        insertDataNode(continuous(data->name, static_cast<CtsData*>(data)), nodeId, false);
+        break;
+    default:
+        addNoDataNode(data->name, static_cast<NoData*>(data), nullptr);
+        break;
+    }
+}
+
+void Network::addNoDataNode(const std::string& spec, NoData* data, std::unique_ptr<NoData> newData) {
+    std::vector<std::string> fields = splitFields(spec, '|');
+    const std::string nodeName = fields.size() < 2 ? spec : fields[0];
+    bool discrete = false, snp = false;
+    unsigned levels = 3;
+    if (fields.size() >= 2) {
+        const std::string& type = fields[1];
+        discrete = type == "dis" || type == "discrete" || type == "dis.snp" || type == "discrete.snp";
+        snp = type == "cts.snp" || type == "continuous.snp" || type == "dis.snp" || type == "discrete.snp";
+    }
+    if (fields.size() >= 3) {
+        long long l = 0;
+        const std::string& f = fields[2];
+        for (size_t i = 0; i < f.size() && f[i] >= '0' && f[i] <= '9' && l < 1000000000; ++i) l = l * 10 + (f[i] - '0');
+        levels = l == 0 ? 3u : static_cast<unsigned>(l);
+    }
+    auto node = std::make_unique<NoDataNode>(nodeName, data);
+    node->noDataIsDiscrete = discrete ? 1 : 0;
+    node->simulationLevels = levels;
+    data->isSnp = snp;
+    Node* raw = node.get();
+    noDataNodes[nodeName] = raw;
+    if (newData) {
+        if (allNodeData->findDataNumber(nodeName) == 0) allNodeData->addData(std::move(newData));
+        else node->ownedData = std::move(newData);
+    }
+    unsigned id = allNodeData->getDataNumber(nodeName);
+    node->nodeId = id;
+    nodes[id] = std::move(node);
+}
+
+void Network::removeNode(unsigned nodeId) {
+    auto it = nodes.find(nodeId);
+    if (it == nodes.end()) return;
+    Node* node = it->second.get();
+    discreteNodes.erase(nodeId);
+    continuousNodes.erase(nodeId);
+    for (auto n = noDataNodes.begin(); n != noDataNodes.end();) {
+        if (n->second == node) n = noDataNodes.erase(n);
+        else ++n;
+    }
+    for (auto& [id, other] : nodes) other->parents.erase(nodeId);
+    nodes.erase(it);
+    for (unsigned level : allNodeData->factorGroup(nodeId)) removeNode(level);
+}
+
+void Network::addParentWithFactor(Node& child, Node& parent) {
+    child.addParent(&parent);
+    if (parent.isFactor())
+        for (unsigned level : allNodeData->factorGroup(parent.nodeId)) child.addParent(getNode(level));
+}
+
+void Network::addEdge(unsigned fromId, unsigned toId) {
+    Node* from = getNode(fromId);
+    Node* to = getNode(toId);
+    addParentWithFactor(*to, *from);
+}
+
+void Network::addEdgeByName(const std::string& fromName, const std::string& toName) {
+    unsigned from = allNodeData->getDataNumber(fromName);
+    unsigned to = allNodeData->getDataNumber(toName);
+    addEdge(from, to);
+}
+
+bool Network::hasEdge(unsigned fromId, unsigned toId) const {
+    Node* to = findNode(toId);
+    return to && findNode(fromId) && to->parents.count(fromId) != 0;
+}
+
+bool Network::hasEdgeByName(const std::string& fromName, const std::string& toName) const {
+    unsigned from = allNodeData->getDataNumber(fromName);
+    unsigned to = allNodeData->getDataNumber(toName);
+    return hasEdge(from, to);
+}
+
+void Network::removeParent(unsigned parentId, Node& child) {
+    child.parents.erase(parentId);
+    for (unsigned level : allNodeData->factorGroup(parentId)) child.parents.erase(level);
+}
+
+void Network::removeEdge(unsigned fromId, unsigned toId) {
+    Node* to = findNode(toId);
+    if (!to || !findNode(fromId)) return;
+    removeParent(fromId, *to);
+}
+
+void Network::reverseEdge(unsigned fromId, unsigned toId) {
+    Node* from = findNode(fromId);
+    Node* to = findNode(toId);
+    if (!from || !to) return;
+    removeParent(fromId, *to);
+    addParentWithFactor(*from, *to);
+}
+
+void Network::removeAllEdges() {
+    for (auto& [id, node] : nodes) {
+        if (freeMemory()) std::map<unsigned, Node*>().swap(node->parents);
+        else node->parents.clear();
+    }
+}
+
+bool Network::canHaveEdge(unsigned fromId, unsigned toId) const {
+    Node* from = getNode(fromId);
+    Node* to = getNode(toId);
+    if (fromId == toId) return false;
+    if (!allowedEdgeTypes.count({from->getDataInputNumber(), to->getDataInputNumber()})) return false;
+    if (blacklistEdges.count({fromId, toId})) return false;
+    const bool whitelisted = whitelistEdges.count({fromId, toId}) != 0;
+    if (noChildNodes.count(fromId) && !whitelisted) return false;
+    if (noParentNodes.count(toId) && !whitelisted) return false;
+    if (from->isFactorLevel() || to->isFactorLevel() || to->isFactor()) return false;
+    return true;
+}
+
+bool Network::isValid() const {
+    for (const auto& [id, node] : nodes)
+        for (const auto& [pid, parent] : node->parents)
+            if (!canHaveEdge(pid, id) && !parent->isFactorLevel()) return false;
+    return true;
+}
+
+NodeCounts Network::countNodesAndEdges() const {
+    NodeCounts c;
+    c.discrete = static_cast<unsigned>(discreteNodes.size());
+    unsigned levels = 0;
+    for (const auto& [id, node] : continuousNodes) {
+        if (node->isFactor()) ++c.factors;
+        else if (node->isFactorLevel()) ++levels;
+    }
+    c.continuous = static_cast<unsigned>(continuousNodes.size()) - c.factors - levels;
+    c.noData = static_cast<unsigned>(noDataNodes.size());
+    for (const auto& [id, node] : nodes) c.edges += static_cast<unsigned>(node->parents.size());
+    return c;
+}
+
+void Network::fitNodeParameters() {
+    for (auto& [id, node] : nodes) node->fitParameters();
+}
+
+void Node::copyParentsTo(Node& target, Network& targetNetwork) const {
+    for (const auto& [pid, parent] : parents) {
+        Node* p = targetNetwork.getNode(pid);
+        target.addParent(p);
+        if (parent->isFactor())
+            for (unsigned level : targetNetwork.allNodeData->factorGroup(pid)) target.addParent(targetNetwork.getNode(level));
+    }
+}
+
+void Node::copyParentsByName(const std::string& prefix, Node& target, Network& targetNetwork, bool usePrefix) const {
+    for (const auto& [pid, parent] : parents) {
+        std::string parentName = usePrefix ? prefix + "-" + parent->name : parent->name;
+        unsigned number = targetNetwork.allNodeData->getDataNumber(parentName);
+        Node* p = targetNetwork.getNode(number);
+        target.addParent(p);
+        if (parent->isFactor())
+            for (unsigned level : targetNetwork.allNodeData->factorGroup(number)) target.addParent(targetNetwork.getNode(level));
+    }
+}
+
+}  // namespace tarnwick

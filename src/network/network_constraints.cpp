@@ -1,0 +1,102 @@
+// Which edges a network may have: edge types by data input, white and black
+// lists, nodes without parents or children, and edge probabilities.
+
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+void Network::addWhitelistNode(const std::string& name) { whitelistNodes.insert(allNodeData->getDataNumber(name)); }
+void Network::addBlacklistNode(const std::string& name) { blacklistNodes.insert(allNodeData->getDataNumber(name)); }
+void Network::addNoParentNode(const std::string& name) { noParentNodes.insert(allNodeData->getDataNumber(name)); }
+void Network::addNoChildNode(const std::string& name) { noChildNodes.insert(allNodeData->getDataNumber(name)); }
+
+void Network::setEdgeTypes(const std::set<NodePair>& notAllowedTypes) {
+    std::set<unsigned> discreteInputs, otherInputs;
+    for (const auto& [id, node] : discreteNodes) discreteInputs.insert(node->getDataInputNumber());
+    for (const auto& [id, node] : continuousNodes) otherInputs.insert(node->getDataInputNumber());
+    for (const auto& [name, node] : noDataNodes) otherInputs.insert(node->getDataInputNumber());
+    allowedEdgeTypes.clear();
+    for (unsigned d : discreteInputs) {
+        for (unsigned x : discreteInputs) allowedEdgeTypes.insert({d, x});
+        for (unsigned x : otherInputs) allowedEdgeTypes.insert({d, x});
+    }
+    for (unsigned c1 : otherInputs)
+        for (unsigned c2 : otherInputs) allowedEdgeTypes.insert({c1, c2});
+    for (const NodePair& p : notAllowedTypes) allowedEdgeTypes.erase(p);
+    for (const auto& [id, node] : nodes)
+        if (node->isSnp()) addNoParentNode(node->name);
+}
+
+void Network::applyWhiteAndBlackLists() {
+    for (unsigned id : whitelistNodes) {
+        if (blacklistNodes.count(id)) {
+            printError(cat("Node ", allNodeData->getDataName(id), " is in the whitelist AND the blacklist!"));
+            fatalError("");
+        }
+        if (!nodes.count(id)) addNode(allNodeData->getDataName(id));
+    }
+    for (unsigned id : blacklistNodes) removeNode(id);
+    for (const auto& [from, to] : whitelistEdges) {
+        if (blacklistEdges.count({from, to}))
+            fatalError(cat("Edge ", allNodeData->getDataName(from), " --> ", allNodeData->getDataName(to),
+                           " is in the whitelist AND the blacklist!"));
+        if (hasEdge(to, from) && whitelistEdges.count({to, from})) continue;
+        if (hasEdge(to, from)) removeEdge(to, from);
+        addEdge(from, to);
+    }
+    for (const auto& [from, to] : blacklistEdges) removeEdge(from, to);
+    for (const auto& [id, node] : nodes)
+        for (const auto& [pid, parent] : node->parents)
+            if (!canHaveEdge(pid, id) && !parent->isFactorLevel()) {
+                printError(cat("Edge ", parent->getDisplayName(), " --> ", node->getDisplayName(), " is invalid!", "\n"));
+                fatalError("");
+            }
+}
+
+double Network::getEdgeProbability(unsigned fromId, unsigned toId) const {
+    auto e = edgeProbabilities.find({fromId, toId});
+    if (e != edgeProbabilities.end()) return e->second;
+    Node* from = getNode(fromId);
+    Node* to = getNode(toId);
+    auto t = edgeTypeProbabilities.find({from->getDataInputNumber(), to->getDataInputNumber()});
+    if (t != edgeTypeProbabilities.end()) return t->second;
+    return (from->isDiscrete && !to->isDiscrete) ? 1.0 : 0.5;
+}
+
+void Network::setEdgeProbabilities(const std::map<NodePair, double>& byNodes, const std::map<NodePair, double>& byTypes) {
+    if (freeMemory()) {
+        std::map<NodePair, double>().swap(edgeProbabilities);
+        std::map<NodePair, double>().swap(edgeTypeProbabilities);
+    }
+    edgeProbabilities = byNodes;
+    edgeTypeProbabilities = byTypes;
+}
+
+void Network::copyConstraintsFrom(const Network& other) {
+    whitelistNodes = other.whitelistNodes;
+    blacklistNodes = other.blacklistNodes;
+    whitelistEdges = other.whitelistEdges;
+    blacklistEdges = other.blacklistEdges;
+    allowedEdgeTypes = other.allowedEdgeTypes;
+    noParentNodes = other.noParentNodes;
+    noChildNodes = other.noChildNodes;
+    for (const auto& [from, to] : whitelistEdges) addEdge(from, to);
+}
+
+void Network::copyConstraintsWithPrefix(const Network& other, const std::string& prefix) {
+    auto prefixed = [&](unsigned id) { return prefix + other.getNode(id)->name; };
+    for (unsigned id : other.whitelistNodes) addWhitelistNode(prefixed(id));
+    for (unsigned id : other.blacklistNodes) addBlacklistNode(prefixed(id));
+    for (const auto& [from, to] : other.whitelistEdges)
+        whitelistEdges.insert({allNodeData->getDataNumber(prefixed(from)), allNodeData->getDataNumber(prefixed(to))});
+    for (const auto& [from, to] : other.blacklistEdges)
+        blacklistEdges.insert({allNodeData->getDataNumber(prefixed(from)), allNodeData->getDataNumber(prefixed(to))});
+    allowedEdgeTypes = other.allowedEdgeTypes;
+    for (unsigned id : other.noParentNodes) addNoParentNode(prefixed(id));
+    for (unsigned id : other.noChildNodes) addNoChildNode(prefixed(id));
+    for (const auto& [from, to] : whitelistEdges) addEdge(from, to);
+}
+
+}  // namespace tarnwick

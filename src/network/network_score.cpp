@@ -1,0 +1,37 @@
+// The network score: the sum of the node scores of a valid network.
+
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+std::string Network::getScoreTypeName() const {
+    switch (scoreType) {
+    case kLogLike: return "log likelihood";
+    case kBIC: return "BIC";
+    case kAIC: return "AIC";
+    case kBayes: return "bayes";
+    case kCost: return "cost";
+    case kBICprob: return "BICprob";
+    default: return "?";
+    }
+}
+
+std::string Network::getScoreFixName() const {
+    switch (scoreFix) {
+    case kFixNone: return "none";
+    case kFixAverage: return "average";
+    case kFixSkip: return "skip";
+    default: return "?";
+    }
+}
+
+double Network::calculateScore() {
+    if (!isValid()) fatalError(cat("Attempt to evaluate an invalid network!\n", getStructureString(300), "\n"));
+    double score = 0;
+    for (auto& [id, node] : nodes) score += node->prepareAndCalculateScore(*this);
+    return score;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,151 @@
+// Loops, layers and the structure string "[a][b|a][c|a:b]".
+//
+// A node's layer is the length of the longest path to it from a node without
+// parents, so every parent stands in an earlier layer. Both loop detection and
+// the layering run as one topological pass (linear in nodes plus edges);
+// nodes on a directed cycle, or downstream of one, are never placed.
+
+#include <algorithm>
+#include <queue>
+#include <unordered_map>
+
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+// Layer of every node in id order, -1 for nodes that cannot be placed.
+std::vector<int> layersOf(const std::map<unsigned, std::unique_ptr<Node>>& nodes, std::vector<Node*>& order) {
+    order.clear();
+    order.reserve(nodes.size());
+    std::unordered_map<unsigned, size_t> position;
+    position.reserve(nodes.size() * 2);
+    for (const auto& [id, node] : nodes) {
+        position[id] = order.size();
+        order.push_back(node.get());
+    }
+    const size_t n = order.size();
+    std::vector<size_t> waiting(n);
+    std::vector<std::vector<size_t>> children(n);
+    for (size_t i = 0; i < n; ++i) {
+        waiting[i] = order[i]->parents.size();
+        for (const auto& [pid, parent] : order[i]->parents) children[position.at(pid)].push_back(i);
+    }
+    std::vector<int> layer(n, -1);
+    std::vector<size_t> ready;
+    for (size_t i = 0; i < n; ++i)
+        if (waiting[i] == 0) { layer[i] = 0; ready.push_back(i); }
+    while (!ready.empty()) {
+        size_t i = ready.back();
+        ready.pop_back();
+        for (size_t c : children[i]) {
+            layer[c] = std::max(layer[c], layer[i] + 1);
+            if (--waiting[c] == 0) ready.push_back(c);
+        }
+    }
+    // Children that were reached but still wait for a parent keep a partial layer; clear it.
+    for (size_t i = 0; i < n; ++i)
+        if (waiting[i] != 0) layer[i] = -1;
+    return layer;
+}
+
+}  // namespace
+
+bool Network::hasLoop() {
+    std::vector<Node*> order;
+    std::vector<int> layer = layersOf(nodes, order);
+    bool loop = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i]->mark = layer[i] >= 0;
+        loop = loop || layer[i] < 0;
+    }
+    return loop;
+}
+
+void Network::printLoopNodes() const {
+    print("Loop:\n");
+    for (const auto& [id, node] : nodes)
+        if (!node->mark) print(nodeBlock(*node) + "\n");
+}
+
+std::string Network::nodeBlock(const Node& node) const {
+    std::string block(1, '[');
+    block += node.getDisplayName();
+    if (!node.parents.empty()) {
+        std::set<std::string> names;
+        for (const auto& [pid, parent] : node.parents)
+            if (!parent->isFactorLevel()) names.insert(parent->getDisplayName());
+        block += "|";
+        bool first = true;
+        for (const std::string& n : names) {
+            if (!first) block += ":";
+            block += n;
+            first = false;
+        }
+    }
+    return block + "]";
+}
+
+std::string Network::getStructureString(size_t maxLength) {
+    std::vector<Node*> order;
+    std::vector<int> layer = layersOf(nodes, order);
+    int last = -1;
+    for (int l : layer) last = std::max(last, l);
+    // Unplaceable nodes come out together in one final layer.
+    const int stuckLayer = last + 1;
+    std::vector<std::set<std::string>> blocks(static_cast<size_t>(stuckLayer) + 1);
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i]->mark = true;
+        if (order[i]->isFactorLevel()) continue;
+        int l = layer[i] < 0 ? stuckLayer : layer[i];
+        blocks[static_cast<size_t>(l)].insert(nodeBlock(*order[i]));
+    }
+    std::string result;
+    for (const auto& set : blocks)
+        for (const std::string& b : set) result += b;
+    if (maxLength != 0 && result.size() > maxLength) {
+        result.resize(maxLength);
+        result += "...";
+    }
+    return result;
+}
+
+void Network::loadFromStructureString(const std::string& text, const std::string& prefix) {
+    size_t from = 0;
+    for (;;) {
+        size_t open = text.find('[', from);
+        size_t close = text.find(']', from);
+        if (open == std::string::npos || close == std::string::npos || open + 2 > close) break;
+        std::string block = text.substr(open + 1, close - open - 1);
+        size_t bar = block.find('|');
+        std::string child = prefix + (bar == std::string::npos ? block : block.substr(0, bar));
+        if (prefix.empty()) {
+            if (hasNode(child)) {
+                printError(cat("Node ", child));
+                print(" is repeated in the network file!\n");
+                immediateExit();
+            }
+            addNode(child);
+        }
+        if (bar != std::string::npos) {
+            std::string rest = block.substr(bar + 1);
+            size_t start = 0;
+            for (;;) {
+                size_t colon = rest.find(':', start);
+                std::string parent = prefix + rest.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+                if (!hasEdgeByName(parent, child)) addEdgeByName(parent, child);
+                if (colon == std::string::npos) break;
+                start = colon + 1;
+            }
+        }
+        from = close + 1;
+    }
+    if (nodes.empty() && prefix.empty())
+        fatalError("Failed to load a network with any nodes!\n Check that you have set the correct input format for the "
+                   "network - should like this \"[A][B][C|A:B]\" for this network input option.");
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,121 @@
+#include "nodes/cts_node.hpp"
+
+#include <cmath>
+
+#include "frame/output.hpp"
+#include "frame/random.hpp"
+
+namespace tarnwick {
+
+void CtsNode::setImputeValue(double value, bool clearMissing) {
+    data->values[imputePosition] = value;
+    if (clearMissing) data->missing.set(imputePosition, false);
+    if (data->imputed.size() <= imputePosition) data->imputed.assign(data->missing.size(), false);
+    data->imputed.set(imputePosition, true);
+}
+
+double CtsNode::getMean() {
+    if (!meanKnown) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = 0; i < data->values.size(); ++i) {
+            if (data->missing[i]) continue;
+            sum += data->values[i];
+            ++n;
+        }
+        mean = sum / static_cast<double>(n);
+        meanKnown = true;
+    }
+    return mean;
+}
+
+double CtsNode::calculateStandardDeviation() {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < data->values.size(); ++i) {
+        if (data->missing[i]) continue;
+        sum += data->values[i];
+        ++n;
+    }
+    const double m = sum / static_cast<double>(n);
+    double squares = 0;
+    for (size_t i = 0; i < data->values.size(); ++i) {
+        if (data->missing[i]) continue;
+        squares += (data->values[i] - m) * (data->values[i] - m);
+    }
+    standardDeviation = std::sqrt(squares / (static_cast<double>(n) - 1));
+    return standardDeviation;
+}
+
+double CtsNode::getRandomObservedValue() {
+    const size_t n = data->values.size();
+    if (n > 0) {
+        for (int attempt = 0; attempt < 10000; ++attempt) {
+            size_t i = static_cast<size_t>(nextRandom()) % n;
+            if (!data->missing[i]) return data->values[i];
+        }
+    }
+    print(cat("Failed to get random no for ", getDisplayName(), "\n"));
+    return 0.0;
+}
+
+void CtsNode::imputeMissingRandomly() {
+    for (size_t i = 0; i < data->values.size(); ++i) {
+        if (!data->missing[i]) continue;
+        data->values[i] = data->randomNonMissingValue();
+        data->missing.set(i, false);
+    }
+}
+
+void CtsNode::acceptImputedValues() {
+    for (size_t i = 0; i < data->imputed.size(); ++i)
+        if (data->imputed[i]) data->missing.set(i, false);
+}
+
+RegressionParameters* CtsNode::getParameters(unsigned configuration) {
+    auto it = parameters.find(configuration);
+    if (it == parameters.end()) fatalError(cat("Problem retrieving coefficients for ", getDisplayName(), "!\n"));
+    return it->second;
+}
+
+void CtsNode::addMissingFlags(BitVector& flags) const {
+    if (flags.size() != data->missing.size())
+        fatalError("Amount of data in a continuous node is different to that previously recorded!");
+    flags.orWith(data->missing);
+}
+
+unsigned CtsNode::getNumberOfParameters() const {
+    unsigned product = 1, continuousParents = 0;
+    for (const auto& [id, p] : parents) {
+        product *= p->getNumberOfLevels();
+        if (p->getTypeCode() == "c") ++continuousParents;
+    }
+    return product * (2 + continuousParents);
+}
+
+RegressionParameters* CtsNode::newParameters() {
+    if (parametersInUse == ownedParameters.size()) ownedParameters.push_back(std::make_unique<RegressionParameters>());
+    RegressionParameters* p = ownedParameters[parametersInUse++].get();
+    *p = RegressionParameters{};
+    return p;
+}
+
+RegressionParameters* CtsNode::adoptParameters(std::unique_ptr<RegressionParameters> record) {
+    ownedParameters.push_back(std::move(record));
+    std::swap(ownedParameters[parametersInUse], ownedParameters.back());
+    return ownedParameters[parametersInUse++].get();
+}
+
+void CtsNode::clearParameters() {
+    if (freeMemory()) {
+        std::map<unsigned, RegressionParameters*>().swap(parameters);
+        std::vector<uint32_t>().swap(individualConfigurations);
+        ownedParameters.clear();
+    } else {
+        parameters.clear();
+        individualConfigurations.clear();
+    }
+    parametersInUse = 0;
+}
+
+}  // namespace tarnwick

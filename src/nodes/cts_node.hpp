@@ -1,0 +1,76 @@
+#pragma once
+// A node whose variable is continuous (factor indicators included): the
+// regressions on its continuous parents, one per configuration of its
+// discrete parents, and the iterations over individuals.
+
+#include "data/data.hpp"
+#include "nodes/node.hpp"
+
+namespace tarnwick {
+
+class CtsNode : public Node {
+public:
+    CtsNode(std::string name, CtsData* data) : Node(std::move(name)), data(data) {}
+
+    unsigned getDataInputNumber() const override { return data->dataInputNumber; }
+    // The regression fit for every configuration of the discrete parents.
+    void fitParameters() override;
+
+    void startImputeIteration() override { imputePosition = 0; }
+    void nextImputeIteration() override { ++imputePosition; }
+    bool isImputeValueMissing() const override { return data->missing[imputePosition]; }
+    double getImputeValue() const override { return data->values[imputePosition]; }
+    void startScanIteration() override { scanPosition = 0; }
+    void nextScanIteration() override { ++scanPosition; }
+    bool isScanValueMissing() const override { return data->missing[scanPosition]; }
+    double getScanValue() const override { return data->values[scanPosition]; }
+    void setImputeValue(double value, bool clearMissing) override;
+
+    double calculateStandardDeviation() override;
+    double getStandardDeviation() const override { return standardDeviation; }
+    double getMean() override;
+    double getRandomObservedValue() override;
+
+    void imputeMissingRandomly() override;
+    void resetImputedFlags() override { data->resetImputedFlags(); }
+    void acceptImputedValues() override;
+
+    RegressionParameters* getParameters(unsigned configuration) override;
+
+    std::string getTypeCode() const override { return "c"; }
+    void addMissingFlags(BitVector& flags) const override;
+    unsigned getNumberOfValues() const override { return static_cast<unsigned>(data->values.size()); }
+    CtsData* getCtsData() const override { return data; }
+    Data* getData() const override { return data; }
+    bool isFactor() const override { return data->isFactor; }
+    bool isFactorLevel() const override { return data->isFactorLevel; }
+    std::string getFactorName() const override { return data->factorName; }
+    std::string getFactorLevelName() const override { return data->factorLevelName; }
+    bool isSnp() const override { return data->isSnp; }
+    void setSnp(bool s) override { data->isSnp = s; }
+    void setCurrentValue(double v) override { currentValue = v; }
+    double getCurrentValue() const override { return currentValue; }
+    unsigned getNumberOfParameters() const override;
+
+    // A record owned by this node, reused after the model is cleared.
+    RegressionParameters* newParameters();
+    // Takes ownership of a record made elsewhere; it stays in use.
+    RegressionParameters* adoptParameters(std::unique_ptr<RegressionParameters> record);
+    // Empties `parameters` and `individualConfigurations`; the records go
+    // back to the node's pool.
+    void clearParameters();
+
+    std::map<unsigned, RegressionParameters*> parameters;
+    std::vector<std::unique_ptr<RegressionParameters>> ownedParameters;
+    size_t parametersInUse = 0;
+    std::vector<uint32_t> individualConfigurations;
+    double currentValue = 0;
+    CtsData* data;
+    size_t imputePosition = 0;
+    size_t scanPosition = 0;
+    double standardDeviation = 0;
+    bool meanKnown = false;
+    double mean = 0;
+};
+
+}  // namespace tarnwick
