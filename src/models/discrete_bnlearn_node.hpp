@@ -33,11 +33,28 @@ public:
     // configurationCounts[c] / parentConfigurationCounts[p]; 0 without a count.
     double conditionalProbability(unsigned configuration, unsigned parentConfiguration) const;
 
-    std::map<unsigned, unsigned> configurationCounts;
-    std::map<unsigned, unsigned> parentConfigurationCounts;
+    // The counts by configuration index and by parent-configuration index
+    // (only configurations seen have entries).
+    const std::map<unsigned, unsigned>& configurationCounts() const;
+    const std::map<unsigned, unsigned>& parentConfigurationCounts() const;
+
     unsigned dataCount = 0;
     std::map<unsigned, std::map<unsigned, double>> cumulativeProbabilities;
     unsigned simulationLevels = 0;
+
+private:
+    // The counts of the last counting, as (configuration, count) in
+    // increasing configuration order; parent configurations follow from the
+    // configuration index (a block of `countedLevels_` per parent configuration).
+    std::vector<std::pair<uint64_t, uint32_t>> observed_;
+    unsigned countedLevels_ = 1;
+    bool countedWithParents_ = false;
+    // Counts set from outside (copied models) are kept as given.
+    bool countsFromMaps_ = false;
+    mutable std::map<unsigned, unsigned> configurationCounts_;
+    mutable std::map<unsigned, unsigned> parentConfigurationCounts_;
+    mutable bool mapsValid_ = true;
+    std::vector<uint32_t> flatCounts_;
 };
 
 }  // namespace tarnwick

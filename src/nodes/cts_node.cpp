@@ -116,6 +116,7 @@ void CtsNode::clearParameters() {
         individualConfigurations.clear();
     }
     parametersInUse = 0;
+    fitCurrent = false;
 }
 
 }  // namespace tarnwick

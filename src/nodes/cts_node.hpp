@@ -60,6 +60,12 @@ public:
     // back to the node's pool.
     void clearParameters();
 
+    // Per configuration of the last fit: individuals and residual sum of
+    // squares (index 0 unused), for scores that need no second pass.
+    std::vector<uint32_t> fitCounts;
+    std::vector<double> fitResidualSums;
+    bool fitCurrent = false;
+
     std::map<unsigned, RegressionParameters*> parameters;
     std::vector<std::unique_ptr<RegressionParameters>> ownedParameters;
     size_t parametersInUse = 0;

@@ -1,0 +1,44 @@
+#pragma once
+// Gauss-Jordan elimination in row order without pivoting.
+//
+// A is n x n (row-major, modified in place); the same row operations are
+// applied to B, n x m (row-major), which becomes A^-1 B. There is no test
+// for a zero or tiny pivot: a singular system gives non-finite numbers, which
+// callers see as non-finite variances and scores. The elimination order is
+// part of the results and must not change.
+
+#include <cstddef>
+
+namespace tarnwick {
+
+inline void gaussJordan(double* a, size_t n, double* b, size_t m) {
+    // Forward: scale each row by the reciprocal of its pivot, clear the column below it.
+    for (size_t i = 0; i < n; ++i) {
+        double* rowI = a + i * n;
+        double* bI = b + i * m;
+        const double inverse = 1.0 / rowI[i];
+        for (size_t j = 0; j < n; ++j) rowI[j] *= inverse;
+        for (size_t j = 0; j < m; ++j) bI[j] *= inverse;
+        for (size_t r = i + 1; r < n; ++r) {
+            double* rowR = a + r * n;
+            double* bR = b + r * m;
+            const double factor = rowR[i];
+            for (size_t j = 0; j < n; ++j) rowR[j] -= factor * rowI[j];
+            for (size_t j = 0; j < m; ++j) bR[j] -= factor * bI[j];
+        }
+    }
+    // Backward: from the last row up, clear the column above each pivot.
+    for (size_t i = n; i-- > 1;) {
+        const double* rowI = a + i * n;
+        const double* bI = b + i * m;
+        for (size_t r = 0; r < i; ++r) {
+            double* rowR = a + r * n;
+            double* bR = b + r * m;
+            const double factor = rowR[i];
+            for (size_t j = 0; j < n; ++j) rowR[j] -= factor * rowI[j];
+            for (size_t j = 0; j < m; ++j) bR[j] -= factor * bI[j];
+        }
+    }
+}
+
+}  // namespace tarnwick
