@@ -15,6 +15,7 @@
 
 #include "frame/bit_vector.hpp"
 #include "nodes/node.hpp"
+#include "search/candidate_table.hpp"
 
 namespace tarnwick {
 
@@ -95,6 +96,36 @@ public:
     // "[a|b:c]": the node's display name and its parents' (factor levels left out).
     std::string nodeBlock(const Node& node) const;
 
+    // ---- equivalence class (PDAG), equivalent networks, Markov blanket ----
+    // The network's equivalence class as text: isolated nodes, undirected
+    // edges and v-structures, so that equivalent networks give equal strings.
+    std::string getPDAGString();
+    // Fills pdagUndirectedEdges with the undirected edges of a PDAG string.
+    void parsePDAGUndirectedEdges(const std::string& pdag);
+    // Lists the network and every equivalent orientation of it, to the file
+    // `text` or (toList) to `list` with `text` as the node-name prefix;
+    // returns how many were listed. The network must have no loop.
+    unsigned outputEquivalentNetworks(bool toList, std::vector<std::string>& list, const std::string& text);
+    // Adds to total the share of networkA's edges that networkB holds, an
+    // edge left undirected by the PDAG (of A, or of B) counting either way.
+    static void addEquivalentEdgeRecall(Network& networkA, Network& networkB, double& total, const std::string& prefix,
+                                        bool usePdagOfA);
+    // A new bnlearn network holding the node's Markov blanket.
+    std::unique_ptr<Network> makeMarkovBlanketNetwork(const std::string& nodeName);
+
+    // ---- search support ----
+    // One random change for a restart network: add a random allowed edge, or
+    // reverse or add one edge at random (never removing one).
+    void addRandomEdge();
+    void jitterStep();
+    // Makes the move (from, to): removes from -> to when it exists, else
+    // reverses to -> from, else adds from -> to. Returns the kind (1 removal,
+    // 2 reversal, 3 addition).
+    int makeMove(unsigned from, unsigned to);
+    void undoMove(unsigned from, unsigned to, int kind);
+    // Whether the move (from, to) may enter the table, and its kind.
+    int candidateKind(unsigned from, unsigned to) const;
+
     // ---- edge constraints ----
     void addWhitelistNode(const std::string& name);
     void addBlacklistNode(const std::string& name);
@@ -123,7 +154,7 @@ public:
     std::vector<NodePair> enumerationPairs;
     std::vector<unsigned> enumerationStates;
     bool suppressZeroVarianceWarning = false;
-    std::multimap<double, NodePair> candidateMoves;
+    CandidateMoves candidateMoves;
     std::map<unsigned, std::unique_ptr<Node>> nodes;
     std::map<unsigned, Node*> discreteNodes;
     std::map<unsigned, Node*> continuousNodes;

@@ -1,12 +1,207 @@
-// The table of candidate moves of the greedy search and the choice of the best move.
+// Candidate moves of the greedy search: which moves enter the table, their
+// keys, the choice of the best move with random tie-breaking, and (for
+// bnlearn networks) the update of the table after each move.
+//
+// A move (from, to) stands for making the edge from -> to: it removes that
+// edge when it exists, reverses to -> from when that exists, and otherwise
+// adds from -> to. Its kind is read from the network when it is applied.
 
+#include <cmath>
+#include <set>
+
+#include "frame/random.hpp"
 #include "network/network_bnlearn.hpp"
 
 namespace tarnwick {
 
-void Network::findCandidateMoves() {}
-bool Network::makeBestMove(double&) { return false; }
-void NetworkBNLearn::initCandidateMoves() {}
-bool NetworkBNLearn::makeBestMove(double&) { return false; }
+namespace {
+
+constexpr int kNoMove = 0, kRemoval = 1, kReversal = 2, kAddition = 3;
+constexpr double kTieTolerance = 1e-8;
+
+}  // namespace
+
+int Network::candidateKind(unsigned from, unsigned to) const {
+    if (hasEdge(from, to)) return whitelistEdges.count({from, to}) ? kNoMove : kRemoval;
+    if (hasEdge(to, from)) {
+        if (whitelistEdges.count({to, from}) && !whitelistEdges.count({from, to})) return kNoMove;
+        return canHaveEdge(from, to) ? kReversal : kNoMove;
+    }
+    return canHaveEdge(from, to) ? kAddition : kNoMove;
+}
+
+int Network::makeMove(unsigned from, unsigned to) {
+    if (hasEdge(from, to)) {
+        removeEdge(from, to);
+        return kRemoval;
+    }
+    if (hasEdge(to, from)) {
+        removeEdge(to, from);
+        addEdge(from, to);
+        return kReversal;
+    }
+    addEdge(from, to);
+    return kAddition;
+}
+
+void Network::undoMove(unsigned from, unsigned to, int kind) {
+    switch (kind) {
+    case kRemoval: addEdge(from, to); break;
+    case kReversal:
+        removeEdge(from, to);
+        addEdge(to, from);
+        break;
+    case kAddition: removeEdge(from, to); break;
+    default: break;
+    }
+}
+
+// ---- the base search: every candidate keyed by the network score after it ----
+
+void Network::findCandidateMoves() {
+    candidateMoves.clear();
+    for (const auto& [y, nodeY] : nodes) {
+        for (const auto& [x, nodeX] : nodes) {
+            if (x == y) continue;
+            const int kind = candidateKind(x, y);
+            if (kind == kNoMove) continue;
+            makeMove(x, y);
+            if (kind == kRemoval || !hasLoop()) candidateMoves.insert(calculateScore(), x, y);
+            undoMove(x, y, kind);
+        }
+    }
+}
+
+namespace {
+
+// Walks the table from its largest finite key: forms the group of moves
+// within the tie tolerance of it and hands them (in from, to order) to
+// `tryGroup`, which returns true when it made one of them. Continues with
+// the next group while `accept(key)` holds and the group was not taken.
+template <class Accept, class TryGroup>
+bool walkGroups(const CandidateMoves& table, Accept accept, TryGroup tryGroup) {
+    auto it = table.begin();
+    while (it != table.end()) {
+        while (it != table.end() && !std::isfinite(it->first)) ++it;
+        if (it == table.end()) return false;
+        const double b = it->first;
+        if (!accept(b)) return false;
+        std::set<NodePair> group;
+        while (it != table.end() && std::fabs(it->first - b) < kTieTolerance) {
+            const CandidateMoves::Entry& e = table.entry(it->second);
+            group.insert({e.from, e.to});
+            ++it;
+        }
+        if (tryGroup(b, group)) return true;
+    }
+    return false;
+}
+
+// Draws one member of a group: the only one, or the one at rand() mod size.
+NodePair drawMember(const std::set<NodePair>& group) {
+    if (group.size() == 1) return *group.begin();
+    auto it = group.begin();
+    std::advance(it, static_cast<size_t>(nextRandom()) % group.size());
+    return *it;
+}
+
+}  // namespace
+
+bool Network::makeBestMove(double& score) {
+    const double current = score;
+    return walkGroups(
+        candidateMoves, [&](double b) { return b > current + kTieTolerance; },
+        [&](double b, std::set<NodePair>& group) {
+            const auto [from, to] = drawMember(group);
+            makeMove(from, to);
+            score = b;
+            return true;
+        });
+}
+
+// ---- the incremental bnlearn search: candidates keyed by their gain ----
+
+namespace {
+
+// The gain of the move (from, to) of the given kind against the score s,
+// rescoring only the nodes whose parents it changes.
+double moveGain(NetworkBNLearn& network, unsigned from, unsigned to, int kind, double s) {
+    network.makeMove(from, to);
+    const double changed = network.scoreWithNodesRescored(s, to, kind == kReversal ? from : 0);
+    network.undoMove(from, to, kind);
+    return changed - s;
+}
+
+void addIfGaining(NetworkBNLearn& network, unsigned from, unsigned to, double s) {
+    const int kind = network.candidateKind(from, to);
+    if (kind == kNoMove) return;
+    const double gain = moveGain(network, from, to, kind, s);
+    if (gain > 0) network.candidateMoves.insert(gain, from, to);
+}
+
+}  // namespace
+
+void NetworkBNLearn::initCandidateMoves() {
+    candidateMoves.clear();
+    const double s = sumNodeScores();
+    for (const auto& [y, nodeY] : nodes)
+        for (const auto& [x, nodeX] : nodes)
+            if (x != y) addIfGaining(*this, x, y, s);
+}
+
+bool NetworkBNLearn::makeBestMove(double& score) {
+    unsigned movedFrom = 0, movedTo = 0;
+    int movedKind = kNoMove;
+    const bool moved = walkGroups(
+        candidateMoves, [](double b) { return b > kTieTolerance; },
+        [&](double b, std::set<NodePair>& group) {
+            while (!group.empty()) {
+                const NodePair choice = drawMember(group);
+                const auto [from, to] = choice;
+                const int kind = makeMove(from, to);
+                if (hasLoop()) {
+                    undoMove(from, to, kind);
+                    group.erase(choice);
+                    continue;
+                }
+                setNodeScore(to, getNode(to)->prepareAndCalculateScore(*this));
+                if (kind == kReversal) setNodeScore(from, getNode(from)->prepareAndCalculateScore(*this));
+                score += b;
+                movedFrom = from;
+                movedTo = to;
+                movedKind = kind;
+                return true;
+            }
+            return false;
+        });
+    if (!moved) return false;
+
+    // Update the table: drop the entries the move made stale, then add the
+    // moves into and out of the changed nodes with their new gains.
+    const unsigned x = movedFrom, y = movedTo;
+    std::vector<unsigned> changed = {y};
+    if (movedKind == kReversal) changed.push_back(x);
+    Node* nodeY = getNode(y);
+    Node* nodeX = getNode(x);
+    for (unsigned n : changed) candidateMoves.eraseTo(n);
+    for (unsigned a : changed)
+        candidateMoves.eraseFromIf(a, [&](unsigned b) {
+            if (nodeY->parents.count(b)) return true;
+            if (movedKind == kReversal && nodeX->parents.count(b)) return true;
+            if (movedKind == kRemoval && a == y && b == x) return true;
+            return false;
+        });
+
+    const double s = sumNodeScores();
+    for (unsigned n : changed) {
+        for (const auto& [m, nodeM] : nodes)
+            if (m != n) addIfGaining(*this, m, n, s);
+        std::vector<unsigned> parentIds;
+        for (const auto& [p, parent] : getNode(n)->parents) parentIds.push_back(p);
+        for (unsigned p : parentIds) addIfGaining(*this, n, p, s);
+    }
+    if (movedKind == kRemoval) addIfGaining(*this, y, x, s);
+    return true;
+}
 
 }  // namespace tarnwick

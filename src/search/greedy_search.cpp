@@ -1,0 +1,44 @@
+#include "search/greedy_search.hpp"
+
+#include <cmath>
+
+#include "frame/text.hpp"
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+void SearchNetworks::openSearchPathFile(const std::string& fileName) {
+    searchPathFile = std::make_unique<OutputFile>(fileName);
+    searchPathFile->write("logLike Model\n");
+    searchPathFileOpen = true;
+}
+
+void SearchNetworks::writePathLine(const std::string& line) {
+    if (!searchPathFileOpen) return;
+    searchPathFile->write(line);
+    searchPathFile->write("\n");
+}
+
+void SearchNetworks::closeSearchPathFile() {
+    if (!searchPathFileOpen) return;
+    searchPathFile->close();
+    searchPathFile.reset();
+    searchPathFileOpen = false;
+}
+
+double GreedySearch::search(Network& network) {
+    if (network.hasLoop()) {
+        networkHadLoop = true;
+        return 0;
+    }
+    network.prepareForSearch();
+    double score = network.calculateSearchScore();
+    network.initCandidateMoves();
+    do {
+        if (searchPathFileOpen && std::isfinite(score)) writePathLine(cat(score, " ", network.getStructureString(0)));
+        network.findCandidateMoves();
+    } while (network.makeBestMove(score));
+    return score;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,37 @@
+#pragma once
+// Searches over network structures. The greedy search repeatedly makes the
+// best move of the network's candidate table until no move improves the
+// score, writing the path it takes to the search path file when one is open.
+
+#include <memory>
+#include <string>
+
+#include "frame/output_file.hpp"
+
+namespace tarnwick {
+
+class Network;
+
+class SearchNetworks {
+public:
+    virtual ~SearchNetworks() = default;
+    virtual double search(Network&) { return 0.0; }
+    virtual void openSearchPathFile(const std::string& fileName);
+
+    // A line of the search path file, when one is open.
+    void writePathLine(const std::string& line);
+    void closeSearchPathFile();
+
+    bool networkHadLoop = false;
+    bool searchPathFileOpen = false;
+
+protected:
+    std::unique_ptr<OutputFile> searchPathFile;
+};
+
+class GreedySearch : public SearchNetworks {
+public:
+    double search(Network& network) override;
+};
+
+}  // namespace tarnwick

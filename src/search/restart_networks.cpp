@@ -1,0 +1,125 @@
+#include "search/restart_networks.hpp"
+
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "frame/random.hpp"
+#include "frame/task_context.hpp"
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+// A draw of 0 .. range - 1. One draw of the generator covers ranges up to
+// 32768; wider ranges (networks over more variables) take two draws, so
+// every id can be reached and the draw loops below always end.
+unsigned drawBelow(unsigned range) {
+    if (range <= static_cast<unsigned>(kRandomMax) + 1) return static_cast<unsigned>(nextRandom()) % range;
+    const unsigned wide = static_cast<unsigned>(nextRandom()) * 32768u + static_cast<unsigned>(nextRandom());
+    return wide % range;
+}
+
+}  // namespace
+
+void makeSearchNetwork(Network& searchNetwork, Network& network, TaskContext& context) {
+    AllNodeData& store = *network.allNodeData;
+    if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
+    if (network.nodes.empty()) fatalError("Network has no nodes!");
+    for (const auto& [id, node] : network.nodes) searchNetwork.addNodeForData(id);
+    context.keepExcludedIndividuals(searchNetwork.buildExcludedIndividuals());
+    searchNetwork.imaginarySampleSize = network.imaginarySampleSize;
+    searchNetwork.whitelistNodes = network.whitelistNodes;
+    searchNetwork.blacklistNodes = network.blacklistNodes;
+    searchNetwork.whitelistEdges = network.whitelistEdges;
+    searchNetwork.blacklistEdges = network.blacklistEdges;
+    searchNetwork.allowedEdgeTypes = network.allowedEdgeTypes;
+    searchNetwork.noParentNodes = network.noParentNodes;
+    searchNetwork.noChildNodes = network.noChildNodes;
+    searchNetwork.setEdgeProbabilities(network.edgeProbabilities, network.edgeTypeProbabilities);
+    searchNetwork.suppressZeroVarianceWarning = network.suppressZeroVarianceWarning;
+}
+
+void copyEdges(Network& to, const Network& from) {
+    to.removeAllEdges();
+    const size_t variables = to.allNodeData->size();
+    size_t handled = 0;
+    for (unsigned k = 1; k <= variables && handled < from.nodes.size(); ++k) {
+        Node* source = from.findNode(k);
+        if (!source) continue;
+        ++handled;
+        for (const auto& [p, parent] : source->parents) to.addEdge(p, k);
+    }
+}
+
+void makeRestartNetwork(Network& searchNetwork, const Network& bestNetwork, unsigned minimum, unsigned maximum,
+                        bool jitter) {
+    searchNetwork.removeAllEdges();
+    const unsigned count = minimum + static_cast<unsigned>(nextRandom()) % (maximum - minimum + 1);
+    if (jitter) {
+        copyEdges(searchNetwork, bestNetwork);
+        for (unsigned i = 0; i < count; ++i) searchNetwork.jitterStep();
+    } else {
+        for (unsigned i = 0; i < count; ++i) searchNetwork.addRandomEdge();
+    }
+}
+
+void Network::addRandomEdge() {
+    if (nodes.empty()) return;
+    const unsigned lo = nodes.begin()->first, hi = nodes.rbegin()->first;
+    auto drawNode = [&] {
+        unsigned id;
+        do id = lo + drawBelow(hi - lo + 1);
+        while (!nodes.count(id));
+        return id;
+    };
+    for (int attempt = 0; attempt < 51; ++attempt) {
+        const unsigned from = drawNode();
+        const unsigned to = drawNode();
+        if (hasEdge(from, to) || hasEdge(to, from) || !canHaveEdge(from, to)) continue;
+        addEdge(from, to);
+        if (!hasLoop()) return;
+        removeEdge(from, to);
+    }
+}
+
+void Network::jitterStep() {
+    if (nodes.empty()) return;
+    const unsigned m = nodes.rbegin()->first;
+    auto drawNode = [&] {
+        unsigned id;
+        do id = 1 + drawBelow(m);
+        while (!nodes.count(id));
+        return id;
+    };
+    for (int attempt = 0; attempt < 10001; ++attempt) {
+        const unsigned a = drawNode();
+        const unsigned b = drawNode();
+        if (!canHaveEdge(a, b) || whitelistEdges.count({a, b}) || whitelistEdges.count({b, a})) continue;
+        unsigned undoFrom = 0, undoTo = 0;
+        bool added = false;
+        if (hasEdge(a, b)) {
+            if (!canHaveEdge(b, a)) continue;
+            removeEdge(a, b);
+            addEdge(b, a);
+            undoFrom = b;
+            undoTo = a;
+        } else if (hasEdge(b, a)) {
+            removeEdge(b, a);
+            addEdge(a, b);
+            undoFrom = a;
+            undoTo = b;
+        } else {
+            addEdge(a, b);
+            added = true;
+        }
+        if (!hasLoop()) return;
+        if (added) {
+            removeEdge(a, b);
+        } else {
+            removeEdge(undoFrom, undoTo);
+            addEdge(undoTo, undoFrom);
+        }
+    }
+}
+
+}  // namespace tarnwick
