@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <array>
 #include <random>
 
+#include "data/all_node_data.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick::bench {
 
@@ -65,6 +69,70 @@ size_t currentResidentBytes() {
 void quiet() {
     processState().screenOutput = false;
     processState().logFileName = "/dev/null";
+}
+
+namespace {
+
+std::vector<std::vector<unsigned>> randomParents(unsigned variables, std::mt19937_64& rng) {
+    std::vector<std::vector<unsigned>> parents(variables);
+    for (unsigned v = 1; v < variables; ++v) {
+        unsigned count = static_cast<unsigned>(rng() % 3);
+        for (unsigned k = 0; k < count; ++k) {
+            unsigned p = static_cast<unsigned>(rng() % v);
+            if (std::find(parents[v].begin(), parents[v].end(), p) == parents[v].end()) parents[v].push_back(p);
+        }
+    }
+    return parents;
+}
+
+}  // namespace
+
+void simulateDiscrete(AllNodeData& store, unsigned variables, size_t individuals, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    auto parents = randomParents(variables, rng);
+    std::vector<std::vector<unsigned>> values(variables, std::vector<unsigned>(individuals));
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    for (unsigned v = 0; v < variables; ++v) {
+        // A table of level probabilities per parent configuration, leaning on one level.
+        size_t configurations = 1;
+        for (size_t k = 0; k < parents[v].size(); ++k) configurations *= 3;
+        std::vector<std::array<double, 3>> table(configurations);
+        for (auto& row : table) {
+            double a = uniform(rng) + 0.1, b = uniform(rng) + 0.1, c = uniform(rng) + 0.1;
+            row[rng() % 3] += 2.0;
+            double sum = a + b + c + 2.0;
+            row = {(row[0] + a) / sum, (row[1] + b) / sum, (row[2] + c) / sum};
+        }
+        for (size_t i = 0; i < individuals; ++i) {
+            size_t config = 0;
+            for (unsigned p : parents[v]) config = config * 3 + values[p][i];
+            double u = uniform(rng);
+            const auto& row = table[config];
+            values[v][i] = u < row[0] ? 0 : u < row[0] + row[1] ? 1 : 2;
+        }
+        auto d = std::make_unique<DiscreteData>(cat("d", v + 1), 1);
+        for (size_t i = 0; i < individuals; ++i) d->addValue(cat(values[v][i]), false);
+        store.addData(std::move(d));
+    }
+}
+
+void simulateContinuous(AllNodeData& store, unsigned variables, size_t individuals, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    auto parents = randomParents(variables, rng);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::vector<std::vector<double>> values(variables, std::vector<double>(individuals));
+    for (unsigned v = 0; v < variables; ++v) {
+        std::vector<double> weights;
+        for (size_t k = 0; k < parents[v].size(); ++k) weights.push_back((rng() % 2 ? 1 : -1) * (0.5 + normal(rng) * 0.1));
+        for (size_t i = 0; i < individuals; ++i) {
+            double x = normal(rng);
+            for (size_t k = 0; k < parents[v].size(); ++k) x += weights[k] * values[parents[v][k]][i];
+            values[v][i] = x;
+        }
+        auto c = std::make_unique<CtsData>(cat("c", v + 1), 2);
+        for (size_t i = 0; i < individuals; ++i) c->addValue(values[v][i], false);
+        store.addData(std::move(c));
+    }
 }
 
 }  // namespace tarnwick::bench

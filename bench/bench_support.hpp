@@ -21,3 +21,19 @@ size_t currentResidentBytes();
 void quiet();
 
 }  // namespace tarnwick::bench
+
+#include <memory>
+
+namespace tarnwick {
+class AllNodeData;
+}
+
+namespace tarnwick::bench {
+
+// Fills the store with data drawn from a random sparse network: variable v
+// gets up to two parents among the variables before it. Discrete variables
+// have 3 levels (data input 1); continuous ones are linear Gaussian (input 2).
+void simulateDiscrete(AllNodeData& store, unsigned variables, size_t individuals, unsigned seed);
+void simulateContinuous(AllNodeData& store, unsigned variables, size_t individuals, unsigned seed);
+
+}  // namespace tarnwick::bench

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
+#include "models/scoring_cache.hpp"
 #include "network/network_bnlearn.hpp"
 #include "stats/distributions.hpp"
 
@@ -21,6 +23,24 @@ constexpr double kTwoPi = 6.28318530718;
 double CtsBNLearnNode::prepareAndCalculateScore(Network& network) {
     if (isFactor() || isFactorLevel()) return 0.0;
     clearModel();
+    if (auto* bnlearn = dynamic_cast<NetworkBNLearn*>(&network); bnlearn && bnlearn->scoringCache) {
+        ScoringCache& cache = *bnlearn->scoringCache;
+        if (fitFromCache(cache)) {
+            cache.fittedFromCache[nodeId] = 1;
+            const double cached = calculateScore(network);
+            if (ScoringCache::verify) {
+                clearModel();
+                fitParameters();
+                const double full = calculateScore(network);
+                if (std::isfinite(full) && std::isfinite(cached) && full != 0)
+                    ScoringCache::largestRelativeDifference =
+                        std::max(ScoringCache::largestRelativeDifference, std::fabs(cached - full) / std::fabs(full));
+                else if (std::isfinite(full) != std::isfinite(cached))
+                    ScoringCache::largestRelativeDifference = std::numeric_limits<double>::infinity();
+            }
+            return cached;
+        }
+    }
     fitParameters();
     return calculateScore(network);
 }
@@ -33,10 +53,19 @@ double CtsBNLearnNode::prepareAndCalculateScore(Network& network) {
 // other configurations are walked individual by individual, where the score
 // fix decides what non-finite terms do.
 double CtsBNLearnNode::calculateScore(Network& network) {
-    std::vector<const double*> covariates;
-    for (const auto& [id, parent] : parents)
-        if (!parent->isDiscrete)
-            if (CtsData* x = parent->getCtsData()) covariates.push_back(x->values.data());
+    // The individuals to walk: those of the last fit, or (for parameters set
+    // from outside) every individual with its recorded configuration.
+    FitColumns walked;
+    if (!fitCurrent) {
+        walked.n = std::min(individualConfigurations.size(), data->values.size());
+        walked.y = data->values.data();
+        walked.configuration = individualConfigurations.data();
+        for (const auto& [id, parent] : parents)
+            if (!parent->isDiscrete)
+                if (CtsData* x = parent->getCtsData()) walked.x.push_back(x->values.data());
+    }
+    const FitColumns& columns = fitCurrent ? fitColumns : walked;
+    const std::vector<const double*>& covariates = columns.x;
 
     const uint64_t configurations = fitCounts.empty() ? 0 : fitCounts.size() - 1;
     std::vector<std::pair<double, uint64_t>> varianceCounts;
@@ -60,12 +89,12 @@ double CtsBNLearnNode::calculateScore(Network& network) {
 
     const bool anyWalk = std::find(walk.begin(), walk.end(), 1) != walk.end();
     if (anyWalk) {
-        const double* y = data->values.data();
-        const size_t n = std::min(individualConfigurations.size(), data->values.size());
+        const double* y = columns.y;
+        const size_t n = columns.n;
         const RegressionParameters* last = nullptr;
         uint32_t lastConfiguration = 0;
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t c = individualConfigurations[i];
+            const uint32_t c = columns.configuration ? columns.configuration[i] : 1;
             if (c == 0 || (c < walk.size() && !walk[c])) continue;
             if (c != lastConfiguration || !last) {
                 auto it = parameters.find(c);

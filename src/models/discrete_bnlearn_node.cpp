@@ -14,6 +14,7 @@
 
 #include "frame/output.hpp"
 #include "frame/random.hpp"
+#include "models/scoring_cache.hpp"
 #include "network/network_bnlearn.hpp"
 
 namespace tarnwick {
@@ -22,6 +23,11 @@ namespace {
 
 std::vector<uint64_t>& scratchIndexes() {
     static std::vector<uint64_t> scratch;
+    return scratch;
+}
+
+std::vector<uint32_t>& scratchLanes() {
+    static std::vector<uint32_t> scratch;
     return scratch;
 }
 
@@ -58,7 +64,110 @@ void DiscreteBNLearnNode::clearModel() {
     }
 }
 
-void DiscreteBNLearnNode::countConfigurations() {
+// Counts from the cache's one-byte code columns of the included individuals:
+// index = own code + r * (mixed-radix number of the parents' codes), with the
+// usual configuration indexes once the constant of the 1-based codes is taken
+// off. Up to three discrete parents are counted in one fused pass.
+bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
+    if (nodeId >= cache.codes.size() || !cache.codes[nodeId] || excludedIndividuals != cache.excluded) return false;
+    const uint8_t* columns[8];
+    uint32_t radices[8];
+    size_t digits = 0;
+    columns[digits] = cache.codes[nodeId];
+    radices[digits++] = getNumberOfLevels();
+    uint64_t configurations = getNumberOfLevels();
+    for (const auto& [id, parent] : parents) {
+        if (!parent->isDiscrete) continue;
+        if (digits == 8 || id >= cache.codes.size() || !cache.codes[id]) return false;
+        columns[digits] = cache.codes[id];
+        radices[digits++] = parent->getNumberOfLevels();
+        configurations *= parent->getNumberOfLevels();
+    }
+    if (configurations > 4 * static_cast<uint64_t>(cache.individuals) + 4096 || configurations >= (uint64_t{1} << 31))
+        return false;
+
+    // With 1-based codes, sum of stride * code = configuration index + offset,
+    // where offset = (sum of the strides) - 1.
+    uint32_t strides[8];
+    strides[0] = 1;
+    for (size_t d = 1; d < digits; ++d) strides[d] = strides[d - 1] * radices[d - 1];
+    uint32_t offset = 0;
+    for (size_t d = 0; d < digits; ++d) offset += strides[d];
+    offset -= 1;
+
+    const size_t n = cache.individuals;
+    const size_t tableSize = configurations + 1 + static_cast<uint64_t>(offset);
+    // Four interleaved tables keep successive increments of one count from
+    // waiting on each other; they are summed afterwards.
+    constexpr size_t kLanes = 4;
+    std::vector<uint32_t>& lanes = scratchLanes();
+    lanes.assign(kLanes * tableSize, 0);
+    uint32_t* l0 = lanes.data();
+    uint32_t* l1 = l0 + tableSize;
+    uint32_t* l2 = l1 + tableSize;
+    uint32_t* l3 = l2 + tableSize;
+    auto histogram = [&](auto indexOf) {
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            ++l0[indexOf(i)];
+            ++l1[indexOf(i + 1)];
+            ++l2[indexOf(i + 2)];
+            ++l3[indexOf(i + 3)];
+        }
+        for (; i < n; ++i) ++l0[indexOf(i)];
+    };
+    const uint8_t* c0 = columns[0];
+    switch (digits) {
+    case 1:
+        histogram([&](size_t i) { return c0[i]; });
+        break;
+    case 2: {
+        const uint8_t* c1 = columns[1];
+        const uint32_t s1 = strides[1];
+        histogram([&](size_t i) { return c0[i] + s1 * c1[i]; });
+        break;
+    }
+    case 3: {
+        const uint8_t *c1 = columns[1], *c2 = columns[2];
+        const uint32_t s1 = strides[1], s2 = strides[2];
+        histogram([&](size_t i) { return c0[i] + s1 * c1[i] + s2 * c2[i]; });
+        break;
+    }
+    case 4: {
+        const uint8_t *c1 = columns[1], *c2 = columns[2], *c3 = columns[3];
+        const uint32_t s1 = strides[1], s2 = strides[2], s3 = strides[3];
+        histogram([&](size_t i) { return c0[i] + s1 * c1[i] + s2 * c2[i] + s3 * c3[i]; });
+        break;
+    }
+    default: {
+        std::vector<uint64_t>& index = scratchIndexes();
+        index.assign(n, 0);
+        for (size_t d = 0; d < digits; ++d) {
+            const uint8_t* c = columns[d];
+            const uint64_t s = strides[d];
+            for (size_t i = 0; i < n; ++i) index[i] += s * c[i];
+        }
+        histogram([&](size_t i) { return index[i]; });
+        break;
+    }
+    }
+    flatCounts_.assign(tableSize, 0);
+    for (size_t t = 0; t < tableSize; ++t) flatCounts_[t] = l0[t] + l1[t] + l2[t] + l3[t];
+    // Shift to the 1-based configuration indexes.
+    if (offset) std::copy(flatCounts_.begin() + offset, flatCounts_.end(), flatCounts_.begin());
+    flatCounts_.resize(configurations + 1);
+    collectObserved(configurations);
+    return true;
+}
+
+void DiscreteBNLearnNode::collectObserved(uint64_t configurations) {
+    const uint32_t* counts = flatCounts_.data();
+    for (uint64_t c = 1; c <= configurations; ++c)
+        if (counts[c]) observed_.emplace_back(c, counts[c]);
+    for (const auto& [c, m] : observed_) dataCount += m;
+}
+
+void DiscreteBNLearnNode::countConfigurations(const ScoringCache* cache) {
     dataCount = 0;
     observed_.clear();
     countsFromMaps_ = false;
@@ -67,6 +176,7 @@ void DiscreteBNLearnNode::countConfigurations() {
     const uint64_t r = getNumberOfLevels();
     countedLevels_ = static_cast<unsigned>(r);
     countedWithParents_ = !parents.empty();
+    if (cache && countFromCache(*cache)) return;
 
     // Configuration index = own code + r * (mixed-radix number of the parents' levels).
     std::vector<uint64_t>& index = scratchIndexes();
@@ -97,9 +207,10 @@ void DiscreteBNLearnNode::countConfigurations() {
     if (configurations <= 4 * static_cast<uint64_t>(n) + 4096) {
         flatCounts_.assign(configurations + 1, 0);
         uint32_t* counts = flatCounts_.data();
-        for (size_t i = 0; i < n; ++i) ++counts[index[i]];
-        for (uint64_t c = 1; c <= configurations; ++c)
-            if (counts[c]) observed_.emplace_back(c, counts[c]);
+        for (size_t i = 0; i < n; ++i)
+            if (index[i] <= configurations) ++counts[index[i]];
+        collectObserved(configurations);
+        return;
     } else {
         std::sort(index.begin(), index.end());
         for (size_t i = 0; i < n;) {
@@ -144,7 +255,7 @@ double DiscreteBNLearnNode::prepareAndCalculateScore(Network& network) {
     if (!dynamic_cast<NetworkBNLearn*>(&network)) fatalError("Wrong kind of network detected, should be \"bnlearn\"!");
     clearModel();
     fitParameters();
-    countConfigurations();
+    countConfigurations(static_cast<NetworkBNLearn&>(network).scoringCache.get());
     return calculateScore(network);
 }
 

@@ -28,8 +28,9 @@ public:
     unsigned getSimulationLevels() const override { return simulationLevels; }
     void setSimulationLevels(unsigned l) override { simulationLevels = l; }
 
-    // Counts every individual the network does not exclude.
-    void countConfigurations();
+    // Counts every individual the network does not exclude (from the
+    // search's cache of compact columns when one is given).
+    void countConfigurations(const struct ScoringCache* cache = nullptr);
     // configurationCounts[c] / parentConfigurationCounts[p]; 0 without a count.
     double conditionalProbability(unsigned configuration, unsigned parentConfiguration) const;
 
@@ -55,6 +56,9 @@ private:
     mutable std::map<unsigned, unsigned> parentConfigurationCounts_;
     mutable bool mapsValid_ = true;
     std::vector<uint32_t> flatCounts_;
+
+    bool countFromCache(const ScoringCache& cache);
+    void collectObserved(uint64_t configurations);
 };
 
 }  // namespace tarnwick

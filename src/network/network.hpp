@@ -61,6 +61,10 @@ public:
     virtual double getNodeScore(unsigned) { return calculateScore(); }
     virtual double scoreWithNodesRescored(double, unsigned, unsigned) { return calculateScore(); }
     virtual bool makeBestMove(double& score);
+    // A search brackets its work with these; a network may keep per-search
+    // state for its scores in between.
+    virtual void beginSearch() {}
+    virtual void endSearch() {}
 
     // ---- nodes ----
     Node* getNode(unsigned nodeId) const;
@@ -125,6 +129,25 @@ public:
     void undoMove(unsigned from, unsigned to, int kind);
     // Whether the move (from, to) may enter the table, and its kind.
     int candidateKind(unsigned from, unsigned to) const;
+    // For a network that was acyclic before the edge from -> to was made:
+    // whether it now has a loop (which must run through that edge, or through
+    // the edges the factor of `from` brought with it). Walks only the
+    // ancestors of `from`, so a search need not run a full loop check.
+    bool edgeClosesLoop(unsigned from, unsigned to);
+
+    // ---- all-networks enumeration (network_enumeration.cpp) ----
+    // Walks every network the constraints allow over this network's nodes,
+    // writing one line "<n> <score> <structure>" per acyclic network to the
+    // file; the best finite score (the first one visited among equals) and
+    // its structure are returned in bestScore and bestStructure. Returns the
+    // number of acyclic networks visited. Leaves the last network visited.
+    unsigned calculateAllNetworkScores(const std::string& fileName, double& bestScore, std::string& bestStructure);
+    // The first network of the walk: exactly the whitelisted edges; fills
+    // enumerationPairs and enumerationStates with the pairs left free.
+    void setFirstEnumeratedNetwork();
+    // Advances to the next network of the walk; more becomes false (and the
+    // network stays as it is) when every network has been visited.
+    void setNextEnumeratedNetwork(bool& more);
 
     // ---- edge constraints ----
     void addWhitelistNode(const std::string& name);

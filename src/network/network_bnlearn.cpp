@@ -18,6 +18,19 @@ std::unique_ptr<Node> makeContinuous(const std::string& name, CtsData* d) {
 }
 }  // namespace
 
+NetworkBNLearn::~NetworkBNLearn() = default;
+
+void NetworkBNLearn::beginSearch() { scoringCache = buildScoringCache(*this); }
+
+void NetworkBNLearn::endSearch() {
+    if (scoringCache) {
+        for (unsigned id = 0; id < scoringCache->fittedFromCache.size(); ++id)
+            if (scoringCache->fittedFromCache[id])
+                if (Node* node = findNode(id)) node->clearModel();
+    }
+    scoringCache.reset();
+}
+
 void NetworkBNLearn::addNodeForData(unsigned nodeId) { addNodeForDataWith(nodeId, makeDiscrete, makeContinuous); }
 
 void NetworkBNLearn::buildParameterLabels() {
@@ -50,10 +63,15 @@ double NetworkBNLearn::getNodeScore(unsigned nodeId) {
     return it == nodeScores.end() ? 0.0 : it->second;
 }
 
+// The stored scores of the two nodes replaced by fresh ones, the smaller id
+// first (the order of a pass over the stored scores); 0 names no node.
 double NetworkBNLearn::scoreWithNodesRescored(double score, unsigned id1, unsigned id2) {
-    for (const auto& [id, stored] : nodeScores) {
-        if (id != id1 && id != id2) continue;
-        score += getNode(id)->prepareAndCalculateScore(*this) - stored;
+    if (id1 > id2) std::swap(id1, id2);
+    for (unsigned id : {id1, id2}) {
+        if (id == 0 || (id == id2 && id2 == id1)) continue;
+        auto stored = nodeScores.find(id);
+        if (stored == nodeScores.end()) continue;
+        score += getNode(id)->prepareAndCalculateScore(*this) - stored->second;
     }
     return score;
 }

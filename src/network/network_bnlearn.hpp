@@ -4,6 +4,9 @@
 // types loglike, BIC, AIC, cost and BICprob. Keeps every node's score so a
 // search rescores only the nodes a move changes.
 
+#include <memory>
+
+#include "models/scoring_cache.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {
@@ -11,6 +14,7 @@ namespace tarnwick {
 class NetworkBNLearn : public Network {
 public:
     NetworkBNLearn(AllNodeData* allNodeData, unsigned scoreType, int scoreFix) : Network(allNodeData, scoreType, scoreFix) {}
+    ~NetworkBNLearn() override;
 
     void calculatePosteriors() override { fitNodeParameters(); }
     void prepareForSearch() override { calculatePosteriors(); }
@@ -28,8 +32,12 @@ public:
     double getNodeScore(unsigned nodeId) override;
     double scoreWithNodesRescored(double score, unsigned id1, unsigned id2) override;
     bool makeBestMove(double& score) override;
+    void beginSearch() override;
+    void endSearch() override;
 
     std::map<unsigned, double> nodeScores;
+    // Present while a search runs (see ScoringCache).
+    std::unique_ptr<ScoringCache> scoringCache;
 };
 
 }  // namespace tarnwick

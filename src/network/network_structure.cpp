@@ -149,3 +149,37 @@ void Network::loadFromStructureString(const std::string& text, const std::string
 }
 
 }  // namespace tarnwick
+
+namespace tarnwick {
+
+bool Network::edgeClosesLoop(unsigned from, unsigned to) {
+    // A loop through from -> to is a path to ~> from: look for `to` among the
+    // ancestors of `from` (and of the level nodes of its factor).
+    static std::vector<unsigned> seen;
+    static unsigned epoch = 0;
+    static std::vector<const Node*> stack;
+    const unsigned maxId = nodes.empty() ? 0 : nodes.rbegin()->first;
+    if (seen.size() <= maxId) seen.resize(maxId + 1, 0);
+    if (++epoch == 0) {
+        std::fill(seen.begin(), seen.end(), 0);
+        epoch = 1;
+    }
+    stack.clear();
+    auto push = [&](unsigned id) {
+        if (id <= maxId && seen[id] != epoch) {
+            seen[id] = epoch;
+            if (const Node* n = findNode(id)) stack.push_back(n);
+        }
+    };
+    push(from);
+    for (unsigned level : allNodeData->factorGroup(from)) push(level);
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (n->nodeId == to) return true;
+        for (const auto& [pid, parent] : n->parents) push(pid);
+    }
+    return false;
+}
+
+}  // namespace tarnwick

@@ -52,6 +52,10 @@ public:
     double getCurrentValue() const override { return currentValue; }
     unsigned getNumberOfParameters() const override;
 
+    // The fit itself, over fitColumns, for `configurations` configurations.
+    void fitFromColumns(uint64_t configurations);
+    bool fitFromCrossProducts(const struct ScoringCache& cache);
+
     // A record owned by this node, reused after the model is cleared.
     RegressionParameters* newParameters();
     // Takes ownership of a record made elsewhere; it stays in use.
@@ -60,6 +64,21 @@ public:
     // back to the node's pool.
     void clearParameters();
 
+    // Fits from a search's cache: compact columns of the included
+    // individuals, or the cross-products when every parent is continuous.
+    // False when the cache does not hold what this node needs.
+    bool fitFromCache(const struct ScoringCache& cache);
+
+    // What the last fit read, one entry per individual it walked: the
+    // response, the covariates in parent order, and each individual's
+    // configuration (0 = left out; null = every individual in configuration 1).
+    struct FitColumns {
+        size_t n = 0;
+        const double* y = nullptr;
+        std::vector<const double*> x;
+        const uint32_t* configuration = nullptr;
+    };
+    FitColumns fitColumns;
     // Per configuration of the last fit: individuals and residual sum of
     // squares (index 0 unused), for scores that need no second pass.
     std::vector<uint32_t> fitCounts;
@@ -67,6 +86,7 @@ public:
     bool fitCurrent = false;
 
     std::map<unsigned, RegressionParameters*> parameters;
+    std::vector<uint32_t> cacheConfigurations;
     std::vector<std::unique_ptr<RegressionParameters>> ownedParameters;
     size_t parametersInUse = 0;
     std::vector<uint32_t> individualConfigurations;

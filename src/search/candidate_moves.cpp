@@ -66,7 +66,7 @@ void Network::findCandidateMoves() {
             const int kind = candidateKind(x, y);
             if (kind == kNoMove) continue;
             makeMove(x, y);
-            if (kind == kRemoval || !hasLoop()) candidateMoves.insert(calculateScore(), x, y);
+            if (kind == kRemoval || !edgeClosesLoop(x, y)) candidateMoves.insert(calculateScore(), x, y);
             undoMove(x, y, kind);
         }
     }
@@ -159,7 +159,8 @@ bool NetworkBNLearn::makeBestMove(double& score) {
                 const NodePair choice = drawMember(group);
                 const auto [from, to] = choice;
                 const int kind = makeMove(from, to);
-                if (hasLoop()) {
+                // The network is acyclic between moves, so only the new edge can close a loop.
+                if (kind != kRemoval && edgeClosesLoop(from, to)) {
                     undoMove(from, to, kind);
                     group.erase(choice);
                     continue;

@@ -32,12 +32,14 @@ double GreedySearch::search(Network& network) {
         return 0;
     }
     network.prepareForSearch();
+    network.beginSearch();
     double score = network.calculateSearchScore();
     network.initCandidateMoves();
     do {
         if (searchPathFileOpen && std::isfinite(score)) writePathLine(cat(score, " ", network.getStructureString(0)));
         network.findCandidateMoves();
     } while (network.makeBestMove(score));
+    network.endSearch();
     return score;
 }
 

@@ -77,7 +77,7 @@ void Network::addRandomEdge() {
         const unsigned to = drawNode();
         if (hasEdge(from, to) || hasEdge(to, from) || !canHaveEdge(from, to)) continue;
         addEdge(from, to);
-        if (!hasLoop()) return;
+        if (!edgeClosesLoop(from, to)) return;
         removeEdge(from, to);
     }
 }
@@ -95,30 +95,26 @@ void Network::jitterStep() {
         const unsigned a = drawNode();
         const unsigned b = drawNode();
         if (!canHaveEdge(a, b) || whitelistEdges.count({a, b}) || whitelistEdges.count({b, a})) continue;
-        unsigned undoFrom = 0, undoTo = 0;
+        // The edge the step makes: a reversal turns one edge round, else A -> B is added.
+        unsigned newFrom = a, newTo = b;
         bool added = false;
         if (hasEdge(a, b)) {
             if (!canHaveEdge(b, a)) continue;
             removeEdge(a, b);
             addEdge(b, a);
-            undoFrom = b;
-            undoTo = a;
+            newFrom = b;
+            newTo = a;
         } else if (hasEdge(b, a)) {
             removeEdge(b, a);
             addEdge(a, b);
-            undoFrom = a;
-            undoTo = b;
         } else {
             addEdge(a, b);
             added = true;
         }
-        if (!hasLoop()) return;
-        if (added) {
-            removeEdge(a, b);
-        } else {
-            removeEdge(undoFrom, undoTo);
-            addEdge(undoTo, undoFrom);
-        }
+        // Restart networks stay acyclic, so only the new edge can close a loop.
+        if (!edgeClosesLoop(newFrom, newTo)) return;
+        removeEdge(newFrom, newTo);
+        if (!added) addEdge(newTo, newFrom);
     }
 }
 

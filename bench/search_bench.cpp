@@ -1,0 +1,51 @@
+// Full greedy searches (no restarts) on data drawn from random sparse networks.
+
+#include <benchmark/benchmark.h>
+
+#include "bench_support.hpp"
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "frame/task_context.hpp"
+#include "network/network_bnlearn.hpp"
+#include "search/search_network_models_task.hpp"
+
+using namespace tarnwick;
+
+namespace {
+
+void runSearch(benchmark::State& state, bool discrete, unsigned variables, size_t individuals) {
+    bench::quiet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = std::make_unique<TaskContext>();
+        if (discrete) bench::simulateDiscrete(context->allNodeData(), variables, individuals, 11);
+        else bench::simulateContinuous(context->allNodeData(), variables, individuals, 11);
+        SearchNetworkModelsTask task;
+        task.context = context.get();
+        state.ResumeTiming();
+        task.doTask();
+        state.PauseTiming();
+        state.counters["edges"] = task.network->countNodesAndEdges().edges;
+        state.counters["score"] = task.bestScore;
+        task.network = nullptr;
+        context.reset();
+        processState().logBuffer.clear();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+static void BM_SearchDiscrete(benchmark::State& state) {
+    runSearch(state, true, static_cast<unsigned>(state.range(0)), static_cast<size_t>(state.range(1)));
+}
+BENCHMARK(BM_SearchDiscrete)->Args({200, 2000})->Args({100, 2000})->Args({400, 2000})->Args({200, 1000})->Args({200, 4000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static void BM_SearchContinuous(benchmark::State& state) {
+    runSearch(state, false, static_cast<unsigned>(state.range(0)), static_cast<size_t>(state.range(1)));
+}
+BENCHMARK(BM_SearchContinuous)->Args({100, 5000})->Args({50, 5000})->Args({200, 5000})->Args({100, 2500})->Args({100, 10000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
