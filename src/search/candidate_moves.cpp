@@ -11,6 +11,7 @@
 
 #include "frame/random.hpp"
 #include "network/network_bnlearn.hpp"
+#include "search/edge_rules.hpp"
 
 namespace tarnwick {
 
@@ -132,21 +133,22 @@ double moveGain(NetworkBNLearn& network, unsigned from, unsigned to, int kind, d
     return changed - s;
 }
 
-void addIfGaining(NetworkBNLearn& network, unsigned from, unsigned to, double s) {
-    const int kind = network.candidateKind(from, to);
+void addIfGaining(NetworkBNLearn& network, const EdgeRules& rules, const Node& from, const Node& to, double s) {
+    const int kind = rules.candidateKind(from, to);
     if (kind == kNoMove) return;
-    const double gain = moveGain(network, from, to, kind, s);
-    if (gain > 0) network.candidateMoves.insert(gain, from, to);
+    const double gain = moveGain(network, from.nodeId, to.nodeId, kind, s);
+    if (gain > 0) network.candidateMoves.insert(gain, from.nodeId, to.nodeId);
 }
 
 }  // namespace
 
 void NetworkBNLearn::initCandidateMoves() {
     candidateMoves.clear();
+    const EdgeRules rules(*this);
     const double s = sumNodeScores();
-    for (const auto& [y, nodeY] : nodes)
-        for (const auto& [x, nodeX] : nodes)
-            if (x != y) addIfGaining(*this, x, y, s);
+    for (const Node* nodeY : rules.nodes())
+        for (const Node* nodeX : rules.nodes())
+            if (nodeX != nodeY) addIfGaining(*this, rules, *nodeX, *nodeY, s);
 }
 
 bool NetworkBNLearn::makeBestMove(double& score) {
@@ -193,15 +195,17 @@ bool NetworkBNLearn::makeBestMove(double& score) {
             return false;
         });
 
+    const EdgeRules rules(*this);
     const double s = sumNodeScores();
     for (unsigned n : changed) {
-        for (const auto& [m, nodeM] : nodes)
-            if (m != n) addIfGaining(*this, m, n, s);
-        std::vector<unsigned> parentIds;
-        for (const auto& [p, parent] : getNode(n)->parents) parentIds.push_back(p);
-        for (unsigned p : parentIds) addIfGaining(*this, n, p, s);
+        const Node& nodeN = *getNode(n);
+        for (const Node* nodeM : rules.nodes())
+            if (nodeM != &nodeN) addIfGaining(*this, rules, *nodeM, nodeN, s);
+        std::vector<Node*> parentNodes;
+        for (const auto& [p, parent] : nodeN.parents) parentNodes.push_back(parent);
+        for (const Node* parent : parentNodes) addIfGaining(*this, rules, nodeN, *parent, s);
     }
-    if (movedKind == kRemoval) addIfGaining(*this, y, x, s);
+    if (movedKind == kRemoval) addIfGaining(*this, rules, *nodeY, *nodeX, s);
     return true;
 }
 

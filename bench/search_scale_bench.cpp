@@ -1,0 +1,112 @@
+// The large searches: 1,000 discrete variables, 10,000 SNPs with 20
+// phenotypes (loading included), and 300 continuous variables by 100,000
+// individuals. One run each.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "bench_support.hpp"
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "frame/program.hpp"
+#include "frame/task_context.hpp"
+#include "network/network_bnlearn.hpp"
+#include "search/search_network_models_task.hpp"
+
+using namespace tarnwick;
+
+namespace {
+
+void searchStore(benchmark::State& state, void (*fill)(AllNodeData&, unsigned, size_t, unsigned), unsigned variables,
+                 size_t individuals) {
+    bench::quiet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = std::make_unique<TaskContext>();
+        fill(context->allNodeData(), variables, individuals, 23);
+        SearchNetworkModelsTask task;
+        task.context = context.get();
+        state.ResumeTiming();
+        task.doTask();
+        state.PauseTiming();
+        state.counters["edges"] = task.network->countNodesAndEdges().edges;
+        task.network = nullptr;
+        context.reset();
+        processState().logBuffer.clear();
+        state.ResumeTiming();
+    }
+}
+
+// 10,000 SNPs (0/1/2, each a no-parent node) and 20 phenotypes, as text data
+// files: each phenotype depends on a few SNPs and on earlier phenotypes.
+std::pair<std::string, std::string> snpFiles(size_t snps, unsigned phenotypes, size_t individuals) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "tarnwick-bench";
+    fs::create_directories(dir);
+    const std::string snpPath = (dir / ("snps-" + std::to_string(snps) + ".dat")).string();
+    const std::string phenoPath = (dir / ("phenotypes-" + std::to_string(phenotypes) + ".dat")).string();
+    if (fs::exists(snpPath) && fs::exists(phenoPath)) return {snpPath, phenoPath};
+    std::mt19937_64 rng(99);
+    std::vector<std::vector<int>> g(snps, std::vector<int>(individuals));
+    for (auto& snp : g) {
+        double p = 0.1 + 0.4 * (rng() % 1000) / 1000.0;
+        for (int& v : snp) v = (rng() % 1000 < p * 1000) + (rng() % 1000 < p * 1000);
+    }
+    std::normal_distribution<double> normal;
+    std::vector<std::vector<double>> y(phenotypes, std::vector<double>(individuals));
+    for (unsigned k = 0; k < phenotypes; ++k) {
+        size_t s1 = rng() % snps, s2 = rng() % snps;
+        for (size_t i = 0; i < individuals; ++i) {
+            double v = 0.5 * g[s1][i] - 0.4 * g[s2][i] + normal(rng);
+            if (k > 0) v += 0.6 * y[k - 1][i];
+            y[k][i] = v;
+        }
+    }
+    std::ofstream s(snpPath), p(phenoPath);
+    s << "FAMID ID";
+    for (size_t j = 0; j < snps; ++j) s << " rs" << j + 1;
+    s << "\n";
+    p << "FAMID ID";
+    for (unsigned k = 0; k < phenotypes; ++k) p << " trait" << k + 1;
+    p << "\n";
+    for (size_t i = 0; i < individuals; ++i) {
+        s << "F" << i << " I" << i;
+        for (size_t j = 0; j < snps; ++j) s << ' ' << g[j][i];
+        s << "\n";
+        p << "F" << i << " I" << i;
+        for (unsigned k = 0; k < phenotypes; ++k) p << ' ' << y[k][i];
+        p << "\n";
+    }
+    return {snpPath, phenoPath};
+}
+
+}  // namespace
+
+static void BM_Search1000Discrete(benchmark::State& state) { searchStore(state, bench::simulateDiscrete, 1000, 2000); }
+BENCHMARK(BM_Search1000Discrete)->Unit(benchmark::kSecond)->Iterations(1);
+
+static void BM_Search300ContinuousBy100k(benchmark::State& state) {
+    searchStore(state, bench::simulateContinuous, 300, 100000);
+}
+BENCHMARK(BM_Search300ContinuousBy100k)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The whole program: load both files, then search.
+static void BM_Search10kSnps20Phenotypes(benchmark::State& state) {
+    auto [snps, phenotypes] = snpFiles(10000, 20, 2000);
+    for (auto _ : state) {
+        std::vector<std::string> args = {"tarnwick", "-so", "-log", "/dev/null", "-seed", "1",
+                                         "-input-data", "-input-data-file", snps, "-input-data-discrete-snp2",
+                                         "-input-data", "-input-data-file", phenotypes, "-input-data-cts",
+                                         "-search-models"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        runProgram(static_cast<int>(argv.size()), argv.data());
+        processState().logBuffer.clear();
+    }
+}
+BENCHMARK(BM_Search10kSnps20Phenotypes)->Unit(benchmark::kSecond)->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,93 @@
+#include "network/io/igraph_reader.hpp"
+
+#include <array>
+#include <fstream>
+#include <map>
+
+#include "data/line_reader.hpp"
+#include "frame/output.hpp"
+#include "network/io/node_edge_list_reader.hpp"
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+// The words of one igraph file, read one record at a time.
+class WordFile {
+public:
+    // Fatal `failure` + file name + "!" when the file cannot be opened.
+    WordFile(std::string fileName, const char* failure) : fileName_(std::move(fileName)) {
+        if (isReadableFile(fileName_)) in_.open(fileName_, std::ios::binary);
+        if (!in_.is_open()) fatalError(cat(failure, fileName_, "!"));
+    }
+
+    // Fills every word of the record; false when the file ends first.
+    template <size_t N>
+    bool next(std::array<std::string, N>& record) {
+        for (std::string& word : record) {
+            if (!(in_ >> word)) {
+                if (in_.bad()) fatalError(cat("Cannot read network file: ", fileName_, "!"));
+                return false;
+            }
+            if (word.find('\0') != std::string::npos) rejectBinaryNetworkFile(fileName_);
+        }
+        return true;
+    }
+
+private:
+    std::string fileName_;
+    std::ifstream in_;
+};
+
+}  // namespace
+
+void readIgraphFiles(const std::string& prefix, Network& network) {
+    std::map<std::string, std::string> nameById;
+    {
+        WordFile nodes(prefix + "-nodes.dat", "Cannot read network node file: ");
+        std::array<std::string, 4> record;   // id, name, type, data input number
+        if (nodes.next(record)) {            // the header
+            while (nodes.next(record)) {
+                const std::string& id = record[0];
+                const std::string& name = record[1];
+                auto earlier = nameById.find(id);
+                if (earlier != nameById.end()) {
+                    printError("Node ");
+                    printError(name);
+                    print(" and ");
+                    printError(earlier->second);
+                    print(" have the same id ");
+                    printError(id);
+                    print("!\n");
+                    immediateExit();
+                }
+                if (network.hasNode(name)) {
+                    printError("Node ");
+                    printError(name);
+                    print(" is repeated in the network file!\n");
+                    immediateExit();
+                }
+                nameById.emplace(id, name);
+                network.addNode(name);
+            }
+        }
+    }
+    WordFile edges(prefix + "-edges.dat", "Cannot read network edge file: ");
+    std::array<std::string, 3> record;   // from id, to id, chi-square
+    if (!edges.next(record)) return;     // the header
+    while (edges.next(record)) {
+        const std::string* names[2] = {nullptr, nullptr};
+        for (int end = 0; end < 2; ++end) {
+            auto it = nameById.find(record[end]);
+            if (it == nameById.end()) {
+                printError(cat("Node with id ", record[end], " not found in list of nodes!\n"));
+                immediateExit();
+            }
+            names[end] = &it->second;
+        }
+        network.addEdgeByName(*names[0], *names[1]);
+    }
+}
+
+}  // namespace tarnwick

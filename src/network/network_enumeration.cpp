@@ -1,0 +1,174 @@
+// The all-networks enumeration: every network over the nodes that the edge
+// constraints allow, walked like an odometer over the free node pairs.
+//
+// Each free pair (a, b), a < b, has a state: 1 no edge, 2 the edge a -> b,
+// 3 the edge b -> a. Whitelisted edges are fixed; a pair whitelisted in both
+// directions alternates between its two directions (its reset state is 2).
+// Every step changes the parents of a few nodes only, and a bnlearn network
+// rescores just those nodes through its node score cache.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "frame/output.hpp"
+#include "frame/output_file.hpp"
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr unsigned kNoEdge = 1;
+constexpr unsigned kForward = 2;    // a -> b
+constexpr unsigned kBackward = 3;   // b -> a
+
+bool isTwoWayWhitelisted(const Network& network, const NodePair& pair) {
+    return network.whitelistEdges.count({pair.first, pair.second}) != 0 &&
+           network.whitelistEdges.count({pair.second, pair.first}) != 0;
+}
+
+unsigned resetState(const Network& network, const NodePair& pair) {
+    return isTwoWayWhitelisted(network, pair) ? kForward : kNoEdge;
+}
+
+}  // namespace
+
+void Network::setFirstEnumeratedNetwork() {
+    removeAllEdges();
+    enumerationPairs.clear();
+    enumerationStates.clear();
+
+    for (const auto& [from, to] : whitelistEdges) {
+        if (!canHaveEdge(from, to)) {
+            printError(cat("Edge ", getNode(from)->getDisplayName(), " --> ", getNode(to)->getDisplayName(),
+                           " is not allowed, but the white edge list states otherwise!\n"));
+            fatalError("");
+        }
+        if (continuousNodes.count(from) != 0 && discreteNodes.count(to) != 0) {
+            // The arrow between the names goes to the normal channel, the rest
+            // of the message to the error channel.
+            printError(cat("Edge ", getNode(from)->getDisplayName()));
+            print(" --> ");
+            printError(cat(getNode(to)->getDisplayName(),
+                           " is not allowed as it is discrete --> cts, but is stated in the list of white edges!\n"));
+            fatalError("");
+        }
+        addEdge(from, to);
+    }
+
+    for (auto a = nodes.begin(); a != nodes.end(); ++a) {
+        for (auto b = std::next(a); b != nodes.end(); ++b) {
+            const NodePair pair{a->first, b->first};
+            const bool forward = whitelistEdges.count(pair) != 0;
+            const bool backward = whitelistEdges.count({pair.second, pair.first}) != 0;
+            if (forward != backward) continue;   // fixed by its one whitelisted direction
+            if (a->second->isFactorLevel() || b->second->isFactorLevel()) continue;
+            if (!canHaveEdge(pair.first, pair.second) && !canHaveEdge(pair.second, pair.first)) continue;
+            enumerationPairs.push_back(pair);
+            enumerationStates.push_back(forward ? kForward : kNoEdge);
+        }
+    }
+}
+
+void Network::setNextEnumeratedNetwork(bool& more) {
+    more = false;
+    if (enumerationPairs.empty()) return;
+
+    // Advance the odometer, the first pair turning fastest.
+    for (size_t i = 0; i < enumerationPairs.size(); ++i) {
+        const auto [a, b] = enumerationPairs[i];
+        unsigned& state = enumerationStates[i];
+        if (state == kBackward) {
+            state = resetState(*this, enumerationPairs[i]);
+            continue;
+        }
+        const unsigned old = state;
+        ++state;
+        if (old == kNoEdge && !canHaveEdge(a, b)) state = kBackward;
+        if (state != kBackward || canHaveEdge(b, a)) {
+            more = true;
+            break;
+        }
+        state = resetState(*this, enumerationPairs[i]);
+    }
+    if (!more) return;
+
+    // Bring the edges in line with the states, noting whose parents changed.
+    std::vector<unsigned> changed;
+    for (size_t i = 0; i < enumerationPairs.size(); ++i) {
+        const auto [a, b] = enumerationPairs[i];
+        switch (enumerationStates[i]) {
+        case kNoEdge:
+            if (hasEdge(a, b)) {
+                removeEdge(a, b);
+                changed.push_back(b);
+            } else if (hasEdge(b, a)) {
+                removeEdge(b, a);
+                changed.push_back(a);
+            }
+            break;
+        case kForward:
+            if (hasEdge(b, a)) {
+                removeEdge(b, a);
+                addEdge(a, b);
+                changed.push_back(a);
+                changed.push_back(b);
+            } else if (!hasEdge(a, b)) {
+                addEdge(a, b);
+                changed.push_back(b);
+            }
+            break;
+        default:
+            if (hasEdge(a, b)) {
+                removeEdge(a, b);
+                addEdge(b, a);
+                changed.push_back(a);
+                changed.push_back(b);
+            } else if (!hasEdge(b, a)) {
+                addEdge(b, a);
+                changed.push_back(a);
+            }
+            break;
+        }
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (unsigned id : changed) recalculateNodeScore(id);
+}
+
+unsigned Network::calculateAllNetworkScores(const std::string& fileName, double& bestScore, std::string& bestStructure) {
+    setFirstEnumeratedNetwork();
+    calculateSearchScore();   // fills the node score cache of a bnlearn network
+
+    OutputFile file(fileName);
+    unsigned count = 0;
+    bool first = true;
+    bool more = true;
+    std::string line;
+    do {
+        if (!hasLoop()) {
+            const double x = sumNodeScores();
+            std::string structure = getStructureString(300);
+            if (std::isfinite(x) && (first || x > bestScore)) {
+                bestScore = x;
+                bestStructure = structure;
+                first = false;
+            }
+            ++count;
+            line.clear();
+            appendNumber(line, count);
+            line += ' ';
+            appendNumber(line, x);
+            line += ' ';
+            line += structure;
+            line += '\n';
+            file.write(line);
+        }
+        setNextEnumeratedNetwork(more);
+    } while (more);
+    file.close();
+    return count;
+}
+
+}  // namespace tarnwick

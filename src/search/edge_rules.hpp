@@ -1,0 +1,36 @@
+#pragma once
+// The edge check of a network as flat per-node tables, for a search that
+// asks it for every ordered pair of nodes. The constraint sets do not change
+// during a search; the answers are those of Network::canHaveEdge.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick {
+
+class Network;
+class Node;
+
+class EdgeRules {
+public:
+    explicit EdgeRules(const Network& network);
+
+    bool canHaveEdge(unsigned from, unsigned to) const;
+    // The move kind of Network::candidateKind, from the node objects.
+    int candidateKind(const Node& from, const Node& to) const;
+
+    // The network's nodes in id order.
+    const std::vector<Node*>& nodes() const { return order_; }
+
+private:
+    enum : uint8_t { kFactorLevel = 1, kFactorMain = 2, kNoParent = 4, kNoChild = 8, kPresent = 16 };
+    const Network& network_;
+    std::vector<Node*> order_;
+    std::vector<uint32_t> input_;    // by node id: index of its data input
+    std::vector<uint8_t> flags_;     // by node id
+    std::vector<char> allowed_;      // inputs x inputs
+    size_t inputs_ = 0;
+};
+
+}  // namespace tarnwick

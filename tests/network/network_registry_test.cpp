@@ -1,0 +1,113 @@
+// The context's registry of networks, the previous network and the network
+// built from all loaded data.
+
+#include <gtest/gtest.h>
+
+#include "frame/output.hpp"
+#include "network/network_test_store.hpp"
+#include "support/test_support.hpp"
+
+namespace tarnwick {
+namespace {
+
+using testing::quietProcess;
+using testing::TestStore;
+
+const std::string kSep = "--------------------------------------------------\n";
+
+TEST(NetworkFromData, EveryVariableNoEdgesAndTheContextsScore) {
+    quietProcess();
+    TestStore t;
+    t.cts("b", 1);
+    t.discrete("a", 2);
+    t.factor("f", 3, {"u"});
+    t.context->scoreCode = kAIC;
+    std::unique_ptr<Network> net = t.context->createNetworkFromData();
+    EXPECT_EQ(net->getNetworkType(), "bnlearn");
+    EXPECT_EQ(net->scoreType, unsigned{kAIC});
+    EXPECT_EQ(net->scoreFix, int{kFixNone});
+    EXPECT_EQ(net->imaginarySampleSize, 12.0);
+    EXPECT_EQ(net->nodes.size(), 4u);
+    EXPECT_EQ(net->countNodesAndEdges().edges, 0u);
+    EXPECT_EQ(net->allowedEdgeTypes, (std::set<NodePair>{{2, 1}, {2, 2}, {2, 3}, {1, 1}, {1, 3}, {3, 1}, {3, 3}}));
+}
+
+TEST(NetworkFromData, NeedsLoadedValues) {
+    quietProcess();
+    TaskContext empty;
+    EXPECT_EXIT(empty.createNetworkFromData(), ::testing::ExitedWithCode(1), "No data loaded to create a network!");
+    TestStore t;
+    t.cts("a", 1, {});
+    std::string name;
+    EXPECT_EXIT(t.context->getPreviousNetwork(name), ::testing::ExitedWithCode(1), "No data loaded to create a network!");
+}
+
+TEST(PreviousNetwork, TheDefaultNetworkIsBuiltOnceWithItsSummary) {
+    quietProcess();
+    TestStore t;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    t.cts("y", 1, {1, nan, 3});
+    t.discrete("x", 2, {"u", "v", "u"});
+    std::string name;
+    Network* net = t.context->getPreviousNetwork(name);
+    EXPECT_EQ(name, "defaultNetwork");
+    EXPECT_EQ(processState().logBuffer, kSep +
+                                            "Loading defaultNetwork network\n"
+                                            "Network type: bnlearn\n"
+                                            "Network score type: BIC\n"
+                                            "Total number of nodes: 2 (Discrete: 1 | Factor: 0 | Continuous: 1)\n"
+                                            "Total number of edges: 0\n"
+                                            "Network Structure: [x][y]\n"
+                                            "Total data at each node: 2\n"
+                                            "Missing data at each node: 1\n" +
+                                            kSep);
+    // The summary's excluded individuals are kept: the nodes may use them.
+    ASSERT_NE(net->getNode(1)->excludedIndividuals, nullptr);
+    EXPECT_TRUE((*net->getNode(1)->excludedIndividuals)[1]);
+
+    processState().logBuffer.clear();
+    std::string again;
+    EXPECT_EQ(t.context->getPreviousNetwork(again), net);
+    EXPECT_EQ(again, "defaultNetwork");
+    EXPECT_EQ(processState().logBuffer, "");
+
+    // A network added later becomes the previous one; removing it brings the
+    // default network back.
+    t.context->addNetwork("mine", t.bnlearn());
+    std::string latest;
+    Network* mine = t.context->getPreviousNetwork(latest);
+    EXPECT_EQ(latest, "mine");
+    EXPECT_EQ(mine, t.context->getNetwork("mine"));
+    std::unique_ptr<Network> removed = t.context->removeNetwork("mine");
+    EXPECT_EQ(removed.get(), mine);
+    EXPECT_EQ(t.context->getPreviousNetwork(latest), net);
+    EXPECT_EQ(latest, "defaultNetwork");
+}
+
+TEST(PreviousNetwork, TheDefaultNetworkTakesTheScoreSetBeforeIt) {
+    quietProcess();
+    TestStore t;
+    t.cts("a", 1);
+    t.context->scoreCode = kLogLike;
+    std::string name;
+    Network* net = t.context->getPreviousNetwork(name);
+    EXPECT_EQ(net->getScoreTypeName(), "log likelihood");
+    EXPECT_NE(processState().logBuffer.find("Network score type: log likelihood\n"), std::string::npos);
+    // Never "Imaginary sample size: ": the default network is neither deal nor bayes.
+    EXPECT_EQ(processState().logBuffer.find("Imaginary"), std::string::npos);
+}
+
+TEST(NetworkRegistry, NamesAreUniqueAndMustExist) {
+    quietProcess();
+    TestStore t;
+    t.context->addNetwork("n", t.bnlearn());
+    EXPECT_TRUE(t.context->hasNetwork("n"));
+    EXPECT_EXIT(t.context->addNetwork("n", t.bnlearn()), ::testing::ExitedWithCode(1), "Attempt to add network \"n\" twice!\n");
+    EXPECT_EXIT(t.context->removeNetwork("m"), ::testing::ExitedWithCode(1),
+                "Attempt to remove network \"m\" that does not exist!\n");
+    EXPECT_EXIT(t.context->getNetwork("m"), ::testing::ExitedWithCode(1),
+                "Attempt to access network \"m\", which does not exist!\n");
+}
+
+}  // namespace
+}  // namespace tarnwick

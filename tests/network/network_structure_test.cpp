@@ -1,0 +1,200 @@
+// Loops, the layered structure string and reading structure strings back.
+
+#include <gtest/gtest.h>
+
+#include "frame/output.hpp"
+#include "network/network_test_store.hpp"
+#include "support/test_support.hpp"
+
+namespace tarnwick {
+namespace {
+
+using testing::quietProcess;
+using testing::TestStore;
+
+// A store of continuous variables with the given names, in that order.
+std::unique_ptr<NetworkBNLearn> network(TestStore& t, const std::vector<std::string>& names) {
+    for (const std::string& n : names) t.cts(n, 1);
+    return t.networkOf(names);
+}
+
+TEST(StructureString, LayersSortedByTextWithinALayer) {
+    TestStore t;
+    auto net = network(t, {"a", "b", "c"});
+    net->addEdgeByName("a", "b");
+    net->addEdgeByName("a", "c");
+    net->addEdgeByName("b", "c");
+    EXPECT_EQ(net->getStructureString(0), "[a][b|a][c|a:b]");
+
+    // Ids do not order the blocks: z is node 1, y node 2.
+    TestStore u;
+    EXPECT_EQ(network(u, {"z", "y"})->getStructureString(0), "[y][z]");
+
+    // A node waits for its deepest parent: c (two steps below a) comes after
+    // d (one step), although "c" sorts before "d"; parents are sorted by name.
+    TestStore v;
+    auto deep = network(v, {"q", "a", "b", "c", "d"});
+    deep->addEdgeByName("a", "b");
+    deep->addEdgeByName("b", "c");
+    deep->addEdgeByName("a", "c");
+    deep->addEdgeByName("q", "c");
+    deep->addEdgeByName("a", "d");
+    EXPECT_EQ(deep->getStructureString(0), "[a][q][b|a][d|a][c|a:b:q]");
+    for (const auto& [id, node] : deep->nodes) EXPECT_TRUE(node->mark) << node->name;
+}
+
+TEST(StructureString, MessagesCutItAfter300Characters) {
+    TestStore t;
+    std::vector<std::string> names;
+    std::string full;
+    for (int i = 0; i < 51; ++i) {   // 51 blocks of 6 characters: 306
+        char name[8];
+        std::snprintf(name, sizeof name, "n%03d", i);
+        names.push_back(name);
+        full += std::string("[") + name + "]";
+    }
+    auto net = network(t, names);
+    ASSERT_EQ(net->getStructureString(0), full);
+    EXPECT_EQ(net->getStructureString(300), full.substr(0, 300) + "...");
+    EXPECT_EQ(net->getStructureString(306), full);
+    EXPECT_EQ(net->getStructureString(305), full.substr(0, 305) + "...");
+}
+
+TEST(Loops, ACycleAndWhatHangsBelowIt) {
+    quietProcess();
+    TestStore t;
+    auto net = network(t, {"a", "b", "c", "d"});
+    net->addEdgeByName("a", "b");
+    net->addEdgeByName("b", "a");
+    net->addEdgeByName("b", "c");
+    EXPECT_TRUE(net->hasLoop());
+    // Only d is placed; the cycle and c below it stay unmarked.
+    EXPECT_FALSE(net->getNode(1)->mark);
+    EXPECT_FALSE(net->getNode(3)->mark);
+    EXPECT_TRUE(net->getNode(4)->mark);
+    net->printLoopNodes();
+    EXPECT_EQ(processState().logBuffer, "Loop:\n[a|b]\n[b|a]\n[c|b]\n");
+    // Every node is still listed, the unplaceable ones in one final layer.
+    EXPECT_EQ(net->getStructureString(0), "[d][a|b][b|a][c|b]");
+
+    net->removeEdge(2, 1);
+    EXPECT_FALSE(net->hasLoop());
+    EXPECT_EQ(net->getStructureString(0), "[a][d][b|a][c|b]");
+
+    TestStore u;
+    auto self = network(u, {"a"});
+    self->addEdge(1, 1);
+    EXPECT_TRUE(self->hasLoop());
+    EXPECT_EQ(self->getStructureString(0), "[a|a]");
+}
+
+TEST(LoadStructure, NodesAndEdgesFromTheText) {
+    TestStore t;
+    t.cts("A", 1);
+    t.cts("B", 1);
+    t.cts("C", 1);
+    auto net = t.bnlearn();
+    net->loadFromStructureString("[A][B][C|A:B]", "");
+    EXPECT_EQ(net->nodes.size(), 3u);
+    EXPECT_EQ(net->countNodesAndEdges().edges, 2u);
+    EXPECT_TRUE(net->hasEdgeByName("A", "C"));
+    EXPECT_TRUE(net->hasEdgeByName("B", "C"));
+
+    // Text outside blocks is ignored; a repeated parent adds nothing.
+    auto other = t.bnlearn();
+    other->loadFromStructureString("xx[B] [A|B:B]yy[C|A]zz", "");
+    EXPECT_EQ(other->getStructureString(0), "[B][A|B][C|A]");
+    EXPECT_EQ(other->countNodesAndEdges().edges, 2u);
+
+    // "[]" ends the reading.
+    auto cut = t.bnlearn();
+    cut->loadFromStructureString("[A][][B]", "");
+    EXPECT_EQ(cut->getStructureString(0), "[A]");
+}
+
+TEST(LoadStructure, WithAPrefixTheNodesMustExist) {
+    TestStore t;
+    t.cts("p-A", 1);
+    t.cts("p-B", 1);
+    auto net = t.networkOf({"p-A", "p-B"});
+    net->loadFromStructureString("[A][B|A]", "p-");
+    EXPECT_EQ(net->nodes.size(), 2u);
+    EXPECT_TRUE(net->hasEdgeByName("p-A", "p-B"));
+}
+
+TEST(LoadStructure, ReadsBackWhatItWrites) {
+    TestStore t;
+    t.factor("f", 1, {"u", "v"});
+    t.cts("c", 1);
+    t.discrete("d", 2);
+    t.cts("e", 1);
+    auto net = t.networkOf({"f", "c", "d", "e"});
+    net->addEdgeByName("f", "c");
+    net->addEdgeByName("d", "c");
+    net->addEdgeByName("c", "e");
+    net->addEdgeByName("d", "e");
+    const std::string text = net->getStructureString(0);
+    EXPECT_EQ(text, "[d][f][c|d:f][e|c:d]");
+
+    auto back = t.bnlearn();
+    back->loadFromStructureString(text, "");
+    EXPECT_EQ(back->getStructureString(0), text);
+    EXPECT_EQ(back->nodes.size(), 6u);   // the factor brings its two level nodes
+    EXPECT_EQ(back->countNodesAndEdges().edges, net->countNodesAndEdges().edges);
+    for (const auto& [id, node] : net->nodes)
+        for (const auto& [pid, parent] : node->parents) EXPECT_TRUE(back->hasEdge(pid, id)) << pid << " -> " << id;
+}
+
+TEST(LoadStructure, ParentsMustComeFirstAndNodesOnce) {
+    quietProcess();
+    TestStore t;
+    t.cts("A", 1);
+    t.cts("B", 1);
+    EXPECT_EXIT(t.bnlearn()->loadFromStructureString("[B|A][A]", ""), ::testing::ExitedWithCode(1),
+                "Attempt to get network node, \"A\", but no such node exists in the network!");
+    // The repeated node ends the program at once: "Node A" on the error
+    // channel, the rest of the report on the normal one, and no fatal error.
+    EXPECT_EXIT(t.bnlearn()->loadFromStructureString("[A][A]", ""), ::testing::ExitedWithCode(1), "^Node A$");
+}
+
+TEST(LoadStructure, TextWithoutNodesIsFatal) {
+    quietProcess();
+    TestStore t;
+    t.cts("A", 1);
+    const std::string message =
+        "Failed to load a network with any nodes!\n Check that you have set the correct input format for the network - "
+        "should like this \"\\[A\\]\\[B\\]\\[C\\|A:B\\]\" for this network input option.";
+    for (const char* text : {"", "A B C", "[]", "[A", "]A[", "][A]", "[[[["}) {
+        SCOPED_TRACE(text);
+        EXPECT_EXIT(t.bnlearn()->loadFromStructureString(text, ""), ::testing::ExitedWithCode(1), message);
+    }
+}
+
+TEST(LoadStructure, GarbageEndsWithoutHanging) {
+    quietProcess();
+    TestStore t;
+    t.cts("A", 1);
+    // Every block is read once; odd names become nodes without data.
+    auto net = t.bnlearn();
+    net->loadFromStructureString("[...][[x][A|...]", "");
+    EXPECT_EQ(net->getStructureString(0), "[...][[x][A|...]");
+    EXPECT_EQ(net->noDataNodes.size(), 2u);
+    // A doubled "]" ends the reading: "[B]" is never seen.
+    auto stopped = t.bnlearn();
+    stopped->loadFromStructureString("[A]][B]", "");
+    EXPECT_EQ(stopped->getStructureString(0), "[A]");
+
+    std::string many = "[A]";
+    for (int i = 0; i < 20000; ++i) many.append("[").append(std::to_string(i)).append("|A]");
+    auto big = t.bnlearn();
+    big->loadFromStructureString(many, "");
+    EXPECT_EQ(big->nodes.size(), 20001u);
+    EXPECT_EQ(big->countNodesAndEdges().edges, 20000u);
+
+    EXPECT_EXIT(t.bnlearn()->loadFromStructureString("[A][B|A:]", ""), ::testing::ExitedWithCode(1),
+                "Attempt to find node data number of node data \"\"");
+    EXPECT_EXIT(t.bnlearn()->loadFromStructureString("[|]", ""), ::testing::ExitedWithCode(1), "Problem adding node !");
+}
+
+}  // namespace
+}  // namespace tarnwick
