@@ -26,6 +26,12 @@ public:
         else v32_.push_back(code);
     }
 
+    // Appends one-byte codes in bulk (the genotype reader's path).
+    void append(const uint8_t* codes, size_t n) {
+        if (width_ == 1) v8_.insert(v8_.end(), codes, codes + n);
+        else for (size_t i = 0; i < n; ++i) push_back(codes[i]);
+    }
+
     void set(size_t i, uint32_t code) {
         widenFor(code);
         if (width_ == 1) v8_[i] = static_cast<uint8_t>(code);

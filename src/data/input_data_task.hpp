@@ -76,6 +76,12 @@ private:
     // PLINK binary genotype filesets.
     void readGenotypeFiles();
     void readGenotypeFactorFiles();
+    // The checks and files shared by the binary types: the ID-column count
+    // (the hint names the text-file option to use instead), the .fam and the
+    // .bim. Returns the stem of the fileset.
+    std::string startGenotypeFiles(const char* textOptionHint);
+    void readFam(const std::string& famFileName);
+    void readBim(const std::string& bimFileName);
 };
 
 }  // namespace tarnwick

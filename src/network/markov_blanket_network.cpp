@@ -1,0 +1,43 @@
+// The Markov blanket of a node as a network of its own: the node, its
+// parents, its children and its children's other parents, joined by the
+// edges into the node and into its children.
+
+#include "data/all_node_data.hpp"
+#include "network/network.hpp"
+#include "network/network_bnlearn.hpp"
+
+namespace tarnwick {
+
+std::unique_ptr<Network> Network::makeMarkovBlanketNetwork(const std::string& nodeName) {
+    // Built for inspection and output: no edge types are allowed, so it
+    // cannot be scored.
+    auto blanket = std::make_unique<NetworkBNLearn>(allNodeData, scoreType, scoreFix);
+
+    const unsigned id = allNodeData->getDataNumber(nodeName);
+    Node* node = getNode(id);
+    blanket->addNode(nodeName);
+    Node* target = blanket->getNode(id);
+
+    for (const auto& [pid, parent] : node->parents) {
+        blanket->addNode(parent->name);
+        blanket->addParentWithFactor(*target, *blanket->getNode(pid));
+    }
+
+    std::vector<Node*> children;
+    for (const auto& [cid, child] : nodes)
+        if (child->parents.count(id)) {
+            blanket->addNode(child->name);
+            children.push_back(child.get());
+        }
+
+    for (Node* child : children) {
+        Node* blanketChild = blanket->getNode(child->nodeId);
+        for (const auto& [qid, spouse] : child->parents) {
+            if (!blanket->findNode(qid)) blanket->addNode(spouse->name);
+            blanket->addParentWithFactor(*blanketChild, *blanket->getNode(qid));
+        }
+    }
+    return blanket;
+}
+
+}  // namespace tarnwick

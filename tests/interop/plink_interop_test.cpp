@@ -1,0 +1,188 @@
+// PLINK 1.9 as the peer of the genotype reader and the fileset writer: a
+// fileset that plink1.9 generates must read as plink1.9's own additive
+// recoding (--recode A) says, and a fileset we write must load in plink1.9
+// with the genotypes we wrote. Skipped when plink1.9 is not installed
+// (scripts/install-deps.sh --interop installs it).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "data/all_node_data.hpp"
+#include "data/input_data_task.hpp"
+#include "data/node_data_writer.hpp"
+#include "frame/task_context.hpp"
+#include "network/network.hpp"
+#include "support/test_support.hpp"
+
+namespace tarnwick {
+namespace {
+
+using testing::quietProcess;
+using testing::ScratchDir;
+
+bool havePlink() { return std::system("command -v plink1.9 > /dev/null 2>&1") == 0; }
+
+// Runs plink1.9 with the arguments in the directory; its screen output goes to plink.out.
+int runPlink(const ScratchDir& dir, const std::string& arguments) {
+    const std::string command = "cd '" + dir.path().string() + "' && plink1.9 " + arguments + " > plink.out 2>&1";
+    return std::system(command.c_str());
+}
+
+#define REQUIRE_PLINK()                                                          \
+    do {                                                                         \
+        if (!havePlink()) GTEST_SKIP() << "plink1.9 is not installed";           \
+    } while (0)
+
+// A .raw file of --recode A: a header line (FID IID PAT MAT SEX PHENOTYPE,
+// then one column per SNP) and one line per individual, the A1 allele count
+// or NA per SNP.
+struct RawTable {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+};
+
+RawTable readRaw(const std::string& text) {
+    RawTable t;
+    std::istringstream in(text);
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> row;
+        for (std::string f; fields >> f;) row.push_back(f);
+        if (row.empty()) continue;
+        if (first) t.header = row;
+        else t.rows.push_back(row);
+        first = false;
+    }
+    return t;
+}
+
+struct Session {
+    TaskContext context;
+    InputDataTask task;
+    AllNodeData& store() { return context.allNodeData(); }
+    void load(const std::string& bed, int type) {
+        task.name = "Task-1";
+        task.dataFileName = bed;
+        task.dataFileType = type;
+        task.context = &context;
+        task.doTask();
+    }
+};
+
+// 37 individuals (so each SNP ends in a partial byte), 60 SNPs, 5% missing calls.
+void dummyFileset(const ScratchDir& dir) {
+    ASSERT_EQ(runPlink(dir, "--dummy 37 60 0.05 --seed 11 --make-bed --out d"), 0) << dir.read("plink.out");
+    ASSERT_EQ(runPlink(dir, "--bfile d --recode A --keep-allele-order --out d"), 0) << dir.read("plink.out");
+}
+
+TEST(PlinkInterop, ReadsAPlinkFilesetAsPlinkRecodesIt) {
+    REQUIRE_PLINK();
+    quietProcess();
+    ScratchDir dir;
+    dummyFileset(dir);
+    const RawTable raw = readRaw(dir.read("d.raw"));
+    ASSERT_EQ(raw.header.size(), 6u + 60u);
+    ASSERT_EQ(raw.rows.size(), 37u);
+
+    Session counts;
+    counts.load(dir.file("d.bed"), kTypeCtsSnpBinary);
+    Session levels;
+    levels.load(dir.file("d.bed"), kTypeDiscreteSnpBinary);
+    ASSERT_EQ(counts.task.snpInfo.size(), 60u);
+    ASSERT_EQ(counts.task.numberOfSubjects, 37u);
+
+    size_t missingCalls = 0;
+    for (size_t i = 0; i < raw.rows.size(); ++i) {
+        EXPECT_EQ(counts.store().individualIds[2 * i], raw.rows[i][0]);
+        EXPECT_EQ(counts.store().individualIds[2 * i + 1], raw.rows[i][1]);
+    }
+    for (unsigned s = 1; s <= 60; ++s) {
+        const std::string& name = counts.task.snpInfo.at(s).name;
+        // The .raw column is the SNP name followed by _ and its counted allele.
+        ASSERT_EQ(raw.header[5 + s].substr(0, name.size() + 1), name + "_");
+        const auto& c = static_cast<const CtsData&>(*counts.store().getDataByName(name));
+        const auto& d = static_cast<const DiscreteData&>(*levels.store().getDataByName(name));
+        for (size_t i = 0; i < raw.rows.size(); ++i) {
+            const std::string& expected = raw.rows[i][5 + s];
+            if (expected == "NA") {
+                ++missingCalls;
+                EXPECT_TRUE(c.missing[i] && d.missing[i]) << name << " individual " << i + 1;
+            } else {
+                EXPECT_FALSE(c.missing[i]) << name << " individual " << i + 1;
+                EXPECT_EQ(c.values[i], std::stod(expected)) << name << " individual " << i + 1;
+                EXPECT_EQ(d.getLevelName(d.values[i]), expected) << name << " individual " << i + 1;
+            }
+        }
+    }
+    EXPECT_GT(missingCalls, 0u);   // the fileset does exercise missing calls
+}
+
+// Our .bim names the alleles 1 and 2, and a written value v (the count of
+// allele 2) is A1 = "1" counted 2 - v times in plink1.9's recoding.
+TEST(PlinkInterop, PlinkLoadsTheFilesetWeWrite) {
+    REQUIRE_PLINK();
+    quietProcess();
+    ScratchDir dir;
+    dummyFileset(dir);
+    const RawTable original = readRaw(dir.read("d.raw"));
+
+    Session s;
+    s.load(dir.file("d.bed"), kTypeDiscreteSnpBinary);
+    std::unique_ptr<Network> network = s.context.createNetworkFromData();
+    NodeDataFilesWritten w = writeNodeData(*network, dir.file("ours"), true, 0, 0, 0);
+    ASSERT_TRUE(w.binaryFileset);
+    ASSERT_EQ(runPlink(dir, "--bfile ours --recode A --keep-allele-order --out ours"), 0) << dir.read("plink.out");
+    EXPECT_NE(dir.read("plink.out").find("60 variants loaded from .bim file."), std::string::npos) << dir.read("plink.out");
+    EXPECT_NE(dir.read("plink.out").find("37 people"), std::string::npos) << dir.read("plink.out");
+
+    const RawTable ours = readRaw(dir.read("ours.raw"));
+    ASSERT_EQ(ours.rows.size(), original.rows.size());
+    ASSERT_EQ(ours.header.size(), original.header.size());
+    for (size_t i = 0; i < ours.rows.size(); ++i) {
+        EXPECT_EQ(ours.rows[i][0], original.rows[i][0]);
+        EXPECT_EQ(ours.rows[i][1], original.rows[i][1]);
+        for (size_t c = 6; c < ours.header.size(); ++c) {
+            // Original v (count of plink's A1) was written as our level v, which plink counts as 2 - v.
+            const std::string& v = original.rows[i][c];
+            const std::string expected = v == "NA" ? "NA" : std::to_string(2 - std::stoi(v));
+            EXPECT_EQ(ours.rows[i][c], expected) << ours.header[c] << " individual " << i + 1;
+        }
+    }
+}
+
+// Continuous SNP values and a SNP factor, six individuals; plink1.9's
+// allele frequencies and recoding show what it read.
+TEST(PlinkInterop, PlinkReadsContinuousSnpsAndSnpFactorsWeWrite) {
+    REQUIRE_PLINK();
+    quietProcess();
+    ScratchDir dir;
+    Session s;
+    s.load(dir.write("c.dat", "FID IID c f\nA a 0 2\nB b 1 NA\nC c 2 0\nD d NA 1\nE e 2 1\nF f 1 2\n"),
+           kTypeCtsSnpText);
+    // f as a SNP factor from its own file.
+    InputDataTask factors;
+    factors.name = "Task-2";
+    factors.dataFileName = dir.write("f.dat", "FID IID g\nA a 2\nB b NA\nC c 0\nD d 1\nE e 1\nF f 2\n");
+    factors.dataFileType = kTypeFactorSnpText;
+    factors.context = &s.context;
+    factors.doTask();
+    std::unique_ptr<Network> network = s.context.createNetworkFromData();
+    ASSERT_TRUE(writeNodeData(*network, dir.file("w"), true, 0, 0, 0).binaryFileset);
+    ASSERT_EQ(runPlink(dir, "--bfile w --recode A --keep-allele-order --out w"), 0) << dir.read("plink.out");
+    EXPECT_EQ(dir.read("w.bim"), "1 c 0 10 1 2\n1 f 0 10 1 2\n1 g 0 10 1 2\n");
+    const RawTable raw = readRaw(dir.read("w.raw"));
+    ASSERT_EQ(raw.header, (std::vector<std::string>{"FID", "IID", "PAT", "MAT", "SEX", "PHENOTYPE", "c_1", "f_1", "g_1"}));
+    // 2 - v for every written value v; the factor g is one SNP.
+    const std::vector<std::vector<std::string>> expected = {
+        {"2", "0", "0"}, {"1", "NA", "NA"}, {"0", "2", "2"}, {"NA", "1", "1"}, {"0", "1", "1"}, {"1", "0", "0"}};
+    ASSERT_EQ(raw.rows.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(std::vector<std::string>(raw.rows[i].begin() + 6, raw.rows[i].end()), expected[i]) << "row " << i + 1;
+}
+
+}  // namespace
+}  // namespace tarnwick

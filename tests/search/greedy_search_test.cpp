@@ -1,0 +1,227 @@
+// The greedy search and its moves, in-process.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "frame/output.hpp"
+#include "frame/random.hpp"
+#include "frame/task_context.hpp"
+#include "models/scoring_cache.hpp"
+#include "network/network_bnlearn.hpp"
+#include "search/greedy_search.hpp"
+#include "search/restart_networks.hpp"
+#include "search/search_network_models_task.hpp"
+#include "support/test_data.hpp"
+#include "support/test_support.hpp"
+
+namespace tarnwick {
+namespace {
+
+using testing::addCts;
+using testing::addDiscrete;
+using testing::quietProcess;
+
+// Mixed data drawn from a known network (a small generator of the test's own):
+//   d1 -> d2 (discrete, 3 levels), d1 -> c1, c1 -> c2, d2 -> c2, c2 -> c3,
+// with individual 5 missing in c3, so every node leaves it out.
+struct MixedData {
+    explicit MixedData(size_t n, unsigned seed = 5) : network(&context.allNodeData(), kBIC, kFixNone) {
+        quietProcess();
+        std::mt19937 rng(seed);
+        std::normal_distribution<double> normal;
+        auto store = std::make_unique<DiscreteData>("d1", 1);
+        auto d2 = std::make_unique<DiscreteData>("d2", 1);
+        auto c1 = std::make_unique<CtsData>("c1", 2), c2 = std::make_unique<CtsData>("c2", 2),
+             c3 = std::make_unique<CtsData>("c3", 2);
+        for (size_t i = 0; i < n; ++i) {
+            unsigned a = rng() % 3;
+            unsigned b = (rng() % 10 < 7) ? a : rng() % 3;
+            double x1 = 2.0 * a + normal(rng);
+            double x2 = 0.8 * x1 + (b == 1 ? 1.5 : 0.0) + normal(rng);
+            double x3 = -0.7 * x2 + normal(rng);
+            store->addValue(std::to_string(a), false);
+            d2->addValue(std::to_string(b), false);
+            c1->addValue(x1, false);
+            c2->addValue(x2, false);
+            c3->addValue(x3, i == 4);
+        }
+        AllNodeData& s = context.allNodeData();
+        s.addData(std::move(store));
+        s.addData(std::move(d2));
+        s.addData(std::move(c1));
+        s.addData(std::move(c2));
+        s.addData(std::move(c3));
+        for (const char* name : {"d1", "d2", "c1", "c2", "c3"}) network.addNode(name);
+        network.setEdgeTypes({});
+    }
+    TaskContext context;
+    NetworkBNLearn network;
+};
+
+TEST(GreedySearch, RunningScoreEqualsAFullRescoreAfterEveryMove) {
+    MixedData m(600);
+    auto excluded = m.network.buildExcludedIndividuals();
+    m.network.prepareForSearch();
+    m.network.beginSearch();
+    double score = m.network.calculateSearchScore();
+    m.network.initCandidateMoves();
+    unsigned moves = 0;
+    while (m.network.makeBestMove(score)) {
+        ++moves;
+        // Score the network afresh, without the search's cache.
+        auto cache = std::move(m.network.scoringCache);
+        const double full = m.network.calculateScore();
+        m.network.scoringCache = std::move(cache);
+        EXPECT_NEAR(score, full, 1e-9 * std::fabs(full)) << "after move " << moves;
+    }
+    m.network.endSearch();
+    EXPECT_GE(moves, 5u);
+}
+
+TEST(GreedySearch, CachedScoresAgreeWithTheFullPassOnEveryCandidate) {
+    MixedData m(800);
+    auto excluded = m.network.buildExcludedIndividuals();
+    ScoringCache::verify = true;
+    ScoringCache::largestRelativeDifference = 0;
+    GreedySearch search;
+    search.search(m.network);
+    ScoringCache::verify = false;
+    EXPECT_LT(ScoringCache::largestRelativeDifference, 1e-9);
+}
+
+TEST(GreedySearch, FindsTheTrueNetworkOnEnoughData) {
+    MixedData m(4000);
+    auto excluded = m.network.buildExcludedIndividuals();
+
+    NetworkBNLearn truth(&m.context.allNodeData(), kBIC, kFixNone);
+    for (const char* name : {"d1", "d2", "c1", "c2", "c3"}) truth.addNode(name);
+    truth.setEdgeTypes({});
+    for (auto [from, to] : std::initializer_list<std::pair<unsigned, unsigned>>{{1, 2}, {1, 3}, {3, 4}, {2, 4}, {4, 5}})
+        truth.addEdge(from, to);
+    auto truthExcluded = truth.buildExcludedIndividuals();
+    const double trueScore = truth.calculateScore();
+
+    GreedySearch search;
+    seedRandom(1);
+    const double found = search.search(m.network);
+    EXPECT_GE(found, trueScore - 1e-9);
+    EXPECT_EQ(m.network.getPDAGString(), truth.getPDAGString());
+}
+
+TEST(GreedySearch, TiesAreBrokenByTheRandomGenerator) {
+    // a and b hold the same values: a -> b and b -> a gain the same. The tie
+    // group is {(1,2), (2,1)}; the move taken is member rand() mod 2.
+    // Seed 1 draws 41 (odd: b -> a), seed 3 draws 48 (even: a -> b).
+    for (auto [seed, expected] : std::initializer_list<std::pair<uint32_t, const char*>>{{1, "[b][a|b]"}, {3, "[a][b|a]"}}) {
+        quietProcess();
+        TaskContext context;
+        addDiscrete(context.allNodeData(), "a", {"x", "x", "y", "y", "x", "y", "x", "x"});
+        addDiscrete(context.allNodeData(), "b", {"x", "x", "y", "y", "x", "y", "x", "x"});
+        NetworkBNLearn network(&context.allNodeData(), kLogLike, kFixNone);
+        network.addNode("a");
+        network.addNode("b");
+        network.setEdgeTypes({});
+        auto excluded = network.buildExcludedIndividuals();
+        seedRandom(seed);
+        GreedySearch search;
+        search.search(network);
+        EXPECT_EQ(network.getStructureString(0), expected) << "seed " << seed;
+    }
+}
+
+TEST(GreedySearch, GainsOfAtMostTheToleranceAreNotTaken) {
+    quietProcess();
+    TaskContext context;
+    // Independent variables: every edge lowers the BIC score.
+    addDiscrete(context.allNodeData(), "a", {"x", "y", "x", "y"});
+    addDiscrete(context.allNodeData(), "b", {"x", "x", "y", "y"});
+    NetworkBNLearn network(&context.allNodeData(), kBIC, kFixNone);
+    network.addNode("a");
+    network.addNode("b");
+    network.setEdgeTypes({});
+    auto excluded = network.buildExcludedIndividuals();
+    GreedySearch search;
+    const double score = search.search(network);
+    EXPECT_EQ(network.getStructureString(0), "[a][b]");
+    EXPECT_NEAR(score, 2 * (4 * std::log(0.5)) - 2 * 0.5 * std::log(4.0), 1e-12);
+}
+
+TEST(CandidateMoves, KindsFollowTheWhitelistAndEdgeTypes) {
+    quietProcess();
+    TaskContext context;
+    addDiscrete(context.allNodeData(), "d", {"x", "y"});
+    addCts(context.allNodeData(), "c", {1, 2});
+    addCts(context.allNodeData(), "e", {1, 3});
+    NetworkBNLearn network(&context.allNodeData(), kBIC, kFixNone);
+    for (const char* n : {"d", "c", "e"}) network.addNode(n);
+    network.setEdgeTypes({});
+    // Kinds: 0 no candidate, 1 removal, 2 reversal, 3 addition.
+    EXPECT_EQ(network.candidateKind(1, 2), 3);   // discrete -> continuous allowed
+    EXPECT_EQ(network.candidateKind(2, 1), 0);   // continuous -> discrete never
+    network.addEdge(2, 3);
+    EXPECT_EQ(network.candidateKind(2, 3), 1);
+    EXPECT_EQ(network.candidateKind(3, 2), 2);
+    network.whitelistEdges.insert({2, 3});
+    EXPECT_EQ(network.candidateKind(2, 3), 0);   // a whitelisted edge is never removed
+    EXPECT_EQ(network.candidateKind(3, 2), 0);   // nor reversed, unless both directions are whitelisted
+    network.whitelistEdges.insert({3, 2});
+    EXPECT_EQ(network.candidateKind(3, 2), 2);
+    network.blacklistEdges.insert({1, 3});
+    EXPECT_EQ(network.candidateKind(1, 3), 0);
+}
+
+TEST(RestartNetworks, SingleNodeNetworkStaysWithoutEdges) {
+    quietProcess();
+    TaskContext context;
+    addCts(context.allNodeData(), "x", {1, 2, 3, 5});
+    std::string name;
+    context.getPreviousNetwork(name);
+    SearchNetworkModelsTask task;
+    task.context = &context;
+    task.randomRestarts = 2;
+    task.jitterRestarts = 1;
+    task.doTask();
+    EXPECT_EQ(task.minRandomEdges, 0u);
+    EXPECT_EQ(task.maxRandomEdges, 3u);
+    EXPECT_EQ(task.minJitterEdges, 0u);
+    EXPECT_EQ(task.maxJitterEdges, 1u);
+    EXPECT_EQ(task.network->getStructureString(0), "[x]");
+}
+
+TEST(RestartNetworks, RandomEdgesAndJitterStepsKeepTheNetworkAcyclic) {
+    MixedData m(50);
+    auto excluded = m.network.buildExcludedIndividuals();
+    NetworkBNLearn scratch(&m.context.allNodeData(), kBIC, kFixNone);
+    makeSearchNetwork(scratch, m.network, m.context);
+    seedRandom(17);
+    for (int round = 0; round < 50; ++round) {
+        makeRestartNetwork(scratch, m.network, 1, 15, false);
+        EXPECT_FALSE(scratch.hasLoop());
+        EXPECT_TRUE(scratch.isValid());
+        makeRestartNetwork(scratch, m.network, 1, 5, true);
+        EXPECT_FALSE(scratch.hasLoop());
+        EXPECT_TRUE(scratch.isValid());
+    }
+}
+
+TEST(SearchTask, StartNetworkWithALoopIsNotSearched) {
+    quietProcess();
+    TaskContext context;
+    addCts(context.allNodeData(), "a", {1, 2, 3, 4});
+    addCts(context.allNodeData(), "b", {2, 1, 4, 3});
+    std::string name;
+    Network* network = context.getPreviousNetwork(name);
+    network->addEdge(1, 2);
+    network->addEdge(2, 1);
+    SearchNetworkModelsTask task;
+    task.context = &context;
+    task.doTask();
+    EXPECT_EQ(task.bestScore, 0);
+    EXPECT_TRUE(network->hasEdge(1, 2));
+    EXPECT_TRUE(network->hasEdge(2, 1));
+}
+
+}  // namespace
+}  // namespace tarnwick
