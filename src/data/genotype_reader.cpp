@@ -59,19 +59,6 @@ struct ByteTables {
 };
 constexpr ByteTables kBytes;
 
-// Field splitting of .fam and .bim lines: runs of blanks separate fields.
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-void splitBlanks(std::string_view line, std::vector<std::string_view>& fields) {
-    fields.clear();
-    size_t i = 0, n = line.size();
-    while (i < n) {
-        while (i < n && isBlank(line[i])) ++i;
-        size_t start = i;
-        while (i < n && !isBlank(line[i])) ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -410,7 +397,7 @@ void InputDataTask::readFam(const std::string& famFileName) {
     std::string_view line;
     unsigned count = 0;
     while (reader.nextLine(line)) {
-        splitBlanks(line, fields);
+        splitBlankFields(line, fields);
         if (fields.empty()) continue;   // blank lines are skipped, as PLINK does
         if (fields.size() != 6)
             fatalError(cat("Line ", reader.lineNumber(), " of family file ", famFileName, " has ", fields.size(),
@@ -433,7 +420,7 @@ void InputDataTask::readBim(const std::string& bimFileName) {
     std::string_view line;
     unsigned number = 0;
     while (reader.nextLine(line)) {
-        splitBlanks(line, fields);
+        splitBlankFields(line, fields);
         if (fields.empty()) continue;
         if (fields.size() != 6)
             fatalError(cat("Line ", reader.lineNumber(), " of bim file ", bimFileName, " has ", fields.size(),

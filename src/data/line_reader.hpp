@@ -39,6 +39,10 @@ private:
     size_t lineNumber_ = 0;
 };
 
+// Splits a line at runs of spaces, tabs, carriage returns, vertical tabs and
+// form feeds, keeping the non-empty fields (views into the line).
+void splitBlankFields(std::string_view line, std::vector<std::string_view>& fields);
+
 // True when the path names something that can be opened as a regular file.
 bool isReadableFile(const std::string& fileName);
 

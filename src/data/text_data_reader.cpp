@@ -15,15 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-// Field separators of whitespace-separated files, as a lookup table.
-struct BlankTable {
-    bool blank[256] = {};
-    constexpr BlankTable() {
-        for (unsigned char c : {' ', '\t', '\r', '\v', '\f'}) blank[c] = true;
-    }
-};
-constexpr BlankTable kBlanks;
-inline bool isBlank(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
 
 // Columns of a header line: a count that grows at every separator following
 // a non-separator; leading separators do not count, a trailing one does.
@@ -88,17 +79,11 @@ D* addColumnVariable(AllNodeData& store, const std::string& name, unsigned dataI
 }  // namespace
 
 void InputDataTask::splitRow(std::string_view line, std::vector<std::string_view>& fields) const {
-    fields.clear();
     if (!csv) {
-        size_t i = 0, n = line.size();
-        while (i < n) {
-            while (i < n && isBlank(line[i])) ++i;
-            size_t start = i;
-            while (i < n && !isBlank(line[i])) ++i;
-            if (i > start) fields.push_back(line.substr(start, i - start));
-        }
+        splitBlankFields(line, fields);
         return;
     }
+    fields.clear();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     size_t start = 0;
     while (start <= line.size()) {

@@ -14,30 +14,34 @@ void CtsNode::setImputeValue(double value, bool clearMissing) {
     data->imputed.set(imputePosition, true);
 }
 
+namespace {
+
+// Mean and number of the non-missing values.
+double observedMean(const CtsData& data, size_t& n) {
+    double sum = 0;
+    n = 0;
+    for (size_t i = 0; i < data.values.size(); ++i) {
+        if (data.missing[i]) continue;
+        sum += data.values[i];
+        ++n;
+    }
+    return sum / static_cast<double>(n);
+}
+
+}  // namespace
+
 double CtsNode::getMean() {
     if (!meanKnown) {
-        double sum = 0;
-        size_t n = 0;
-        for (size_t i = 0; i < data->values.size(); ++i) {
-            if (data->missing[i]) continue;
-            sum += data->values[i];
-            ++n;
-        }
-        mean = sum / static_cast<double>(n);
+        size_t n;
+        mean = observedMean(*data, n);
         meanKnown = true;
     }
     return mean;
 }
 
 double CtsNode::calculateStandardDeviation() {
-    double sum = 0;
-    size_t n = 0;
-    for (size_t i = 0; i < data->values.size(); ++i) {
-        if (data->missing[i]) continue;
-        sum += data->values[i];
-        ++n;
-    }
-    const double m = sum / static_cast<double>(n);
+    size_t n;
+    const double m = observedMean(*data, n);
     double squares = 0;
     for (size_t i = 0; i < data->values.size(); ++i) {
         if (data->missing[i]) continue;

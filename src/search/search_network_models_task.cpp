@@ -84,20 +84,19 @@ void SearchNetworkModelsTask::runRestarts() {
 void SearchNetworkModelsTask::outputResults() {
     print(cat("Network: ", networkName, "\n"));
     print(cat("Search: ", searchType, "\n"));
-    print(cat("Random restarts: ", randomRestarts, "\n"));
-    if (randomRestarts > 0) {
-        print(cat(" Random restart minimum edge/node ratio:", minRandomEdgeNodeRatio, "\n"));
-        print(cat(" Random restart maximum edge/node ratio:", maxRandomEdgeNodeRatio, "\n"));
-        print(cat(" Random restart minimum number of edges:", minRandomEdges, "\n"));
-        print(cat(" Random restart maximum number of edges:", maxRandomEdges, "\n"));
-    }
-    print(cat("Random jitter restarts: ", jitterRestarts, "\n"));
-    if (jitterRestarts > 0) {
-        print(cat(" Random jitter restart minimum edge/node ratio:", minJitterEdgeNodeRatio, "\n"));
-        print(cat(" Random jitter restart maximum edge/node ratio:", maxJitterEdgeNodeRatio, "\n"));
-        print(cat(" Random jitter restart minimum number of edges:", minJitterEdges, "\n"));
-        print(cat(" Random jitter restart maximum number of edges:", maxJitterEdges, "\n"));
-    }
+    // "Random restarts: n" or "Random jitter restarts: n", then their four bounds.
+    auto restartLines = [](const char* kind, unsigned count, double minRatio, double maxRatio, unsigned minEdges,
+                           unsigned maxEdges) {
+        print(cat(kind, " restarts: ", count, "\n"));
+        if (count == 0) return;
+        print(cat(" ", kind, " restart minimum edge/node ratio:", minRatio, "\n"));
+        print(cat(" ", kind, " restart maximum edge/node ratio:", maxRatio, "\n"));
+        print(cat(" ", kind, " restart minimum number of edges:", minEdges, "\n"));
+        print(cat(" ", kind, " restart maximum number of edges:", maxEdges, "\n"));
+    };
+    restartLines("Random", randomRestarts, minRandomEdgeNodeRatio, maxRandomEdgeNodeRatio, minRandomEdges, maxRandomEdges);
+    restartLines("Random jitter", jitterRestarts, minJitterEdgeNodeRatio, maxJitterEdgeNodeRatio, minJitterEdges,
+                 maxJitterEdges);
     print(cat("Network Structure: ", network->getStructureString(300), "\n"));
     print(cat("Network score type: ", network->getScoreTypeName(), "\n"));
     print(cat("Network score = ", bestScore, "\n"));
