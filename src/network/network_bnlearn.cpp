@@ -39,6 +39,8 @@ void NetworkBNLearn::buildParameterLabels() {
 
 double NetworkBNLearn::calculateSearchScore() {
     if (!isValid()) fatalError(cat("Attempt to evaluate an invalid network!\n", getStructureString(300), "\n"));
+    // Scores of nodes removed since an earlier search must not stay in the sum.
+    nodeScores.clear();
     double score = 0;
     for (auto& [id, node] : nodes) {
         double s = node->prepareAndCalculateScore(*this);
