@@ -117,6 +117,20 @@ public:
     // A new bnlearn network holding the node's Markov blanket.
     std::unique_ptr<Network> makeMarkovBlanketNetwork(const std::string& nodeName);
 
+    // ---- network files (io/network_file_writers.cpp) ----
+    // The layouts the input-network task reads, nodes named by display name;
+    // a factor is written once, by its main node, and its level nodes never.
+    // Each file is written completely or the run stops naming it.
+    // The node and edge list: one line per node, then "<parent> <child>" per edge.
+    void writeNetworkFile(const std::string& fileName) const;
+    // The igraph node file: "id name type fileno", type "f" for a factor.
+    void writeIgraphNodesFile(const std::string& fileName) const;
+    // The igraph edge file: "from to chisq", each edge with the chi-square of
+    // its edge test. The tests are calculated here, so every node needs data
+    // and the excluded-individuals list must have been built.
+    void writeIgraphEdgesFile(const std::string& fileName);
+    // ---- end of network files ----
+
     // ---- search support ----
     // One random change for a restart network: add a random allowed edge, or
     // reverse or add one edge at random (never removing one).
