@@ -1,6 +1,6 @@
 #pragma once
 // A node without data: its kind and number of levels come from the node
-// specification, for simulating data.
+// description, for simulating data.
 
 #include "data/data.hpp"
 #include "nodes/node.hpp"

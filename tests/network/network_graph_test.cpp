@@ -1,4 +1,4 @@
-// Nodes and edges of a network: node specifications, factors kept together,
+// Nodes and edges of a network: node descriptions, factors kept together,
 // removal, and the node and edge counts.
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ struct SpecCase {
     unsigned levels;
 };
 
-TEST(NetworkNodes, NodeSpecificationsForNamesWithoutData) {
+TEST(NetworkNodes, NodeDescriptionsForNamesWithoutData) {
     const SpecCase cases[] = {
         {"x|discrete|4", "x", true, false, 4},
         {"x|dis.snp", "x", true, true, 3},
@@ -96,7 +96,7 @@ TEST(NetworkNodes, NodeSpecificationsForNamesWithoutData) {
     }
 }
 
-TEST(NetworkNodes, BadSpecificationsAreFatal) {
+TEST(NetworkNodes, BadDescriptionsAreFatal) {
     quietProcess();
     TestStore t;
     auto net = t.bnlearn();
