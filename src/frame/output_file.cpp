@@ -24,4 +24,10 @@ void OutputFile::close() {
     if (!good || stream_.fail()) fatalError(cat("Cannot write output file: ", fileName_, "!"));
 }
 
+void writeWholeFile(const std::string& fileName, std::string_view text) {
+    OutputFile file(fileName);
+    file << text;
+    file.close();
+}
+
 }  // namespace tarnwick

@@ -9,6 +9,9 @@
 
 namespace tarnwick {
 
+// Writes a whole file from one text, as OutputFile does.
+void writeWholeFile(const std::string& fileName, std::string_view text);
+
 class OutputFile {
 public:
     // Creates (or empties) the file; fatal "Cannot create output file: <name>!" on failure.

@@ -15,11 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-void writeWhole(const std::string& fileName, const std::string& text) {
-    OutputFile file(fileName);
-    file << text;
-    file.close();
-}
 
 void appendDiscretePosteriors(std::string& out, DiscreteBNLearnNode& node) {
     out += cat(discreteNodeHeading(node), node.getDisplayName(), "\n");
@@ -53,7 +48,7 @@ void appendDiscretePosteriors(std::string& out, DiscreteBNLearnNode& node) {
 
 void NetworkBNLearn::outputPriors(const std::string& fileName) {
     buildParameterLabels();
-    writeWhole(fileName, "Priors for nodes are not used in Tarnwick when using a bnlearn type network\n" +
+    writeWholeFile(fileName, "Priors for nodes are not used in Tarnwick when using a bnlearn type network\n" +
                              std::string(77, '=') + "\n\n");
 }
 
@@ -64,7 +59,7 @@ void NetworkBNLearn::outputPosteriors(const std::string& fileName) {
         if (auto* d = dynamic_cast<DiscreteBNLearnNode*>(node)) appendDiscretePosteriors(out, *d);
     for (auto& [id, node] : continuousNodes)
         if (auto* c = dynamic_cast<CtsNode*>(node)) appendRegressionBlock(out, *c);
-    writeWhole(fileName, out);
+    writeWholeFile(fileName, out);
 }
 
 }  // namespace tarnwick

@@ -13,11 +13,6 @@ namespace tarnwick {
 
 namespace {
 
-void writeWhole(const std::string& fileName, const std::string& text) {
-    OutputFile file(fileName);
-    file << text;
-    file.close();
-}
 
 std::string allDiscreteNames(const NetworkDeal& network) {
     std::string names;
@@ -206,7 +201,7 @@ void NetworkDeal::outputPriors(const std::string& fileName) {
         appendDiscreteAlphas(out, *node, node->localPrior, "Problem with discrete local parameter priors!");
     for (CtsDealNode* node : ctsDealNodes)
         appendContinuousParameters(out, *node, node->localPriors, "Problem with continuous local parameter priors!");
-    writeWhole(fileName, out);
+    writeWholeFile(fileName, out);
 }
 
 void NetworkDeal::outputPosteriors(const std::string& fileName) {
@@ -216,7 +211,7 @@ void NetworkDeal::outputPosteriors(const std::string& fileName) {
         appendDiscreteAlphas(out, *node, node->localPosterior, "Problem with discrete local parameter posteriors!");
     for (CtsDealNode* node : ctsDealNodes)
         appendContinuousParameters(out, *node, node->localPosteriors, "Problem with continuous local parameter posteriors!");
-    writeWhole(fileName, out);
+    writeWholeFile(fileName, out);
 }
 
 }  // namespace tarnwick

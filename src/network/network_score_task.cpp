@@ -29,11 +29,7 @@ void CalculateNetworkScoreTask::doTask() {
     network->prepareForSearch();
     score = network->calculateScore();
 
-    if (!scoreFile.empty()) {
-        OutputFile file(scoreFile);
-        file << cat(score, "\n");
-        file.close();
-    }
+    if (!scoreFile.empty()) writeWholeFile(scoreFile, cat(score, "\n"));
 }
 
 void CalculateNetworkScoreTask::outputResults() {

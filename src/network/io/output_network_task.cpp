@@ -27,11 +27,7 @@ void OutputNetworkTask::doTask() {
 
     if (!igraphPrefix.empty()) writeIgraphFiles();
     if (!networkFile.empty()) network->writeNetworkFile(networkFile);
-    if (!structureFile.empty()) {
-        OutputFile file(structureFile);
-        file << network->getStructureString(0) << "\n";
-        file.close();
-    }
+    if (!structureFile.empty()) writeWholeFile(structureFile, network->getStructureString(0) + "\n");
     if (!nodeDataFilePrefix.empty())
         nodeDataFilesWritten =
             writeNodeData(*network, nodeDataFilePrefix, nodeDataBedFile, startIndividual, endIndividual, jobNumber);

@@ -93,9 +93,7 @@ std::string igraphPlotScript(const std::string& nodesFile, const std::string& ed
 
 void writeIgraphPlotScript(const std::string& scriptFile, const std::string& nodesFile, const std::string& edgesFile,
                            const std::string& pngFile) {
-    OutputFile file(scriptFile);
-    file << igraphPlotScript(nodesFile, edgesFile, pngFile);
-    file.close();
+    writeWholeFile(scriptFile, igraphPlotScript(nodesFile, edgesFile, pngFile));
 }
 
 }  // namespace tarnwick
