@@ -11,7 +11,11 @@
 
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
+#include "frame/random.hpp"
+#include "frame/task_context.hpp"
 #include "frame/text.hpp"
+#include "network/network.hpp"
+#include "search/search_network_models_task.hpp"
 
 namespace tarnwick::bench {
 
@@ -132,6 +136,27 @@ void simulateContinuous(AllNodeData& store, unsigned variables, size_t individua
         auto c = std::make_unique<CtsData>(cat("c", v + 1), 2);
         for (size_t i = 0; i < individuals; ++i) c->addValue(values[v][i], false);
         store.addData(std::move(c));
+    }
+}
+
+void timeSearch(benchmark::State& state, FillStore fill, unsigned variables, size_t individuals, unsigned seed) {
+    quiet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto context = std::make_unique<TaskContext>();
+        fill(context->allNodeData(), variables, individuals, seed);
+        SearchNetworkModelsTask task;
+        task.context = context.get();
+        seedRandom(seed);   // ties between equal gains are broken by the generator
+        state.ResumeTiming();
+        task.doTask();
+        state.PauseTiming();
+        state.counters["edges"] = task.network->countNodesAndEdges().edges;
+        state.counters["score"] = task.bestScore;
+        task.network = nullptr;
+        context.reset();
+        processState().logBuffer.clear();
+        state.ResumeTiming();
     }
 }
 

@@ -24,6 +24,8 @@ void quiet();
 
 #include <memory>
 
+#include <benchmark/benchmark.h>
+
 namespace tarnwick {
 class AllNodeData;
 }
@@ -35,5 +37,10 @@ namespace tarnwick::bench {
 // have 3 levels (data input 1); continuous ones are linear Gaussian (input 2).
 void simulateDiscrete(AllNodeData& store, unsigned variables, size_t individuals, unsigned seed);
 void simulateContinuous(AllNodeData& store, unsigned variables, size_t individuals, unsigned seed);
+
+// Times one full search (no restarts) per iteration over data that `fill`
+// draws; the counters report the edges found and the score.
+using FillStore = void (*)(AllNodeData&, unsigned, size_t, unsigned);
+void timeSearch(benchmark::State& state, FillStore fill, unsigned variables, size_t individuals, unsigned seed);
 
 }  // namespace tarnwick::bench

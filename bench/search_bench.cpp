@@ -11,39 +11,15 @@
 
 using namespace tarnwick;
 
-namespace {
-
-void runSearch(benchmark::State& state, bool discrete, unsigned variables, size_t individuals) {
-    bench::quiet();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto context = std::make_unique<TaskContext>();
-        if (discrete) bench::simulateDiscrete(context->allNodeData(), variables, individuals, 11);
-        else bench::simulateContinuous(context->allNodeData(), variables, individuals, 11);
-        SearchNetworkModelsTask task;
-        task.context = context.get();
-        state.ResumeTiming();
-        task.doTask();
-        state.PauseTiming();
-        state.counters["edges"] = task.network->countNodesAndEdges().edges;
-        state.counters["score"] = task.bestScore;
-        task.network = nullptr;
-        context.reset();
-        processState().logBuffer.clear();
-        state.ResumeTiming();
-    }
-}
-
-}  // namespace
 
 static void BM_SearchDiscrete(benchmark::State& state) {
-    runSearch(state, true, static_cast<unsigned>(state.range(0)), static_cast<size_t>(state.range(1)));
+    bench::timeSearch(state, bench::simulateDiscrete, static_cast<unsigned>(state.range(0)), static_cast<size_t>(state.range(1)), 11);
 }
 BENCHMARK(BM_SearchDiscrete)->Args({200, 2000})->Args({100, 2000})->Args({400, 2000})->Args({200, 1000})->Args({200, 4000})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_SearchContinuous(benchmark::State& state) {
-    runSearch(state, false, static_cast<unsigned>(state.range(0)), static_cast<size_t>(state.range(1)));
+    bench::timeSearch(state, bench::simulateContinuous, static_cast<unsigned>(state.range(0)), static_cast<size_t>(state.range(1)), 11);
 }
 BENCHMARK(BM_SearchContinuous)->Args({100, 5000})->Args({50, 5000})->Args({200, 5000})->Args({100, 2500})->Args({100, 10000})
     ->Unit(benchmark::kMillisecond)->Iterations(1);

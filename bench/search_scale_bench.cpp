@@ -20,26 +20,6 @@ using namespace tarnwick;
 
 namespace {
 
-void searchStore(benchmark::State& state, void (*fill)(AllNodeData&, unsigned, size_t, unsigned), unsigned variables,
-                 size_t individuals) {
-    bench::quiet();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto context = std::make_unique<TaskContext>();
-        fill(context->allNodeData(), variables, individuals, 23);
-        SearchNetworkModelsTask task;
-        task.context = context.get();
-        state.ResumeTiming();
-        task.doTask();
-        state.PauseTiming();
-        state.counters["edges"] = task.network->countNodesAndEdges().edges;
-        task.network = nullptr;
-        context.reset();
-        processState().logBuffer.clear();
-        state.ResumeTiming();
-    }
-}
-
 // 10,000 SNPs (0/1/2, each a no-parent node) and 20 phenotypes, as text data
 // files: each phenotype depends on a few SNPs and on earlier phenotypes.
 std::pair<std::string, std::string> snpFiles(size_t snps, unsigned phenotypes, size_t individuals) {
@@ -85,11 +65,11 @@ std::pair<std::string, std::string> snpFiles(size_t snps, unsigned phenotypes, s
 
 }  // namespace
 
-static void BM_Search1000Discrete(benchmark::State& state) { searchStore(state, bench::simulateDiscrete, 1000, 2000); }
+static void BM_Search1000Discrete(benchmark::State& state) { bench::timeSearch(state, bench::simulateDiscrete, 1000, 2000, 23); }
 BENCHMARK(BM_Search1000Discrete)->Unit(benchmark::kSecond)->Iterations(1);
 
 static void BM_Search300ContinuousBy100k(benchmark::State& state) {
-    searchStore(state, bench::simulateContinuous, 300, 100000);
+    bench::timeSearch(state, bench::simulateContinuous, 300, 100000, 23);
 }
 BENCHMARK(BM_Search300ContinuousBy100k)->Unit(benchmark::kSecond)->Iterations(1);
 
