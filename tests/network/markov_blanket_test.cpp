@@ -7,45 +7,17 @@
 #include "frame/task_context.hpp"
 #include "network/markov_blanket_task.hpp"
 #include "network/network_bnlearn.hpp"
+#include "network/graph_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
 namespace {
 
 using testing::quietProcess;
-using Edges = std::vector<std::pair<std::string, std::string>>;
-
-void addVariables(AllNodeData& store, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        auto d = std::make_unique<CtsData>(name, 1);
-        d->addValue(0.0, false);
-        store.addData(std::move(d));
-    }
-}
-
-// A factor `name`: its main variable and one further level variable "<name> x".
-void addFactor(AllNodeData& store, const std::string& name) {
-    auto main = std::make_unique<CtsData>(name, 1);
-    main->isFactor = true;
-    main->factorName = name;
-    main->addValue(0.0, false);
-    auto level = std::make_unique<CtsData>(name + " x", 1);
-    level->isFactorLevel = true;
-    level->factorName = name;
-    level->addValue(1.0, false);
-    store.addData(std::move(main));
-    store.addData(std::move(level));
-    store.addFactorGroup(name, {name + " x"});
-}
-
-std::unique_ptr<NetworkBNLearn> makeNetwork(AllNodeData& store, const Edges& edges, unsigned scoreType = kBIC,
-                                            int scoreFix = kFixNone) {
-    auto network = std::make_unique<NetworkBNLearn>(&store, scoreType, scoreFix);
-    for (const auto& [number, data] : store.all()) network->addNode(data->name);
-    network->setEdgeTypes({});
-    for (const auto& [from, to] : edges) network->addEdgeByName(from, to);
-    return network;
-}
+using testing::addFactor;
+using testing::addVariables;
+using testing::Edges;
+using testing::makeNetwork;
 
 struct BlanketCase {
     const char* name;

@@ -10,6 +10,7 @@
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "network/network_bnlearn.hpp"
+#include "network/graph_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -17,40 +18,10 @@ namespace {
 
 using testing::quietProcess;
 using testing::ScratchDir;
-using Edges = std::vector<std::pair<std::string, std::string>>;
-
-// Continuous variables of one data input, with one value each, numbered in the order given.
-void addVariables(AllNodeData& store, const std::vector<std::string>& names, unsigned input = 1) {
-    for (const std::string& name : names) {
-        auto d = std::make_unique<CtsData>(name, input);
-        d->addValue(0.0, false);
-        store.addData(std::move(d));
-    }
-}
-
-// A factor `name` with its main variable and one further level variable "<name> x".
-void addFactor(AllNodeData& store, const std::string& name) {
-    auto main = std::make_unique<CtsData>(name, 1);
-    main->isFactor = true;
-    main->factorName = name;
-    main->addValue(0.0, false);
-    auto level = std::make_unique<CtsData>(name + " x", 1);
-    level->isFactorLevel = true;
-    level->factorName = name;
-    level->addValue(1.0, false);
-    store.addData(std::move(main));
-    store.addData(std::move(level));
-    store.addFactorGroup(name, {name + " x"});
-}
-
-// A network over every variable of the store, every edge type allowed, with the edges given.
-std::unique_ptr<NetworkBNLearn> makeNetwork(AllNodeData& store, const Edges& edges) {
-    auto network = std::make_unique<NetworkBNLearn>(&store, kBIC, kFixNone);
-    for (const auto& [number, data] : store.all()) network->addNode(data->name);
-    network->setEdgeTypes({});
-    for (const auto& [from, to] : edges) network->addEdgeByName(from, to);
-    return network;
-}
+using testing::addFactor;
+using testing::addVariables;
+using testing::Edges;
+using testing::makeNetwork;
 
 std::vector<std::string> equivalentList(Network& network, const std::string& prefix = "") {
     std::vector<std::string> list;
