@@ -5,13 +5,15 @@
 namespace tarnwick {
 
 void AllNodeData::addData(std::unique_ptr<Data> data) {
-    if (numberByName.count(data->name)) fatalError(cat("Attempt to add variable \"", data->name, "\" twice to the data set!"));
     unsigned number = static_cast<unsigned>(numberByName.size()) + 1;
     // After a deletion the count of names can name a number still in use;
     // never let a new variable take over another's number.
-    if (dataByNumber.count(number)) number = dataByNumber.rbegin()->first + 1;
-    numberByName[data->name] = number;
-    dataByNumber[number] = std::move(data);
+    if (!dataByNumber.empty() && dataByNumber.rbegin()->first >= number && dataByNumber.count(number))
+        number = dataByNumber.rbegin()->first + 1;
+    auto [entry, added] = numberByName.emplace(data->name, number);
+    if (!added) fatalError(cat("Attempt to add variable \"", data->name, "\" twice to the data set!"));
+    // Numbers grow, so a new number goes at the end of the map.
+    dataByNumber.emplace_hint(dataByNumber.end(), number, std::move(data));
 }
 
 void AllNodeData::replaceData(std::unique_ptr<Data> data) {
