@@ -68,8 +68,12 @@ double CtsBNLearnNode::calculateScore(Network& network) {
     const std::vector<const double*>& covariates = columns.x;
 
     const uint64_t configurations = fitCounts.empty() ? 0 : fitCounts.size() - 1;
-    std::vector<std::pair<double, uint64_t>> varianceCounts;
-    std::vector<char> walk(configurations + 1, fitCurrent ? 0 : 1);
+    // Scratch kept between calls: (variance, individuals) pairs and the
+    // configurations to walk individual by individual.
+    static std::vector<std::pair<double, uint64_t>> varianceCounts;
+    static std::vector<char> walk;
+    varianceCounts.clear();
+    walk.assign(configurations + 1, fitCurrent ? 0 : 1);
     double score = 0;
     uint64_t skipped = 0;
 

@@ -27,6 +27,7 @@ struct FitScratch {
     std::vector<double> sums;    // per configuration: n, sum y, sum x, sum xy, sum xx
     std::vector<double> matrix, rhs;
     std::vector<double> betas;   // per configuration: intercept, then coefficients
+    std::vector<unsigned> covariateIds;
 };
 
 FitScratch& scratch() {
@@ -42,14 +43,20 @@ double residualVariance(double count, size_t k, double rss) {
 
 }  // namespace
 
+// Empties the record of what a fit reads, keeping the storage for the next fit.
+void CtsNode::resetFitColumns(size_t n, const double* y, const uint32_t* configuration) {
+    fitColumns.n = n;
+    fitColumns.y = y;
+    fitColumns.x.clear();
+    fitColumns.configuration = configuration;
+}
+
 void CtsNode::fitParameters() {
     clearParameters();
     const size_t n = data->values.size();
 
     // Discrete parents give the configuration; continuous parents are covariates.
-    fitColumns = FitColumns{};
-    fitColumns.n = n;
-    fitColumns.y = data->values.data();
+    resetFitColumns(n, data->values.data(), nullptr);
     uint64_t configurations = 1;
     individualConfigurations.assign(n, 1);
     for (const auto& [id, parent] : parents) {
@@ -97,9 +104,7 @@ bool CtsNode::fitFromCache(const ScoringCache& cache) {
     if (!discreteParents && fitFromCrossProducts(cache)) return true;
 
     const size_t n = cache.individuals;
-    fitColumns = FitColumns{};
-    fitColumns.n = n;
-    fitColumns.y = cache.values[nodeId];
+    resetFitColumns(n, cache.values[nodeId], nullptr);
     uint64_t configurations = 1;
     cacheConfigurations.assign(n, 1);
     for (const auto& [id, parent] : parents) {
@@ -125,7 +130,9 @@ bool CtsNode::fitFromCache(const ScoringCache& cache) {
 // that difference loses its digits, is refitted from the columns.
 bool CtsNode::fitFromCrossProducts(const ScoringCache& cache) {
     if (!cache.hasCross(nodeId)) return false;
-    std::vector<unsigned> covariates;
+    FitScratch& s = scratch();
+    std::vector<unsigned>& covariates = s.covariateIds;
+    covariates.clear();
     for (const auto& [id, parent] : parents) {
         if (!cache.hasCross(id)) return false;
         covariates.push_back(id);
@@ -133,7 +140,6 @@ bool CtsNode::fitFromCrossProducts(const ScoringCache& cache) {
     const size_t k = covariates.size();
     const size_t dim = k + 1;
     const double n = static_cast<double>(cache.individuals);
-    FitScratch& s = scratch();
     s.matrix.assign(dim * dim, 0.0);
     s.rhs.assign(dim, 0.0);
     double* a = s.matrix.data();
@@ -175,11 +181,8 @@ bool CtsNode::fitFromCrossProducts(const ScoringCache& cache) {
     fitResidualSums.assign(2, 0.0);
     fitCounts[1] = static_cast<uint32_t>(cache.individuals);
     fitResidualSums[1] = rss;
-    fitColumns = FitColumns{};
-    fitColumns.n = cache.individuals;
-    fitColumns.y = cache.values[nodeId];
+    resetFitColumns(cache.individuals, cache.values[nodeId], nullptr);
     for (unsigned id : covariates) fitColumns.x.push_back(cache.values[id]);
-    fitColumns.configuration = nullptr;
     fitCurrent = true;
     return true;
 }

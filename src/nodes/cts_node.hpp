@@ -52,6 +52,7 @@ public:
     double getCurrentValue() const override { return currentValue; }
     unsigned getNumberOfParameters() const override;
 
+    void resetFitColumns(size_t n, const double* y, const uint32_t* configuration);
     // The fit itself, over fitColumns, for `configurations` configurations.
     void fitFromColumns(uint64_t configurations);
     bool fitFromCrossProducts(const struct ScoringCache& cache);
