@@ -10,6 +10,7 @@
 #include "frame/task_context.hpp"
 #include "models/scoring_cache.hpp"
 #include "network/network_bnlearn.hpp"
+#include "search/edge_rules.hpp"
 #include "search/greedy_search.hpp"
 #include "search/restart_networks.hpp"
 #include "search/search_network_models_task.hpp"
@@ -170,6 +171,44 @@ TEST(CandidateMoves, KindsFollowTheWhitelistAndEdgeTypes) {
     EXPECT_EQ(network.candidateKind(3, 2), 2);
     network.blacklistEdges.insert({1, 3});
     EXPECT_EQ(network.candidateKind(1, 3), 0);
+}
+
+// The search's flat edge rules must answer exactly as the network does.
+TEST(CandidateMoves, FlatEdgeRulesAgreeWithTheNetwork) {
+    quietProcess();
+    TaskContext context;
+    AllNodeData& store = context.allNodeData();
+    addDiscrete(store, "d1", {"x", "y", "x"}, 1);
+    addDiscrete(store, "d2", {"x", "x", "y"}, 1);
+    addCts(store, "c1", {1, 2, 3}, 2);
+    addCts(store, "c2", {2, 1, 3}, 2);
+    addCts(store, "c3", {3, 1, 2}, 3);
+    auto f = std::make_unique<CtsData>("f", 2);
+    f->isFactor = true;
+    f->factorName = "f";
+    auto level = std::make_unique<CtsData>("f b", 2);
+    level->isFactorLevel = true;
+    level->factorName = "f";
+    for (double v : {0.0, 1.0, 0.0}) { f->addValue(v, false); level->addValue(1 - v, false); }
+    store.addData(std::move(f));
+    store.addData(std::move(level));
+    store.addFactorGroup("f", {"f b"});
+    NetworkBNLearn network(&store, kBIC, kFixNone);
+    for (const char* n : {"d1", "d2", "c1", "c2", "c3", "f"}) network.addNode(n);
+    network.setEdgeTypes({{2, 3}});
+    network.addNoParentNode("c2");
+    network.addNoChildNode("d2");
+    network.whitelistEdges.insert({4, 5});
+    network.whitelistEdges.insert({2, 3});
+    network.blacklistEdges.insert({1, 3});
+    network.addEdge(1, 4);
+    network.addEdge(6, 3);
+    const EdgeRules rules(network);
+    for (const auto& [from, a] : network.nodes)
+        for (const auto& [to, b] : network.nodes) {
+            EXPECT_EQ(rules.canHaveEdge(from, to), network.canHaveEdge(from, to)) << from << " -> " << to;
+            EXPECT_EQ(rules.candidateKind(*a, *b), network.candidateKind(from, to)) << from << " -> " << to;
+        }
 }
 
 TEST(RestartNetworks, SingleNodeNetworkStaysWithoutEdges) {
