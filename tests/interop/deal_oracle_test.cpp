@@ -3,9 +3,8 @@
 // (tests/interop/deal_oracle.R), which scores the same observations with the
 // package's conjugate routine for continuous nodes and its own learning of
 // the discrete nodes; node scores and posteriors must agree to the precision
-// the priors file carries (six significant digits). Skipped when Rscript or
-// the deal package is not installed (scripts/install-deps.sh --interop
-// installs both).
+// the priors file carries (six significant digits). Without Rscript and deal
+// the test skips, or fails under CI (support/interop_peers.hpp).
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "models/discrete_deal_node.hpp"
 #include "models/posterior_tasks.hpp"
 #include "network/network_deal.hpp"
+#include "support/interop_peers.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -29,10 +29,6 @@ namespace {
 
 using testing::quietProcess;
 using testing::ScratchDir;
-
-bool haveDeal() {
-    return std::system("Rscript -e 'suppressMessages(library(deal))' > /dev/null 2>&1") == 0;
-}
 
 std::string oracleScript() { return std::string(TARNWICK_TEST_DATA) + "/../interop/deal_oracle.R"; }
 
@@ -99,7 +95,7 @@ void expectRelative(double ours, double theirs, double tolerance, const std::str
 }
 
 TEST(DealOracle, NodeScoresAndPosteriorsAgreeWithTheRPackage) {
-    if (!haveDeal()) GTEST_SKIP() << "Rscript with the deal package is not installed";
+    REQUIRE_PEER(testing::haveRWithDeal(), "Rscript with the R package deal");
     OracleNetwork o;
     ScratchDir dir;
     o.writeInputs(dir);

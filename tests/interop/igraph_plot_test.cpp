@@ -2,8 +2,8 @@
 // plotting script: a network learnt by the binary is written with
 // -output-network-igraph-file-prefix, the script runs under Rscript in the
 // run's directory, and it must exit 0 and leave a PNG file; igraph must see
-// the nodes and edges we wrote. Skipped when Rscript or igraph is missing
-// (scripts/install-deps.sh --interop installs r-base-core and r-cran-igraph).
+// the nodes and edges we wrote. Without Rscript and igraph the tests skip,
+// or fail under CI (support/interop_peers.hpp).
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "support/interop_peers.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick::testing {
 namespace {
-
-bool haveIgraph() {
-    return std::system("command -v Rscript > /dev/null 2>&1") == 0 &&
-           std::system("Rscript -e 'library(igraph)' > /dev/null 2>&1") == 0;
-}
-
-#define REQUIRE_IGRAPH()                                                                  \
-    do {                                                                                  \
-        if (!haveIgraph()) GTEST_SKIP() << "Rscript or the R package igraph is missing"; \
-    } while (0)
 
 // A shell word for the text.
 std::string quoted(const std::string& text) {
@@ -81,7 +72,7 @@ int recordLines(const std::string& text) {
 bool isPng(const std::string& bytes) { return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
 
 TEST(IgraphPlot, LearntNetworkPlotsToPng) {
-    REQUIRE_IGRAPH();
+    REQUIRE_PEER(haveRWithIgraph(), "Rscript with the R package igraph");
     ScratchDir dir;
     writeData(dir);
     // The prefix names a subdirectory, which the program does not create.
@@ -113,7 +104,7 @@ TEST(IgraphPlot, LearntNetworkPlotsToPng) {
 }
 
 TEST(IgraphPlot, SingleEdgeAndAwkwardFileNames) {
-    REQUIRE_IGRAPH();
+    REQUIRE_PEER(haveRWithIgraph(), "Rscript with the R package igraph");
     ScratchDir dir;
     writeData(dir);
     dir.write("net-in.dat", "s\nx\ns x\n");

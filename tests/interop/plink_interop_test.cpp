@@ -1,8 +1,8 @@
 // PLINK 1.9 as the peer of the genotype reader and the fileset writer: a
 // fileset that plink1.9 generates must read as plink1.9's own additive
 // recoding (--recode A) says, and a fileset we write must load in plink1.9
-// with the genotypes we wrote. Skipped when plink1.9 is not installed
-// (scripts/install-deps.sh --interop installs it).
+// with the genotypes we wrote. Without plink1.9 the tests skip, or fail
+// under CI (support/interop_peers.hpp).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "data/node_data_writer.hpp"
 #include "frame/task_context.hpp"
 #include "network/network.hpp"
+#include "support/interop_peers.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -22,18 +23,11 @@ namespace {
 using testing::quietProcess;
 using testing::ScratchDir;
 
-bool havePlink() { return std::system("command -v plink1.9 > /dev/null 2>&1") == 0; }
-
 // Runs plink1.9 with the arguments in the directory; its screen output goes to plink.out.
 int runPlink(const ScratchDir& dir, const std::string& arguments) {
     const std::string command = "cd '" + dir.path().string() + "' && plink1.9 " + arguments + " > plink.out 2>&1";
     return std::system(command.c_str());
 }
-
-#define REQUIRE_PLINK()                                                          \
-    do {                                                                         \
-        if (!havePlink()) GTEST_SKIP() << "plink1.9 is not installed";           \
-    } while (0)
 
 // A .raw file of --recode A: a header line (FID IID PAT MAT SEX PHENOTYPE,
 // then one column per SNP) and one line per individual, the A1 allele count
@@ -80,7 +74,7 @@ void dummyFileset(const ScratchDir& dir) {
 }
 
 TEST(PlinkInterop, ReadsAPlinkFilesetAsPlinkRecodesIt) {
-    REQUIRE_PLINK();
+    REQUIRE_PEER(testing::havePlink(), "plink1.9");
     quietProcess();
     ScratchDir dir;
     dummyFileset(dir);
@@ -124,7 +118,7 @@ TEST(PlinkInterop, ReadsAPlinkFilesetAsPlinkRecodesIt) {
 // Our .bim names the alleles 1 and 2, and a written value v (the count of
 // allele 2) is A1 = "1" counted 2 - v times in plink1.9's recoding.
 TEST(PlinkInterop, PlinkLoadsTheFilesetWeWrite) {
-    REQUIRE_PLINK();
+    REQUIRE_PEER(testing::havePlink(), "plink1.9");
     quietProcess();
     ScratchDir dir;
     dummyFileset(dir);
@@ -157,7 +151,7 @@ TEST(PlinkInterop, PlinkLoadsTheFilesetWeWrite) {
 // Continuous SNP values and a SNP factor, six individuals; plink1.9's
 // allele frequencies and recoding show what it read.
 TEST(PlinkInterop, PlinkReadsContinuousSnpsAndSnpFactorsWeWrite) {
-    REQUIRE_PLINK();
+    REQUIRE_PEER(testing::havePlink(), "plink1.9");
     quietProcess();
     ScratchDir dir;
     Session s;
