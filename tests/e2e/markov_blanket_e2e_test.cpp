@@ -13,11 +13,6 @@ const std::string kSep = "--------------------------------------------------\n";
 // a -> c, b -> c, c -> d, e -> d, d -> f, over variables without data.
 const std::string kNetworkFile = "a\nb\nc\nd\ne\nf\na c\nb c\nc d\ne d\nd f\n";
 
-// The network has to be read by the input-network task; skip while the binary lacks it.
-#define SKIP_WITHOUT_INPUT_NETWORK(result)                                                                  \
-    if ((result).err.find("Unrecognised command line option: -input-network!") != std::string::npos) \
-    GTEST_SKIP() << "the binary has no input-network task yet"
-
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -28,7 +23,6 @@ TEST(MarkovBlanketRun, ReportsTheSourceAndTheBlanketNetwork) {
     RunResult r = runTarnwick({"-input-network", "-input-network-file", "net.dat", "-markov-blanket",
                                "-markov-blanket-node-name", "c", "-markov-blanket-name", "mb", "-seed", "1"},
                               dir);
-    SKIP_WITHOUT_INPUT_NETWORK(r);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string block = kSep +
@@ -50,7 +44,6 @@ TEST(MarkovBlanketRun, NetworkNameChoosesTheNetwork) {
                                "-input-network", "-input-network-file", "other.dat", "-markov-blanket",
                                "-markov-blanket-network-name", "first", "-markov-blanket-node-name", "d"},
                               dir);
-    SKIP_WITHOUT_INPUT_NETWORK(r);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string out = body(r.out);
     // d: parents c and e, child f, which has no other parent.
@@ -65,7 +58,6 @@ TEST(MarkovBlanketRun, MissingNodeNameEndsWithoutLog) {
     ScratchDir dir;
     dir.write("net.dat", kNetworkFile);
     RunResult r = runTarnwick({"-input-network", "-input-network-file", "net.dat", "-markov-blanket"}, dir);
-    SKIP_WITHOUT_INPUT_NETWORK(r);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "A node must be chosen with option -markov-blanket-node-name!\n");
     EXPECT_TRUE(endsWith(r.out, "Task name: Task-2\nCalculating Markov blanket\n")) << r.out;
@@ -77,7 +69,6 @@ TEST(MarkovBlanketRun, NodeThatIsNoVariableIsFatal) {
     dir.write("net.dat", kNetworkFile);
     RunResult r = runTarnwick(
         {"-input-network", "-input-network-file", "net.dat", "-markov-blanket", "-markov-blanket-node-name", "zz"}, dir);
-    SKIP_WITHOUT_INPUT_NETWORK(r);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "\nAttempt to find node data number of node data \"zz\", but no such data exists!\n"

@@ -122,10 +122,6 @@ TEST(NetworkScoreRun, TwoEnumerationsWriteTheSameLines) {
     EXPECT_NE(r.out.find("Number of networks evaluated: 25\n"), std::string::npos);
 }
 
-bool inputNetworkRecognised(const RunResult& r) {
-    return r.err.find("Unrecognised command line option: -input-network") == std::string::npos;
-}
-
 TEST(NetworkScoreRun, NetworkWithALoopWritesNoScoreFile) {
     ScratchDir dir;
     dir.write("d.dat", kTwoContinuous);
@@ -134,7 +130,6 @@ TEST(NetworkScoreRun, NetworkWithALoopWritesNoScoreFile) {
                                "-input-network-file", "loop.txt", "-input-network-name", "looped", "-calc-network-score",
                                "-calc-network-score-file", "score.txt"},
                               dir);
-    if (!inputNetworkRecognised(r)) GTEST_SKIP() << "the binary has no input-network task yet";
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fromTask(r.out, "Task-3"),
               "Task name: Task-3\nCalculating network score\nNetwork: looped\nNetwork structure: [a|b][b|a]\n"
@@ -150,7 +145,6 @@ TEST(NetworkScoreRun, ScoreFixIsReported) {
                                "-input-network-file", "net.txt", "-input-network-score", "loglike",
                                "-input-network-score-fix", "average", "-calc-network-score"},
                               dir);
-    if (!inputNetworkRecognised(r)) GTEST_SKIP() << "the binary has no input-network task yet";
     ASSERT_EQ(r.status, 0) << r.err;
     // loglike of [a][b]: 2 (-1.5 - 2 ln(2 pi 5/3)) = -12.39481.
     EXPECT_EQ(fromTask(r.out, "Task-3"),

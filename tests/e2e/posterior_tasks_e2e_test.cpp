@@ -89,7 +89,6 @@ TEST(PosteriorTasksRun, DealNetworkFiles) {
     RunResult r = run(dir, {"-input-network", "-input-network-type", "deal", "-input-network-file2", "net.txt",
                             "-calc-posterior", "-output-priors", "-output-priors-file", "p.dat", "-output-posteriors",
                             "-calc-network-score"});
-    if (r.err.find("Unrecognised command line option") != std::string::npos) GTEST_SKIP() << r.err;
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fromTask(r.out, "Task-4"),
               "Task name: Task-4\nCalculating posterior\nNetwork: Task-3\nNetwork Structure: [A][B|A][X|A][Y|A:X]\n");
