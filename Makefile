@@ -5,7 +5,7 @@ BENCH_DIR      ?= build-bench
 FUZZ_DIR       ?= build-fuzz
 JOBS           ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-sanitize test-all bench fuzz clean
+.PHONY: all deps build run test test-heavy test-cluster test-sanitize test-all bench fuzz clean
 
 all: build
 
@@ -19,14 +19,22 @@ build: deps
 run: build
 	@mkdir -p examples/out && cd examples && ../$(BUILD_DIR)/tarnwick example.par
 
+# The quick suite; the heavy and cluster labels have targets of their own.
 test: build
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE '^(heavy|cluster)$$'
+
+test-heavy: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L '^heavy$$'
+
+# Runs as root: starts the one-node SLURM cluster, runs the cluster cases, stops it.
+test-cluster: build
+	@scripts/slurm-local.sh run ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -L '^cluster$$'
 
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -LE '^(heavy|cluster)$$'
 
 test-all: test test-sanitize
 
