@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "frame/progress_display.hpp"
+
 namespace tarnwick {
 
 ProcessState& processState() {
@@ -13,11 +15,15 @@ ProcessState& processState() {
 
 void print(std::string_view text) {
     ProcessState& s = processState();
-    if (s.screenOutput) std::fwrite(text.data(), 1, text.size(), stdout);
+    if (s.screenOutput) {
+        ProgressDisplay::beforeOutput(text, true);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
     s.logBuffer.append(text);
 }
 
 void printError(std::string_view text) {
+    ProgressDisplay::beforeOutput(text, false);
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
     processState().logBuffer.append(text);
