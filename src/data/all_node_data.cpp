@@ -1,6 +1,8 @@
 #include "data/all_node_data.hpp"
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 

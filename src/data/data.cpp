@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 

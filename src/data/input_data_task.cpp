@@ -4,9 +4,11 @@
 
 #include "data/all_node_data.hpp"
 #include "data/line_reader.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/option_registry.hpp"
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 

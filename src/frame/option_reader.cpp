@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "frame/banner.hpp"
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/text.hpp"
 
 namespace tarnwick {

@@ -1,12 +1,20 @@
 #include "frame/output.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "frame/progress_display.hpp"
 
 namespace tarnwick {
+
+namespace {
+// One text at a time reaches a stream and the log.
+std::mutex& channelMutex() {
+    static std::mutex m;
+    return m;
+}
+}  // namespace
 
 ProcessState& processState() {
     static ProcessState state;
@@ -15,6 +23,7 @@ ProcessState& processState() {
 
 void print(std::string_view text) {
     ProcessState& s = processState();
+    std::lock_guard<std::mutex> lock(channelMutex());
     if (s.screenOutput) {
         ProgressDisplay::beforeOutput(text, true);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -23,6 +32,7 @@ void print(std::string_view text) {
 }
 
 void printError(std::string_view text) {
+    std::lock_guard<std::mutex> lock(channelMutex());
     ProgressDisplay::beforeOutput(text, false);
     std::fflush(stdout);
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -31,25 +41,10 @@ void printError(std::string_view text) {
 
 void writeLogFile() {
     const ProcessState& s = processState();
+    std::lock_guard<std::mutex> lock(channelMutex());
     std::ofstream log(s.logFileName, std::ios::binary | std::ios::trunc);
     if (!log) return;
     log.write(s.logBuffer.data(), static_cast<std::streamsize>(s.logBuffer.size()));
-}
-
-void fatalError(std::string_view message) {
-    printError("\n");
-    printError(message);
-    printError("\n\n");
-    writeLogFile();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-void immediateExit() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(1);
 }
 
 }  // namespace tarnwick

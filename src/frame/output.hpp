@@ -1,14 +1,21 @@
 #pragma once
-// The two output channels, the in-memory log and the ways a run ends early.
+// The two output channels and the in-memory log.
 //
 // Everything the program says goes through print (standard output unless -so,
 // and the log) or printError (standard error and the log). The log is written
-// to its file once: at the normal end of the run or inside fatalError.
+// to its file once, at the end of the run: normally, or when the program
+// entry reports a fatal error (frame/fatal_error.hpp).
+//
+// Threads: print and printError may be called from any thread; each call's
+// text reaches its stream and the log whole, but the order of calls made on
+// different threads is not defined, so work that runs on worker threads
+// collects its messages and the main thread prints them in a fixed order.
+// The settings of ProcessState are made while the options are read, before
+// any worker starts, and only read afterwards. Reading logBuffer directly and
+// writeLogFile belong to the main thread once the workers have stopped.
 
 #include <string>
 #include <string_view>
-
-#include "frame/text.hpp"
 
 namespace tarnwick {
 
@@ -23,19 +30,6 @@ ProcessState& processState();
 
 void print(std::string_view text);
 void printError(std::string_view text);
-
-// Piecewise forms: print(cat(...)) with numbers in the default stream format.
-template <class... Args>
-void printAll(const Args&... args) { print(cat(args...)); }
-template <class... Args>
-void printErrorAll(const Args&... args) { printError(cat(args...)); }
-
-// Writes "\n", the message and "\n\n" on the error channel, writes the log
-// file and ends the process with status 1.
-[[noreturn]] void fatalError(std::string_view message);
-
-// Ends the process with status 1 without writing the log file.
-[[noreturn]] void immediateExit();
 
 // Creates or truncates the log file and fills it with the whole log.
 // A log file that cannot be written is ignored.

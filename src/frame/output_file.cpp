@@ -1,6 +1,7 @@
 #include "frame/output_file.hpp"
 
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 
@@ -8,8 +9,6 @@ OutputFile::OutputFile(const std::string& fileName, bool binary) : fileName_(fil
     stream_.open(fileName, binary ? std::ios::out | std::ios::trunc | std::ios::binary : std::ios::out | std::ios::trunc);
     if (!stream_.is_open()) fatalError(cat("Cannot create output file: ", fileName, "!"));
 }
-
-OutputFile::~OutputFile() { close(); }
 
 void OutputFile::write(std::string_view text) { stream_.write(text.data(), static_cast<std::streamsize>(text.size())); }
 

@@ -2,6 +2,10 @@
 // An output file that either is written completely or stops the run with a
 // message naming it: a file that cannot be created, or whose writing fails,
 // is a fatal error rather than a silently lost result.
+//
+// A file is complete once close() has returned. Destroying a file that was
+// not closed (as when a fatal error unwinds past it) closes it without any
+// check or message.
 
 #include <fstream>
 #include <string>
@@ -16,7 +20,7 @@ class OutputFile {
 public:
     // Creates (or empties) the file; fatal "Cannot create output file: <name>!" on failure.
     explicit OutputFile(const std::string& fileName, bool binary = false);
-    ~OutputFile();
+    ~OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 

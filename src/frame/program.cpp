@@ -5,14 +5,18 @@
 #include <vector>
 
 #include "frame/banner.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
 #include "frame/run_time.hpp"
 #include "frame/task_runner.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 
-int runProgram(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     const std::time_t start = std::time(nullptr);
     ProcessState& state = processState();
     state.screenOutput = true;
@@ -42,6 +46,18 @@ int runProgram(int argc, char** argv) {
     writeLogFile();
     runner.reset();
     return 0;
+}
+
+}  // namespace
+
+// Fatal errors raised anywhere in the run end up here, after everything the
+// run had built has been destroyed.
+int runProgram(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const FatalError& error) {
+        return reportFatalError(error);
+    }
 }
 
 }  // namespace tarnwick

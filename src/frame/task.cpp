@@ -1,6 +1,7 @@
 #include "frame/task.hpp"
 
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 

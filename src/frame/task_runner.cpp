@@ -1,8 +1,10 @@
 #include "frame/task_runner.hpp"
 
 #include "frame/banner.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/separator.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 

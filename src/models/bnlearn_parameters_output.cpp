@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/output_file.hpp"
+#include "frame/text.hpp"
 #include "models/discrete_bnlearn_node.hpp"
 #include "models/parameters_output_blocks.hpp"
 #include "network/network_bnlearn.hpp"

@@ -8,8 +8,10 @@
 #include <limits>
 
 #include "data/all_node_data.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
+#include "frame/text.hpp"
 #include "models/scoring_cache.hpp"
 #include "network/network_bnlearn.hpp"
 #include "stats/distributions.hpp"

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "models/deal_containers.hpp"
 #include "network/network_deal.hpp"
 #include "stats/distributions.hpp"

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "frame/output.hpp"
 #include "models/cts_deal_node.hpp"
 #include "network/network_deal.hpp"
 #include "stats/distributions.hpp"

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output_file.hpp"
+#include "frame/text.hpp"
 #include "models/cts_deal_node.hpp"
 #include "models/discrete_deal_node.hpp"
 #include "models/parameters_output_blocks.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
 #include "models/cts_deal_node.hpp"
 #include "models/deal_containers.hpp"
 #include "models/discrete_deal_node.hpp"

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
+#include "frame/text.hpp"
 #include "models/scoring_cache.hpp"
 #include "network/network_bnlearn.hpp"
 

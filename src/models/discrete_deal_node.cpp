@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "models/deal_containers.hpp"
 #include "network/network_deal.hpp"
 #include "stats/distributions.hpp"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "data/all_node_data.hpp"
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
 #include "network/network.hpp"
 #include "stats/distributions.hpp"
 

@@ -1,6 +1,7 @@
 #include "models/parameters_output_blocks.hpp"
 
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/text.hpp"
 #include "nodes/cts_node.hpp"
 
 namespace tarnwick {

@@ -4,6 +4,7 @@
 #include "frame/option_registry.hpp"
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

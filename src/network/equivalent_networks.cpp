@@ -15,7 +15,6 @@
 #include <unordered_map>
 
 #include "data/all_node_data.hpp"
-#include "frame/output.hpp"
 #include "frame/output_file.hpp"
 #include "network/network.hpp"
 #include "network/pdag_text.hpp"

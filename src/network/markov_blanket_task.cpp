@@ -1,8 +1,10 @@
 #include "network/markov_blanket_task.hpp"
 
+#include "frame/fatal_error.hpp"
 #include "frame/option_registry.hpp"
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

@@ -3,6 +3,7 @@
 #include "network/network.hpp"
 
 #include "data/all_node_data.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
 #include "nodes/no_data_node.hpp"

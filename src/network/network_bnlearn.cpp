@@ -3,7 +3,8 @@
 #include "network/network_bnlearn.hpp"
 
 #include "data/all_node_data.hpp"
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/text.hpp"
 #include "models/cts_bnlearn_node.hpp"
 #include "models/discrete_bnlearn_node.hpp"
 

@@ -2,7 +2,9 @@
 // data removal, caches and missing-flag copies.
 
 #include "data/all_node_data.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

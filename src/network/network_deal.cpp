@@ -6,7 +6,8 @@
 #include <algorithm>
 
 #include "data/all_node_data.hpp"
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/text.hpp"
 #include "models/cts_deal_node.hpp"
 #include "models/discrete_deal_node.hpp"
 

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/output_file.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

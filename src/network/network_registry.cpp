@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
 #include "data/all_node_data.hpp"
 #include "frame/separator.hpp"
+#include "frame/text.hpp"
 #include "network/network_bnlearn.hpp"
 #include "network/network_summary.hpp"
 

@@ -1,7 +1,8 @@
 // The network score: the sum of the node scores of a valid network.
 
 #include "data/all_node_data.hpp"
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

@@ -5,6 +5,7 @@
 #include "frame/output.hpp"
 #include "frame/output_file.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

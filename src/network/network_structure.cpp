@@ -10,7 +10,9 @@
 #include <unordered_map>
 
 #include "data/all_node_data.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

@@ -2,6 +2,7 @@
 
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 

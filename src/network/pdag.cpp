@@ -9,7 +9,9 @@
 #include <map>
 #include <set>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 #include "network/pdag_text.hpp"
 

@@ -1,6 +1,7 @@
 #include "network/score_names.hpp"
 
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 

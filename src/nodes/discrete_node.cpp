@@ -1,6 +1,8 @@
 #include "nodes/discrete_node.hpp"
 
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 

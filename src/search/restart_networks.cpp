@@ -1,7 +1,7 @@
 #include "search/restart_networks.hpp"
 
 #include "data/all_node_data.hpp"
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/random.hpp"
 #include "frame/task_context.hpp"
 #include "network/network.hpp"

@@ -6,6 +6,7 @@
 #include "frame/option_registry.hpp"
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
 #include "network/network_bnlearn.hpp"
 #include "network/network_deal.hpp"
 #include "search/restart_networks.hpp"

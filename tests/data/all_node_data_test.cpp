@@ -6,6 +6,7 @@
 #include "frame/output.hpp"
 #include "frame/random.hpp"
 #include "frame/task_context.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -38,7 +39,7 @@ TEST(DiscreteData, LevelCodesFollowFirstAppearance) {
 TEST(DiscreteData, UnknownLevelCodeIsFatal) {
     quietProcess();
     auto d = discrete("g", {"x"});
-    EXPECT_EXIT(d->getLevelName(0), ::testing::ExitedWithCode(1), "Unable to find level name for a discrete name!");
+    EXPECT_FATAL(d->getLevelName(0), "Unable to find level name for a discrete name!");
 }
 
 TEST(DiscreteData, CodesWidenBeyondOneByte) {
@@ -106,15 +107,15 @@ TEST(AllNodeData, NumbersNamesAndErrors) {
     EXPECT_EQ(store.findDataNumber("zz"), 0u);
     EXPECT_EQ(store.findDataName(9), "");
     EXPECT_EQ(store.getDataName(2), "b");
-    EXPECT_EXIT(store.addData(std::make_unique<CtsData>("a", 2)), ::testing::ExitedWithCode(1),
-                "Attempt to add variable \"a\" twice to the data set!");
-    EXPECT_EXIT(store.getDataNumber("zz"), ::testing::ExitedWithCode(1),
-                "Attempt to find node data number of node data \"zz\", but no such data exists!\nHave you set too many ID");
-    EXPECT_EXIT(store.getData(5), ::testing::ExitedWithCode(1), "Attempt to get node data but no such node data exists!");
-    EXPECT_EXIT(store.getDataByName("q"), ::testing::ExitedWithCode(1), "Attempt to get node data \"q\", but no such data exists!");
-    EXPECT_EXIT(store.replaceData(std::make_unique<CtsData>("q", 1)), ::testing::ExitedWithCode(1),
-                "Attempt to replace data \"q\" but it does not exist!");
-    EXPECT_EXIT(store.deleteData(7), ::testing::ExitedWithCode(1), "Attempt to delete data but the node could not be found!");
+    EXPECT_FATAL(store.addData(std::make_unique<CtsData>("a", 2)),
+                 "Attempt to add variable \"a\" twice to the data set!");
+    EXPECT_FATAL(store.getDataNumber("zz"),
+                 "Attempt to find node data number of node data \"zz\", but no such data exists!\nHave you set too many ID");
+    EXPECT_FATAL(store.getData(5), "Attempt to get node data but no such node data exists!");
+    EXPECT_FATAL(store.getDataByName("q"), "Attempt to get node data \"q\", but no such data exists!");
+    EXPECT_FATAL(store.replaceData(std::make_unique<CtsData>("q", 1)),
+                 "Attempt to replace data \"q\" but it does not exist!");
+    EXPECT_FATAL(store.deleteData(7), "Attempt to delete data but the node could not be found!");
 }
 
 TEST(AllNodeData, DeletingNeverLetsANewVariableTakeAnotherNumber) {
@@ -150,7 +151,7 @@ TEST(AllNodeData, CheckDataSizesNamesBothVariables) {
     b->addValue(1, false);
     store.addData(std::move(a));
     store.addData(std::move(b));
-    EXPECT_EXIT(store.checkDataSizes(), ::testing::ExitedWithCode(1), "Variable a has 2 data entries, but variable b has 1!");
+    EXPECT_FATAL(store.checkDataSizes(), "Variable a has 2 data entries, but variable b has 1!");
 }
 
 TEST(AllNodeData, IndividualIdsMustAgree) {
@@ -159,10 +160,10 @@ TEST(AllNodeData, IndividualIdsMustAgree) {
     store.setOrCheckIndividualIds("one.dat", {"a", "1", "b", "2"});
     store.setOrCheckIndividualIds("two.dat", {"a", "1", "b", "2"});
     EXPECT_EQ(store.idFileName, "one.dat");
-    EXPECT_EXIT(store.setOrCheckIndividualIds("three.dat", {"a", "1", "c", "2"}), ::testing::ExitedWithCode(1),
-                "The data IDs in file one.dat are different to those in file three.dat!");
-    EXPECT_EXIT(store.setOrCheckIndividualIds("four.dat", {"a", "1"}), ::testing::ExitedWithCode(1),
-                "The amount of ID data in file one.dat is different to that in file four.dat!");
+    EXPECT_FATAL(store.setOrCheckIndividualIds("three.dat", {"a", "1", "c", "2"}),
+                 "The data IDs in file one.dat are different to those in file three.dat!");
+    EXPECT_FATAL(store.setOrCheckIndividualIds("four.dat", {"a", "1"}),
+                 "The amount of ID data in file one.dat is different to that in file four.dat!");
 }
 
 TEST(JobSubset, SplitsIndividualsIntoJobs) {
@@ -179,8 +180,8 @@ TEST(JobSubset, SplitsIndividualsIntoJobs) {
     }
     quietProcess();
     unsigned s, e;
-    EXPECT_EXIT(context.setJobSubset(4, 3, s, e), ::testing::ExitedWithCode(1),
-                "The job number, 4, may not be larger than the job total, 3");
+    EXPECT_FATAL(context.setJobSubset(4, 3, s, e),
+                 "The job number, 4, may not be larger than the job total, 3");
 }
 
 TEST(TaskContext, DataInputNumbers) {
@@ -191,8 +192,8 @@ TEST(TaskContext, DataInputNumbers) {
     context.registerDataInput("third");
     EXPECT_EQ(context.getDataInputNumber("first"), 1u);
     EXPECT_EQ(context.getDataInputNumber("third"), 3u);
-    EXPECT_EXIT(context.getDataInputNumber("nope"), ::testing::ExitedWithCode(1),
-                "Cannot find data input with task name nope!");
+    EXPECT_FATAL(context.getDataInputNumber("nope"),
+                 "Cannot find data input with task name nope!");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "data/input_data_task.hpp"
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -285,14 +287,13 @@ TEST(GenotypeReader, IdColumnsOtherThanTwoEndTheRunAtOnceWithAHint) {
     auto ids = [](InputDataTask& t) { t.numberOfIdColumns = 1; };
     const std::string message = "The number of column IDs must be set to 2 for (.bed) SNP data, but it is set to 1!\n"
                                 "If you are using SNP data in a text file (0, 1, 2) then use option ";
-    EXPECT_EXIT(load(bed, kTypeCtsSnpBinary, ids), ::testing::ExitedWithCode(1),
-                "^" + literal(message + "-input-data-cts-snp2\n") + "$");
-    EXPECT_EXIT(load(bed, kTypeDiscreteSnpBinary, ids), ::testing::ExitedWithCode(1),
-                "^" + literal(message + "-input-data-cts-snp2\n") + "$");
-    EXPECT_EXIT(load(bed, kTypeFactorSnpBinary, [](InputDataTask& t) { t.numberOfIdColumns = 3; }),
-                ::testing::ExitedWithCode(1),
-                literal("but it is set to 3!\nIf you are using SNP data in a text file (0, 1, 2) then use option "
-                        "-input-data-factor-snp2\n"));
+    EXPECT_FATAL(load(bed, kTypeCtsSnpBinary, ids),
+                 "^" + literal(message + "-input-data-cts-snp2\n") + "$");
+    EXPECT_FATAL(load(bed, kTypeDiscreteSnpBinary, ids),
+                 "^" + literal(message + "-input-data-cts-snp2\n") + "$");
+    EXPECT_FATAL(load(bed, kTypeFactorSnpBinary, [](InputDataTask& t) { t.numberOfIdColumns = 3; }),
+                 literal("but it is set to 3!\nIf you are using SNP data in a text file (0, 1, 2) then use option "
+                         "-input-data-factor-snp2\n"));
 }
 
 TEST(GenotypeReader, OtherIdentifiersThanAnEarlierFileStopTheRun) {
@@ -312,9 +313,9 @@ TEST(GenotypeReader, OtherIdentifiersThanAnEarlierFileStopTheRun) {
         genotypes.dataFileType = kTypeCtsSnpBinary;
         genotypes.doTask();
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1),
-                literal("The data IDs in file ") + ".*t\\.dat" + literal(" are different to those in file ") +
-                    ".*g\\.fam!");
+    EXPECT_FATAL(run(),
+                 literal("The data IDs in file ") + ".*t\\.dat" + literal(" are different to those in file ") +
+                     ".*g\\.fam!");
 }
 
 struct BadFileset {
@@ -336,7 +337,7 @@ TEST_P(BadGenotypeFiles, StopWithAMessageNamingTheFile) {
     if (c.header != "none") dir.write("g.bed", c.header + c.bytes);
     std::string pattern;
     for (const std::string& piece : c.message) pattern += (pattern.empty() ? "" : ".*") + literal(piece);
-    EXPECT_EXIT(load(dir.file("g.bed"), kTypeDiscreteSnpBinary), ::testing::ExitedWithCode(1), pattern);
+    EXPECT_FATAL(load(dir.file("g.bed"), kTypeDiscreteSnpBinary), pattern);
 }
 
 const std::string kFam4 = famOf(4);

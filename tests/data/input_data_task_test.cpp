@@ -5,6 +5,7 @@
 #include "data/all_node_data.hpp"
 #include "data/input_data_task.hpp"
 #include "frame/task_context.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -138,7 +139,7 @@ TEST_P(BadTextData, StopsWithAMessage) {
     ScratchDir dir;
     const BadFile& c = GetParam();
     std::string path = dir.write("bad.dat", c.contents);
-    EXPECT_EXIT(load(path, c.type), ::testing::ExitedWithCode(1), c.message);
+    EXPECT_FATAL(load(path, c.type), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,11 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextData, FileProblems) {
     quietProcess();
     ScratchDir dir;
-    EXPECT_EXIT(load(dir.file("none.dat"), kTypeCts), ::testing::ExitedWithCode(1), "Cannot read data file: .*none.dat!");
-    EXPECT_EXIT(load(dir.path().string(), kTypeCts), ::testing::ExitedWithCode(1), "Cannot read data file: ");
-    EXPECT_EXIT(load("", kTypeCts), ::testing::ExitedWithCode(1), "Data file not set!\n Set with -input-data-file myfile.dat");
-    EXPECT_EXIT(load(dir.write("d.dat", "a b c\n1 2 3\n"), kTypeNotSet), ::testing::ExitedWithCode(1),
-                "Data file type not set!\n Choose: -input-data-cts, -input-data-discrete or -input-data-snp");
+    EXPECT_FATAL(load(dir.file("none.dat"), kTypeCts), "Cannot read data file: .*none.dat!");
+    EXPECT_FATAL(load(dir.path().string(), kTypeCts), "Cannot read data file: ");
+    EXPECT_FATAL(load("", kTypeCts), "Data file not set!\n Set with -input-data-file myfile.dat");
+    EXPECT_FATAL(load(dir.write("d.dat", "a b c\n1 2 3\n"), kTypeNotSet),
+                 "Data file type not set!\n Choose: -input-data-cts, -input-data-discrete or -input-data-snp");
 }
 
 TEST(TextData, LongLinesAndOddBytes) {
@@ -196,8 +197,8 @@ TEST(TextData, SecondFileMustListTheSameIndividuals) {
     next.dataFileName = second;
     next.dataFileType = kTypeCts;
     next.context = &l->context;
-    EXPECT_EXIT(next.doTask(), ::testing::ExitedWithCode(1),
-                "The data IDs in file .*one.dat are different to those in file .*two.dat!");
+    EXPECT_FATAL(next.doTask(),
+                 "The data IDs in file .*one.dat are different to those in file .*two.dat!");
 }
 
 TEST(VariableLists, IncludeAndExcludeRules) {
@@ -209,10 +210,10 @@ TEST(VariableLists, IncludeAndExcludeRules) {
     EXPECT_TRUE(t.isIncluded("y"));
     EXPECT_FALSE(t.isIncluded("z"));
     EXPECT_EQ(t.variableListFileName, dir.file("inc.txt"));
-    EXPECT_EXIT(t.readVariableList(dir.write("exc.txt", "z\n"), false), ::testing::ExitedWithCode(1),
-                "You may not set include and exclude variables for one data file!");
-    EXPECT_EXIT(t.readVariableList(dir.file("none.txt"), true), ::testing::ExitedWithCode(1),
-                "Cannot find include variables file: .*none.txt!");
+    EXPECT_FATAL(t.readVariableList(dir.write("exc.txt", "z\n"), false),
+                 "You may not set include and exclude variables for one data file!");
+    EXPECT_FATAL(t.readVariableList(dir.file("none.txt"), true),
+                 "Cannot find include variables file: .*none.txt!");
     InputDataTask e;
     e.readVariableList(dir.write("exc2.txt", "z"), false);
     EXPECT_FALSE(e.isIncluded("z"));

@@ -10,6 +10,7 @@
 #include "frame/task_context.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -254,10 +255,10 @@ TEST(NodeDataWriter, AFileThatCannotBeCreatedStopsTheRun) {
     ScratchDir dir;
     Session s;
     s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0\n"), kTypeCtsSnpText);
-    EXPECT_EXIT(s.write(dir.file("no-such-dir/P"), false), ::testing::ExitedWithCode(1),
-                "Cannot create output file: .*no-such-dir/P-SNPs-cts\\.dat!");
-    EXPECT_EXIT(s.write(dir.file("no-such-dir/P"), true), ::testing::ExitedWithCode(1),
-                "Cannot create output file: .*no-such-dir/P\\.bim!");
+    EXPECT_FATAL(s.write(dir.file("no-such-dir/P"), false),
+                 "Cannot create output file: .*no-such-dir/P-SNPs-cts\\.dat!");
+    EXPECT_FATAL(s.write(dir.file("no-such-dir/P"), true),
+                 "Cannot create output file: .*no-such-dir/P\\.bim!");
 }
 
 }  // namespace

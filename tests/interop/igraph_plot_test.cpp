@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "frame/text.hpp"
 #include "support/interop_peers.hpp"
 #include "support/test_support.hpp"
 

@@ -10,6 +10,7 @@
 #include "models/discrete_bnlearn_node.hpp"
 #include "network/network_bnlearn.hpp"
 #include "network/network_deal.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
 
@@ -98,8 +99,8 @@ TEST(DiscreteScore, EdgeProbabilitiesAndWrongNetworkKind) {
     EXPECT_NEAR(m.score(2), kLogLikeBgivenA - kLn7 + std::log(0.8), 1e-12);
 
     NetworkDeal deal(&m.context.allNodeData(), kBIC);
-    EXPECT_EXIT(m.network.getNode(1)->prepareAndCalculateScore(deal), ::testing::ExitedWithCode(1),
-                "Wrong kind of network detected, should be \"bnlearn\"!");
+    EXPECT_FATAL(m.network.getNode(1)->prepareAndCalculateScore(deal),
+                 "Wrong kind of network detected, should be \"bnlearn\"!");
 }
 
 TEST(ContinuousScore, DiscreteAndContinuousParent) {
@@ -177,7 +178,7 @@ TEST(ContinuousScore, FactorNodesScoreZeroAndInvalidNetworksStop) {
     network.addEdge(2, 1);
     EXPECT_EQ(network.getNode(2)->prepareAndCalculateScore(network), 0.0);
     network.addEdge(1, 2);   // a factor never has parents
-    EXPECT_EXIT(network.calculateScore(), ::testing::ExitedWithCode(1), "Attempt to evaluate an invalid network!\n\\[");
+    EXPECT_FATAL(network.calculateScore(), "Attempt to evaluate an invalid network!\n\\[");
 }
 
 // Z given G: G = p for individuals 1..3 (z 1, 2, 4: mean 7/3, sum of squares

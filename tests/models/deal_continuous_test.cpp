@@ -12,6 +12,7 @@
 #include "models/discrete_deal_node.hpp"
 #include "network/network_bnlearn.hpp"
 #include "network/network_deal.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
 
@@ -405,8 +406,8 @@ TEST(DealContinuous, LoopStopsTheJointPrior) {
     NetworkDeal& net = d.build();
     net.addEdge(1, 2);
     net.addEdge(2, 1);
-    EXPECT_EXIT(net.calculatePosteriors(), ::testing::ExitedWithCode(1),
-                "Loop detected in network while calculating the continuous joint probability network!");
+    EXPECT_FATAL(net.calculatePosteriors(),
+                 "Loop detected in network while calculating the continuous joint probability network!");
 }
 
 TEST(DealContinuous, VarianceOfANodeOutsideTheRecordIsAnError) {
@@ -415,15 +416,15 @@ TEST(DealContinuous, VarianceOfANodeOutsideTheRecordIsAnError) {
     NetworkDeal& net = d.build();
     ContinuousJointPrior* record = net.getContinuousJointPrior(7);
     EXPECT_EQ(net.covarianceInJointPrior(*record, 1, 2), 0.0);
-    EXPECT_EXIT(net.covarianceInJointPrior(*record, 1, 1), ::testing::ExitedWithCode(1),
-                "Problem finding variance in joint prior!");
+    EXPECT_FATAL(net.covarianceInJointPrior(*record, 1, 1),
+                 "Problem finding variance in joint prior!");
 }
 
 TEST(DealContinuous, ScoresOnlyOnDealNetworks) {
     Mixed m;
     NetworkBNLearn other(&m.store(), kBIC, kFixNone);
-    EXPECT_EXIT(m.cts(3).prepareAndCalculateScore(other), ::testing::ExitedWithCode(1),
-                "Wrong kind of network detected, should be \"deal\"!");
+    EXPECT_FATAL(m.cts(3).prepareAndCalculateScore(other),
+                 "Wrong kind of network detected, should be \"deal\"!");
 }
 
 // ---- reuse inside a search ----

@@ -10,6 +10,7 @@
 #include "network/network_bnlearn.hpp"
 #include "network/network_deal.hpp"
 #include "stats/distributions.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
 
@@ -131,8 +132,8 @@ TEST(DealDiscrete, IndividualsMissingElsewhereAreNotCounted) {
 TEST(DealDiscrete, ScoresOnlyOnDealNetworks) {
     TwoDiscrete t;
     NetworkBNLearn other(&t.context.allNodeData(), kBIC, kFixNone);
-    EXPECT_EXIT(t.node(1).prepareAndCalculateScore(other), ::testing::ExitedWithCode(1),
-                "Wrong kind of network detected, should be \"deal\"!");
+    EXPECT_FATAL(t.node(1).prepareAndCalculateScore(other),
+                 "Wrong kind of network detected, should be \"deal\"!");
 }
 
 TEST(DealDiscrete, SearchReuseGivesTheSameScores) {

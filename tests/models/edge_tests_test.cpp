@@ -5,6 +5,7 @@
 #include "frame/task_context.hpp"
 #include "models/edge_tests.hpp"
 #include "network/network_bnlearn.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
 
@@ -52,7 +53,7 @@ TEST(EdgeTests, ChiSquareAndDegreesOfFreedom) {
     EXPECT_NEAR(edgeSignificance(network, "A", "B"), 0.95, 1e-6);
     network.getNode(2)->edgeTests[1] = EdgeTest{0.0, 1};
     EXPECT_EQ(edgeSignificance(network, "A", "B"), 0.0);
-    EXPECT_EXIT(edgeSignificance(network, "B", "A"), ::testing::ExitedWithCode(1), "Problem calculating edge probability!");
+    EXPECT_FATAL(edgeSignificance(network, "B", "A"), "Problem calculating edge probability!");
 }
 
 }  // namespace

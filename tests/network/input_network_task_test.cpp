@@ -8,6 +8,7 @@
 #include "network/io/node_edge_list_reader.hpp"
 #include "network/network_test_store.hpp"
 #include "network/score_names.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -51,15 +52,15 @@ TEST(ScoreNames, WordsAndCodes) {
     EXPECT_EQ(parseScoreType("AIC"), 2u);
     EXPECT_EQ(parseScoreType("cost"), 4u);
     EXPECT_EQ(parseScoreType("BICprob"), 5u);
-    EXPECT_EXIT(parseScoreType("bayes"), ::testing::ExitedWithCode(1), "^\nBayes not done!\n\n$");
-    EXPECT_EXIT(parseScoreType("bic"), ::testing::ExitedWithCode(1),
-                "Network score, bic, not recognized! \\(Can be: loglike, BIC, AIC or bayes\\)");
+    EXPECT_FATAL(parseScoreType("bayes"), "^\nBayes not done!\n\n$");
+    EXPECT_FATAL(parseScoreType("bic"),
+                 "Network score, bic, not recognized! \\(Can be: loglike, BIC, AIC or bayes\\)");
     EXPECT_EQ(parseScoreFix(""), 0);
     EXPECT_EQ(parseScoreFix("none"), 0);
     EXPECT_EQ(parseScoreFix("average"), 1);
     EXPECT_EQ(parseScoreFix("skip"), 2);
-    EXPECT_EXIT(parseScoreFix("Skip"), ::testing::ExitedWithCode(1),
-                "Network score fix, Skip, not recognized! \\(Can be: none, average or skip\\)");
+    EXPECT_FATAL(parseScoreFix("Skip"),
+                 "Network score fix, Skip, not recognized! \\(Can be: none, average or skip\\)");
 }
 
 TEST(EdgeProbabilityOptions, ReversePairsAndTheirSums) {
@@ -84,21 +85,21 @@ TEST(EdgeProbabilityOptions, ReversePairsAndTheirSums) {
     InputNetworkTask over;
     over.scoreTypeName = "BICprob";
     over.edgeProbabilityOptions = {{{"a", "b"}, 0.6}, {{"b", "a"}, 0.6}};
-    EXPECT_EXIT(over.initialise(), ::testing::ExitedWithCode(1), "Edge probabilities between a and b sum to over 1!\n");
+    EXPECT_FATAL(over.initialise(), "Edge probabilities between a and b sum to over 1!\n");
     over.edgeProbabilityOptions.clear();
     over.edgeTypeProbabilityOptions = {{{"t1", "t2"}, 0.7}, {{"t2", "t1"}, 0.4}};
-    EXPECT_EXIT(over.initialise(), ::testing::ExitedWithCode(1), "Edge type probabilities between t1 and t2 sum to over 1!\n");
+    EXPECT_FATAL(over.initialise(), "Edge type probabilities between t1 and t2 sum to over 1!\n");
     over.edgeTypeProbabilityOptions = {{{"t1", "t2"}, 1.5}};
-    EXPECT_EXIT(over.initialise(), ::testing::ExitedWithCode(1), "Edge probabilites must be set between 0 and 1!\n");
+    EXPECT_FATAL(over.initialise(), "Edge probabilites must be set between 0 and 1!\n");
     over.edgeTypeProbabilityOptions = {{{"t1", "t2"}, std::numeric_limits<double>::quiet_NaN()}};
-    EXPECT_EXIT(over.initialise(), ::testing::ExitedWithCode(1), "Edge probabilites must be set between 0 and 1!\n");
+    EXPECT_FATAL(over.initialise(), "Edge probabilites must be set between 0 and 1!\n");
 
     InputNetworkTask wrongScore;
     wrongScore.scoreTypeName = "AIC";
     wrongScore.edgeTypeProbabilityOptions = {{{"t1", "t2"}, 0.5}};
-    EXPECT_EXIT(wrongScore.initialise(), ::testing::ExitedWithCode(1),
-                "If edge probabilities are used then the network score must be set to \"BICprob\", but you have set it "
-                "to AIC!\n");
+    EXPECT_FATAL(wrongScore.initialise(),
+                 "If edge probabilities are used then the network score must be set to \"BICprob\", but you have set it "
+                 "to AIC!\n");
     wrongScore.edgeTypeProbabilityOptions.clear();
     wrongScore.initialise();   // no probabilities: any score will do
 }
@@ -216,11 +217,11 @@ TEST(InputNetwork, ConstraintListNamesMustBeVariables) {
     NetworkRun r;
     r.task.networkFile = r.dir.write("net.dat", "a\n");
     r.task.whitelistFile = r.dir.write("white.dat", "a zz\n");
-    EXPECT_EXIT(r.run(), ::testing::ExitedWithCode(1), "Attempt to find node data number of node data \"zz\"");
+    EXPECT_FATAL(r.run(), "Attempt to find node data number of node data \"zz\"");
     NetworkRun s;
     s.task.networkFile = s.dir.write("net.dat", "a\n");
     s.task.blacklistFile = s.dir.write("black.dat", "q\n");
-    EXPECT_EXIT(s.run(), ::testing::ExitedWithCode(1), "Attempt to find node data number of node data \"q\"");
+    EXPECT_FATAL(s.run(), "Attempt to find node data number of node data \"q\"");
 }
 
 TEST(InputNetwork, UnknownDataInputInEdgeTypes) {
@@ -228,7 +229,7 @@ TEST(InputNetwork, UnknownDataInputInEdgeTypes) {
     NetworkRun r;
     r.task.emptyNetwork = true;
     r.task.blacklistEdgeTypes = {{"cts", "nope"}};
-    EXPECT_EXIT(r.run(), ::testing::ExitedWithCode(1), "Cannot find data input with task name nope!");
+    EXPECT_FATAL(r.run(), "Cannot find data input with task name nope!");
 }
 
 }  // namespace

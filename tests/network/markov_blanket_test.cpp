@@ -8,6 +8,7 @@
 #include "network/markov_blanket_task.hpp"
 #include "network/network_bnlearn.hpp"
 #include "network/graph_fixtures.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -107,7 +108,7 @@ TEST(MarkovBlanketNetwork, IsAnUnconstrainedBNLearnNetworkWithTheSourceScore) {
 
     // Without allowed edge types it cannot be scored.
     quietProcess();
-    EXPECT_EXIT(blanket->calculateScore(), ::testing::ExitedWithCode(1), "Attempt to evaluate an invalid network!");
+    EXPECT_FATAL(blanket->calculateScore(), "Attempt to evaluate an invalid network!");
 }
 
 TEST(MarkovBlanketNetwork, NodesWithoutDataAreAllowed) {
@@ -128,10 +129,10 @@ TEST(MarkovBlanketNetwork, UnknownNodesStop) {
     addVariables(store, {"a", "b"});
     auto source = std::make_unique<NetworkBNLearn>(&store, kBIC, kFixNone);
     source->addNode("a");
-    EXPECT_EXIT(source->makeMarkovBlanketNetwork("zz"), ::testing::ExitedWithCode(1),
-                "Attempt to find node data number of node data \"zz\", but no such data exists!");
-    EXPECT_EXIT(source->makeMarkovBlanketNetwork("b"), ::testing::ExitedWithCode(1),
-                "Attempt to get network node, \"b\", but no such node exists in the network!");
+    EXPECT_FATAL(source->makeMarkovBlanketNetwork("zz"),
+                 "Attempt to find node data number of node data \"zz\", but no such data exists!");
+    EXPECT_FATAL(source->makeMarkovBlanketNetwork("b"),
+                 "Attempt to get network node, \"b\", but no such node exists in the network!");
 }
 
 // ---- the task ----
@@ -182,13 +183,13 @@ TEST_F(MarkovBlanketTask, NamedNetworkIsUsed) {
 }
 
 TEST_F(MarkovBlanketTask, MissingNodeNameEndsAtOnce) {
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "^A node must be chosen with option -markov-blanket-node-name!\n$");
+    EXPECT_FATAL(run(), "^A node must be chosen with option -markov-blanket-node-name!\n$");
 }
 
 TEST_F(MarkovBlanketTask, TaskNameOfARegisteredNetworkStops) {
     task.name = "source";
     task.nodeName = "c";
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "Attempt to add network \"source\" twice!");
+    EXPECT_FATAL(run(), "Attempt to add network \"source\" twice!");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "frame/output.hpp"
 #include "network/network_test_store.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -110,8 +111,8 @@ TEST(CanHaveEdge, FactorsTakeNoParentsAndLevelsNoEdges) {
     EXPECT_TRUE(net->isValid());   // the level node's edge is not judged on its own
     net->addEdge(c, f);
     EXPECT_FALSE(net->isValid());
-    EXPECT_EXIT(net->calculateScore(), ::testing::ExitedWithCode(1), "Attempt to evaluate an invalid network!\n\\[");
-    EXPECT_EXIT(net->canHaveEdge(c, 9), ::testing::ExitedWithCode(1), "Attempt to get network node but no such node exists!");
+    EXPECT_FATAL(net->calculateScore(), "Attempt to evaluate an invalid network!\n\\[");
+    EXPECT_FATAL(net->canHaveEdge(c, 9), "Attempt to get network node but no such node exists!");
 }
 
 TEST(WhiteAndBlackLists, WhitelistedEdgesReplaceTheirReverse) {
@@ -165,29 +166,29 @@ TEST(WhiteAndBlackLists, TheThreeMessages) {
         MixedNetwork m;
         m.net->addWhitelistNode("c1");
         m.net->addBlacklistNode("c1");
-        EXPECT_EXIT(m.net->applyWhiteAndBlackLists(), ::testing::ExitedWithCode(1),
-                    "^Node c1 is in the whitelist AND the blacklist!\n\n\n$");
+        EXPECT_FATAL(m.net->applyWhiteAndBlackLists(),
+                     "^Node c1 is in the whitelist AND the blacklist!\n\n\n$");
     }
     {
         MixedNetwork m;
         m.net->whitelistEdges.insert({3, 4});
         m.net->blacklistEdges.insert({3, 4});
-        EXPECT_EXIT(m.net->applyWhiteAndBlackLists(), ::testing::ExitedWithCode(1),
-                    "^\nEdge c1 --> c2 is in the whitelist AND the blacklist!\n\n$");
+        EXPECT_FATAL(m.net->applyWhiteAndBlackLists(),
+                     "^\nEdge c1 --> c2 is in the whitelist AND the blacklist!\n\n$");
     }
     {
         MixedNetwork m;
         m.net->addEdge(3, 1);   // continuous to discrete
-        EXPECT_EXIT(m.net->applyWhiteAndBlackLists(), ::testing::ExitedWithCode(1),
-                    "^Edge c1 --> d1 is invalid!\n\n\n\n$");
+        EXPECT_FATAL(m.net->applyWhiteAndBlackLists(),
+                     "^Edge c1 --> d1 is invalid!\n\n\n\n$");
     }
     {
         // A whitelisted edge into a node the network lacks.
         MixedNetwork m;
         m.net->removeNode(4);
         m.net->whitelistEdges.insert({3, 4});
-        EXPECT_EXIT(m.net->applyWhiteAndBlackLists(), ::testing::ExitedWithCode(1),
-                    "Attempt to get network node, \"c2\", but no such node exists in the network!");
+        EXPECT_FATAL(m.net->applyWhiteAndBlackLists(),
+                     "Attempt to get network node, \"c2\", but no such node exists in the network!");
     }
 }
 

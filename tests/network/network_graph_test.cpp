@@ -6,6 +6,7 @@
 #include "frame/output.hpp"
 #include "network/network_test_store.hpp"
 #include "nodes/no_data_node.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -100,13 +101,13 @@ TEST(NetworkNodes, BadDescriptionsAreFatal) {
     quietProcess();
     TestStore t;
     auto net = t.bnlearn();
-    EXPECT_EXIT(net->addNode(""), ::testing::ExitedWithCode(1), "Problem adding node !");
+    EXPECT_FATAL(net->addNode(""), "Problem adding node !");
     // Fields of a single tab or carriage return are dropped, so nothing is left.
-    EXPECT_EXIT(net->addNode("\t|\r"), ::testing::ExitedWithCode(1), "Problem adding node \t\\|\r!");
+    EXPECT_FATAL(net->addNode("\t|\r"), "Problem adding node \t\\|\r!");
     // One field: the whole text is the node name, which the store does not
     // hold once x has been registered for it.
-    EXPECT_EXIT(net->addNode("x|"), ::testing::ExitedWithCode(1),
-                "Attempt to find node data number of node data \"x\\|\", but no such data exists!");
+    EXPECT_FATAL(net->addNode("x|"),
+                 "Attempt to find node data number of node data \"x\\|\", but no such data exists!");
 }
 
 TEST(NetworkNodes, MissingNodeErrorsNameTheVariableWhenThereIsOne) {
@@ -115,10 +116,10 @@ TEST(NetworkNodes, MissingNodeErrorsNameTheVariableWhenThereIsOne) {
     t.cts("a", 1);
     auto net = t.bnlearn();
     EXPECT_EQ(net->findNode(1), nullptr);
-    EXPECT_EXIT(net->getNode(1), ::testing::ExitedWithCode(1),
-                "Attempt to get network node, \"a\", but no such node exists in the network!\nCheck that any "
-                "blacklists \\(and such\\) only include nodes in the current network.\n");
-    EXPECT_EXIT(net->getNode(9), ::testing::ExitedWithCode(1), "Attempt to get network node but no such node exists!\n");
+    EXPECT_FATAL(net->getNode(1),
+                 "Attempt to get network node, \"a\", but no such node exists in the network!\nCheck that any "
+                 "blacklists \\(and such\\) only include nodes in the current network.\n");
+    EXPECT_FATAL(net->getNode(9), "Attempt to get network node but no such node exists!\n");
 }
 
 TEST(NetworkEdges, AddHasRemoveAndReverse) {
@@ -156,11 +157,11 @@ TEST(NetworkEdges, EdgesNeedBothNodes) {
     t.cts("a", 1);
     t.cts("b", 1);
     auto net = t.networkOf({"a"});
-    EXPECT_EXIT(net->addEdgeByName("a", "b"), ::testing::ExitedWithCode(1), "Attempt to get network node, \"b\"");
-    EXPECT_EXIT(net->addEdgeByName("a", "zz"), ::testing::ExitedWithCode(1),
-                "Attempt to find node data number of node data \"zz\"");
-    EXPECT_EXIT(net->hasEdgeByName("zz", "a"), ::testing::ExitedWithCode(1),
-                "Attempt to find node data number of node data \"zz\"");
+    EXPECT_FATAL(net->addEdgeByName("a", "b"), "Attempt to get network node, \"b\"");
+    EXPECT_FATAL(net->addEdgeByName("a", "zz"),
+                 "Attempt to find node data number of node data \"zz\"");
+    EXPECT_FATAL(net->hasEdgeByName("zz", "a"),
+                 "Attempt to find node data number of node data \"zz\"");
 }
 
 TEST(NetworkFactors, AFactorMovesWithItsLevels) {
@@ -247,7 +248,7 @@ TEST(NetworkScore, EmptyNetwork) {
     EXPECT_EQ(net->getStructureString(0), "");
     EXPECT_FALSE(net->hasLoop());
     EXPECT_EQ(net->calculateScore(), 0.0);
-    EXPECT_EXIT(net->buildExcludedIndividuals(), ::testing::ExitedWithCode(1), "The network has no nodes!\n");
+    EXPECT_FATAL(net->buildExcludedIndividuals(), "The network has no nodes!\n");
 }
 
 TEST(NetworkData, ExcludedIndividualsJoinEveryNodesMissingFlags) {
@@ -267,9 +268,9 @@ TEST(NetworkData, ExcludedIndividualsJoinEveryNodesMissingFlags) {
     EXPECT_EQ(net->getNode(2)->excludedIndividuals, excluded.get());
 
     auto withNoData = t.networkOf({"a", "z|dis"});
-    EXPECT_EXIT(withNoData->buildExcludedIndividuals(), ::testing::ExitedWithCode(1),
-                "Node z has no data!\nThe network requires data for every node except when simulating data, or "
-                "maybe calculating the Markov blanket.");
+    EXPECT_FATAL(withNoData->buildExcludedIndividuals(),
+                 "Node z has no data!\nThe network requires data for every node except when simulating data, or "
+                 "maybe calculating the Markov blanket.");
 }
 
 }  // namespace

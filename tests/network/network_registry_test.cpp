@@ -5,6 +5,7 @@
 
 #include "frame/output.hpp"
 #include "network/network_test_store.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -35,11 +36,11 @@ TEST(NetworkFromData, EveryVariableNoEdgesAndTheContextsScore) {
 TEST(NetworkFromData, NeedsLoadedValues) {
     quietProcess();
     TaskContext empty;
-    EXPECT_EXIT(empty.createNetworkFromData(), ::testing::ExitedWithCode(1), "No data loaded to create a network!");
+    EXPECT_FATAL(empty.createNetworkFromData(), "No data loaded to create a network!");
     TestStore t;
     t.cts("a", 1, {});
     std::string name;
-    EXPECT_EXIT(t.context->getPreviousNetwork(name), ::testing::ExitedWithCode(1), "No data loaded to create a network!");
+    EXPECT_FATAL(t.context->getPreviousNetwork(name), "No data loaded to create a network!");
 }
 
 TEST(PreviousNetwork, TheDefaultNetworkIsBuiltOnceWithItsSummary) {
@@ -102,11 +103,11 @@ TEST(NetworkRegistry, NamesAreUniqueAndMustExist) {
     TestStore t;
     t.context->addNetwork("n", t.bnlearn());
     EXPECT_TRUE(t.context->hasNetwork("n"));
-    EXPECT_EXIT(t.context->addNetwork("n", t.bnlearn()), ::testing::ExitedWithCode(1), "Attempt to add network \"n\" twice!\n");
-    EXPECT_EXIT(t.context->removeNetwork("m"), ::testing::ExitedWithCode(1),
-                "Attempt to remove network \"m\" that does not exist!\n");
-    EXPECT_EXIT(t.context->getNetwork("m"), ::testing::ExitedWithCode(1),
-                "Attempt to access network \"m\", which does not exist!\n");
+    EXPECT_FATAL(t.context->addNetwork("n", t.bnlearn()), "Attempt to add network \"n\" twice!\n");
+    EXPECT_FATAL(t.context->removeNetwork("m"),
+                 "Attempt to remove network \"m\" that does not exist!\n");
+    EXPECT_FATAL(t.context->getNetwork("m"),
+                 "Attempt to access network \"m\", which does not exist!\n");
 }
 
 }  // namespace

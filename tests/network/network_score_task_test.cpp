@@ -13,6 +13,7 @@
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
 #include "network/network_bnlearn.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
 
@@ -352,21 +353,21 @@ TEST(Enumeration, WithoutFreePairsTheOnlyNetworkIsWritten) {
 
 // A whitelisted edge that the constraints forbid stops the walk before the
 // all-scores file is created.
-TEST(EnumerationDeathTest, WhitelistedEdgeNotAllowed) {
+TEST(EnumerationErrors, WhitelistedEdgeNotAllowed) {
     Walk w;
     addDiscrete(w.store(), "a", {"u", "v"});   // input 1
     addCts(w.store(), "b", {1, 2});            // input 2: b -> a is not an allowed type
     w.network.whitelistEdges.insert({2, 1});
     w.build();
-    EXPECT_EXIT(w.run(), ::testing::ExitedWithCode(1),
-                "^Edge b --> a is not allowed, but the white edge list states otherwise!\n\n\n\n$");
+    EXPECT_FATAL(w.run(),
+                 "^Edge b --> a is not allowed, but the white edge list states otherwise!\n\n\n\n$");
     EXPECT_FALSE(w.dir.exists("all.txt"));
 }
 
 // Continuous -> discrete is refused even where the edge types would allow it;
 // the arrow between the names goes to the normal channel, the rest to the
 // error channel, and the log holds the whole message in order.
-TEST(EnumerationDeathTest, WhitelistedContinuousToDiscreteEdge) {
+TEST(EnumerationErrors, WhitelistedContinuousToDiscreteEdge) {
     Walk w;
     addCts(w.store(), "x", {1, 2}, 1);
     addDiscrete(w.store(), "y", {"u", "v"}, 1);   // same input, so the type (1, 1) is allowed
@@ -374,12 +375,11 @@ TEST(EnumerationDeathTest, WhitelistedContinuousToDiscreteEdge) {
     w.build();
     ASSERT_TRUE(w.network.canHaveEdge(1, 2));
     const std::string log = w.dir.file("run.log");
-    EXPECT_EXIT(
+    EXPECT_FATAL(
         {
             processState().logFileName = log;
             w.run();
         },
-        ::testing::ExitedWithCode(1),
         "^Edge xy is not allowed as it is discrete --> cts, but is stated in the list of white edges!\n\n\n\n$");
     EXPECT_EQ(readFile(log),
               "Edge x --> y is not allowed as it is discrete --> cts, but is stated in the list of white edges!\n\n\n\n");

@@ -4,6 +4,7 @@
 
 #include "frame/output.hpp"
 #include "network/network_test_store.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -150,11 +151,11 @@ TEST(LoadStructure, ParentsMustComeFirstAndNodesOnce) {
     TestStore t;
     t.cts("A", 1);
     t.cts("B", 1);
-    EXPECT_EXIT(t.bnlearn()->loadFromStructureString("[B|A][A]", ""), ::testing::ExitedWithCode(1),
-                "Attempt to get network node, \"A\", but no such node exists in the network!");
+    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[B|A][A]", ""),
+                 "Attempt to get network node, \"A\", but no such node exists in the network!");
     // The repeated node ends the program at once: "Node A" on the error
     // channel, the rest of the report on the normal one, and no fatal error.
-    EXPECT_EXIT(t.bnlearn()->loadFromStructureString("[A][A]", ""), ::testing::ExitedWithCode(1), "^Node A$");
+    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[A][A]", ""), "^Node A$");
 }
 
 TEST(LoadStructure, TextWithoutNodesIsFatal) {
@@ -166,7 +167,7 @@ TEST(LoadStructure, TextWithoutNodesIsFatal) {
         "should like this \"\\[A\\]\\[B\\]\\[C\\|A:B\\]\" for this network input option.";
     for (const char* text : {"", "A B C", "[]", "[A", "]A[", "][A]", "[[[["}) {
         SCOPED_TRACE(text);
-        EXPECT_EXIT(t.bnlearn()->loadFromStructureString(text, ""), ::testing::ExitedWithCode(1), message);
+        EXPECT_FATAL(t.bnlearn()->loadFromStructureString(text, ""), message);
     }
 }
 
@@ -191,9 +192,9 @@ TEST(LoadStructure, GarbageEndsWithoutHanging) {
     EXPECT_EQ(big->nodes.size(), 20001u);
     EXPECT_EQ(big->countNodesAndEdges().edges, 20000u);
 
-    EXPECT_EXIT(t.bnlearn()->loadFromStructureString("[A][B|A:]", ""), ::testing::ExitedWithCode(1),
-                "Attempt to find node data number of node data \"\"");
-    EXPECT_EXIT(t.bnlearn()->loadFromStructureString("[|]", ""), ::testing::ExitedWithCode(1), "Problem adding node !");
+    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[A][B|A:]", ""),
+                 "Attempt to find node data number of node data \"\"");
+    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[|]", ""), "Problem adding node !");
 }
 
 }  // namespace

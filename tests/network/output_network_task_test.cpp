@@ -12,6 +12,7 @@
 #include "network/io/output_network_task.hpp"
 #include "network/io/r_plot_script.hpp"
 #include "network/network_test_store.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -229,8 +230,8 @@ TEST(OutputNetworkFiles, FileThatCannotBeCreatedStopsTheRun) {
         task.networkFile = c.networkFile;
         task.structureFile = c.structureFile;
         task.igraphPrefix = c.igraphPrefix;
-        EXPECT_EXIT(runTask(*s.context, task), ::testing::ExitedWithCode(1),
-                    "^\nCannot create output file: " + c.failing + "!\n\n$");
+        EXPECT_FATAL(runTask(*s.context, task),
+                     "^\nCannot create output file: " + c.failing + "!\n\n$");
     }
 }
 

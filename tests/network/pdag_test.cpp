@@ -11,6 +11,7 @@
 #include "frame/output.hpp"
 #include "network/network_bnlearn.hpp"
 #include "network/graph_fixtures.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -90,8 +91,8 @@ TEST(PdagString, NetworkWithLoopStops) {
     AllNodeData store;
     addVariables(store, {"a", "b"});
     auto network = makeNetwork(store, {{"a", "b"}, {"b", "a"}});
-    EXPECT_EXIT(network->getPDAGString(), ::testing::ExitedWithCode(1),
-                "Unable to get string for PDAG as the network has a loop in it!");
+    EXPECT_FATAL(network->getPDAGString(),
+                 "Unable to get string for PDAG as the network has a loop in it!");
 }
 
 // ---- reading the undirected edges ----
@@ -212,8 +213,8 @@ TEST(EquivalentNetworks, FileThatCannotBeCreatedStopsTheRun) {
     auto network = makeNetwork(store, {{"a", "b"}});
     std::vector<std::string> unused;
     const std::string file = dir.file("missing/eq.dat");
-    EXPECT_EXIT(network->outputEquivalentNetworks(false, unused, file), ::testing::ExitedWithCode(1),
-                "Cannot create output file: " + file + "!");
+    EXPECT_FATAL(network->outputEquivalentNetworks(false, unused, file),
+                 "Cannot create output file: " + file + "!");
 }
 
 // The edges of the chain a -> b -> c whose reversal the constraints forbid are
@@ -292,8 +293,8 @@ TEST(EquivalentNetworks, ListFormLooksNodesUpWithThePrefix) {
 
     quietProcess();
     std::vector<std::string> list;
-    EXPECT_EXIT(network->outputEquivalentNetworks(true, list, "t-"), ::testing::ExitedWithCode(1),
-                "Attempt to find node data number of node data \"t-a\", but no such data exists!");
+    EXPECT_FATAL(network->outputEquivalentNetworks(true, list, "t-"),
+                 "Attempt to find node data number of node data \"t-a\", but no such data exists!");
 }
 
 // The enumeration decides equivalence without writing PDAG strings; on random

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/output.hpp"
+#include "support/fatal_check.hpp"
 
 namespace tarnwick::testing {
 
@@ -103,6 +105,66 @@ void quietProcess() {
     s.screenOutput = false;
     s.logFileName = "/dev/null";
     s.logBuffer.clear();
+}
+
+namespace {
+
+// Sends standard error to a temporary file until finish() returns what was written.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        file_ = std::tmpfile();
+        if (saved_ < 0 || !file_) throw std::runtime_error("cannot capture standard error");
+        dup2(fileno(file_), 2);
+    }
+    ~StandardErrorCapture() { restore(); }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    std::string finish() {
+        restore();
+        std::string text;
+        std::rewind(file_);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
+        std::fclose(file_);
+        file_ = nullptr;
+        return text;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace
+
+FatalOutcome runCatchingFatal(const std::function<void()>& statement) {
+    ProcessState& state = processState();
+    const bool screen = state.screenOutput;
+    state.screenOutput = false;
+    FatalOutcome outcome;
+    StandardErrorCapture capture;
+    try {
+        statement();
+    } catch (const FatalError& error) {
+        outcome.raised = true;
+        outcome.kind = error.kind();
+        reportFatalError(error);   // what the program entry would print and log
+    }
+    outcome.standardError = capture.finish();
+    state.screenOutput = screen;
+    return outcome;
 }
 
 }  // namespace tarnwick::testing

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "data/line_reader.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "network/io/node_edge_list_reader.hpp"
 #include "network/network.hpp"
 

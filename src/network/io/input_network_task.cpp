@@ -1,9 +1,11 @@
 #include "network/io/input_network_task.hpp"
 
 #include "data/all_node_data.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/option_registry.hpp"
 #include "frame/output.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
 #include "network/io/igraph_reader.hpp"
 #include "network/io/node_edge_list_reader.hpp"
 #include "network/io/structure_file_reader.hpp"

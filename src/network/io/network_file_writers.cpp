@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output_file.hpp"
+#include "frame/text.hpp"
 #include "models/edge_tests.hpp"
 #include "network/network.hpp"
 

@@ -2,7 +2,9 @@
 
 #include "data/all_node_data.hpp"
 #include "data/line_reader.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

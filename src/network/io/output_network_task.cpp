@@ -7,6 +7,7 @@
 #include "frame/output.hpp"
 #include "frame/output_file.hpp"
 #include "frame/task_context.hpp"
+#include "frame/text.hpp"
 #include "network/io/r_plot_script.hpp"
 #include "network/network.hpp"
 

@@ -3,7 +3,8 @@
 #include <fstream>
 
 #include "data/line_reader.hpp"
-#include "frame/output.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/text.hpp"
 #include "network/io/node_edge_list_reader.hpp"
 #include "network/network.hpp"
 
