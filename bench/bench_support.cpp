@@ -12,10 +12,10 @@
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
-#include "frame/task_context.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
-#include "search/search_network_models_task.hpp"
+#include "tasks/search_network_models_task.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick::bench {
 

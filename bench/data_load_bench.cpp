@@ -6,9 +6,9 @@
 
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
-#include "data/input_data_task.hpp"
 #include "frame/output.hpp"
-#include "frame/task_context.hpp"
+#include "tasks/input_data_task.hpp"
+#include "tasks/task_context.hpp"
 
 using namespace tarnwick;
 

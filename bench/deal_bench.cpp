@@ -17,10 +17,10 @@
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
 #include "frame/random.hpp"
-#include "frame/task_context.hpp"
 #include "frame/text.hpp"
-#include "network/network_deal.hpp"
+#include "models/deal/network_deal.hpp"
 #include "search/greedy_search.hpp"
+#include "tasks/task_context.hpp"
 
 using namespace tarnwick;
 

@@ -9,9 +9,9 @@
 
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
-#include "frame/task_context.hpp"
 #include "frame/text.hpp"
-#include "network/network_bnlearn.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "tasks/task_context.hpp"
 
 using namespace tarnwick;
 

@@ -6,10 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "frame/text.hpp"
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
-#include "network/network_bnlearn.hpp"
+#include "frame/text.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 
 using namespace tarnwick;
 

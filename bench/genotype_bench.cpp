@@ -15,11 +15,11 @@
 
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
-#include "data/input_data_task.hpp"
 #include "data/node_data_writer.hpp"
 #include "frame/output.hpp"
-#include "frame/task_context.hpp"
 #include "network/network.hpp"
+#include "tasks/input_data_task.hpp"
+#include "tasks/task_context.hpp"
 
 using namespace tarnwick;
 namespace fs = std::filesystem;

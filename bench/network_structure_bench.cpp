@@ -8,7 +8,7 @@
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
-#include "network/network_bnlearn.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 
 using namespace tarnwick;
 

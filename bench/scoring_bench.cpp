@@ -5,10 +5,10 @@
 #include <random>
 
 #include "bench_support.hpp"
-#include "frame/text.hpp"
 #include "data/all_node_data.hpp"
-#include "frame/task_context.hpp"
-#include "network/network_bnlearn.hpp"
+#include "frame/text.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "tasks/task_context.hpp"
 
 using namespace tarnwick;
 

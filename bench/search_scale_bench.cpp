@@ -11,10 +11,10 @@
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
-#include "frame/program.hpp"
-#include "frame/task_context.hpp"
-#include "network/network_bnlearn.hpp"
-#include "search/search_network_models_task.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "tasks/program.hpp"
+#include "tasks/search_network_models_task.hpp"
+#include "tasks/task_context.hpp"
 
 using namespace tarnwick;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/all_node_data.hpp"
-#include "network/network_bnlearn.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static tarnwick::AllNodeData store;

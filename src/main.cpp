@@ -1,3 +1,3 @@
-#include "frame/program.hpp"
+#include "tasks/program.hpp"
 
 int main(int argc, char** argv) { return tarnwick::runProgram(argc, argv); }

@@ -25,12 +25,12 @@
 #endif
 
 #include "data/all_node_data.hpp"
-#include "data/input_data_task.hpp"
 #include "data/line_reader.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
-#include "frame/task_context.hpp"
 #include "frame/text.hpp"
+#include "tasks/input_data_task.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 

@@ -3,8 +3,8 @@
 // edges into the node and into its children.
 
 #include "data/all_node_data.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 #include "network/network.hpp"
-#include "network/network_bnlearn.hpp"
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #include "network/network_summary.hpp"
 
 #include "frame/output.hpp"
-#include "frame/task_context.hpp"
 #include "frame/text.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 

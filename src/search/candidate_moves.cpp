@@ -10,8 +10,8 @@
 #include <set>
 
 #include "frame/random.hpp"
-#include "network/network_bnlearn.hpp"
-#include "search/edge_rules.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "network/edge_rules.hpp"
 
 namespace tarnwick {
 

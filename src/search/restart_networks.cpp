@@ -3,8 +3,8 @@
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/random.hpp"
-#include "frame/task_context.hpp"
 #include "network/network.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 

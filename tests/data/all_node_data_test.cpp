@@ -5,9 +5,9 @@
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
-#include "frame/task_context.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

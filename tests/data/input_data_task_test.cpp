@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "data/all_node_data.hpp"
-#include "data/input_data_task.hpp"
-#include "frame/task_context.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
+#include "tasks/input_data_task.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

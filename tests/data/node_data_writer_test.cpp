@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "data/all_node_data.hpp"
-#include "data/input_data_task.hpp"
 #include "data/node_data_writer.hpp"
-#include "frame/task_context.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
+#include "tasks/input_data_task.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

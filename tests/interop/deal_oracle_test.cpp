@@ -16,13 +16,13 @@
 #include <sstream>
 
 #include "data/all_node_data.hpp"
-#include "frame/task_context.hpp"
-#include "models/cts_deal_node.hpp"
-#include "models/discrete_deal_node.hpp"
-#include "models/posterior_tasks.hpp"
-#include "network/network_deal.hpp"
+#include "models/deal/cts_deal_node.hpp"
+#include "models/deal/discrete_deal_node.hpp"
+#include "models/deal/network_deal.hpp"
 #include "support/interop_peers.hpp"
 #include "support/test_support.hpp"
+#include "tasks/output_priors_task.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

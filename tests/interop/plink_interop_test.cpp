@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "data/all_node_data.hpp"
-#include "data/input_data_task.hpp"
 #include "data/node_data_writer.hpp"
-#include "frame/task_context.hpp"
 #include "network/network.hpp"
 #include "support/interop_peers.hpp"
 #include "support/test_support.hpp"
+#include "tasks/input_data_task.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/task_context.hpp"
-#include "network/network_bnlearn.hpp"
-#include "network/network_deal.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "models/deal/network_deal.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

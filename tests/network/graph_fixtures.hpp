@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/all_node_data.hpp"
-#include "network/network_bnlearn.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 
 namespace tarnwick::testing {
 

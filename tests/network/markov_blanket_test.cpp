@@ -4,12 +4,12 @@
 
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
-#include "frame/task_context.hpp"
-#include "network/markov_blanket_task.hpp"
-#include "network/network_bnlearn.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 #include "network/graph_fixtures.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
+#include "tasks/calculate_markov_blanket_task.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

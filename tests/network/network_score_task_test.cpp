@@ -11,11 +11,11 @@
 #include <sstream>
 
 #include "frame/output.hpp"
-#include "frame/task_context.hpp"
-#include "network/network_bnlearn.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

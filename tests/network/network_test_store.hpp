@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "data/all_node_data.hpp"
-#include "frame/task_context.hpp"
-#include "network/network_bnlearn.hpp"
-#include "network/network_deal.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "models/deal/network_deal.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick::testing {
 

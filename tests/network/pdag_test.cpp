@@ -9,7 +9,7 @@
 
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
-#include "network/network_bnlearn.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 #include "network/graph_fixtures.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"

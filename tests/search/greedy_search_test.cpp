@@ -7,15 +7,15 @@
 
 #include "frame/output.hpp"
 #include "frame/random.hpp"
-#include "frame/task_context.hpp"
-#include "models/scoring_cache.hpp"
-#include "network/network_bnlearn.hpp"
-#include "search/edge_rules.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "models/bnlearn/scoring_cache.hpp"
+#include "network/edge_rules.hpp"
 #include "search/greedy_search.hpp"
 #include "search/restart_networks.hpp"
-#include "search/search_network_models_task.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
+#include "tasks/search_network_models_task.hpp"
+#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 namespace {

@@ -1,0 +1,393 @@
+// Discrete nodes of bnlearn networks: counting, scores and simulation.
+//
+// Counting is one pass per variable over contiguous code arrays: the
+// configuration index of every individual is built column by column in a
+// scratch array (excluded individuals sent to slot 0, which no configuration
+// uses) and then histogrammed into a flat count table. Very large
+// configuration spaces are counted by sorting instead, so memory stays
+// proportional to the number of individuals.
+
+#include "models/bnlearn/discrete_bnlearn_node.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/fatal_error.hpp"
+#include "frame/output.hpp"
+#include "frame/random.hpp"
+#include "frame/text.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "models/bnlearn/scoring_cache.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+std::vector<uint64_t>& scratchIndexes() {
+    static std::vector<uint64_t> scratch;
+    return scratch;
+}
+
+std::vector<uint32_t>& scratchLanes() {
+    static std::vector<uint32_t> scratch;
+    return scratch;
+}
+
+// index[i] += stride * (code[i] - 1), for codes of any width.
+void addDigit(std::vector<uint64_t>& index, const CodeVector& codes, uint64_t stride) {
+    codes.visit([&](auto span) {
+        const size_t n = std::min(index.size(), span.size());
+        uint64_t* out = index.data();
+        for (size_t i = 0; i < n; ++i) out[i] += stride * (static_cast<uint64_t>(span[i]) - 1);
+    });
+}
+
+// Individuals with a missing code can only be counted through a stale list of
+// excluded individuals; they never reach a count.
+void excludeMissing(std::vector<uint64_t>& index, const CodeVector& codes) {
+    codes.visit([&](auto span) {
+        const size_t n = std::min(index.size(), span.size());
+        for (size_t i = 0; i < n; ++i)
+            if (span[i] == 0) index[i] = 0;
+    });
+}
+
+}  // namespace
+
+void DiscreteBNLearnNode::clearModel() {
+    observed_.clear();
+    countsFromMaps_ = false;
+    mapsValid_ = false;
+    if (freeMemory()) {
+        std::vector<std::pair<uint64_t, uint32_t>>().swap(observed_);
+        std::map<unsigned, unsigned>().swap(configurationCounts_);
+        std::map<unsigned, unsigned>().swap(parentConfigurationCounts_);
+        std::vector<uint32_t>().swap(flatCounts_);
+    }
+}
+
+// Counts from the cache's one-byte code columns of the included individuals:
+// index = own code + r * (mixed-radix number of the parents' codes), with the
+// usual configuration indexes once the constant of the 1-based codes is taken
+// off. Up to three discrete parents are counted in one fused pass.
+bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
+    if (nodeId >= cache.codes.size() || !cache.codes[nodeId] || excludedIndividuals != cache.excluded) return false;
+    const uint8_t* columns[8];
+    uint32_t radices[8];
+    size_t digits = 0;
+    columns[digits] = cache.codes[nodeId];
+    radices[digits++] = getNumberOfLevels();
+    uint64_t configurations = getNumberOfLevels();
+    for (const auto& [id, parent] : parents) {
+        if (!parent->isDiscrete) continue;
+        if (digits == 8 || id >= cache.codes.size() || !cache.codes[id]) return false;
+        columns[digits] = cache.codes[id];
+        radices[digits++] = parent->getNumberOfLevels();
+        configurations *= parent->getNumberOfLevels();
+    }
+    if (configurations > 4 * static_cast<uint64_t>(cache.individuals) + 4096 || configurations >= (uint64_t{1} << 31))
+        return false;
+
+    // With 1-based codes, sum of stride * code = configuration index + offset,
+    // where offset = (sum of the strides) - 1.
+    uint32_t strides[8];
+    strides[0] = 1;
+    for (size_t d = 1; d < digits; ++d) strides[d] = strides[d - 1] * radices[d - 1];
+    uint32_t offset = 0;
+    for (size_t d = 0; d < digits; ++d) offset += strides[d];
+    offset -= 1;
+
+    const size_t n = cache.individuals;
+    const size_t tableSize = configurations + 1 + static_cast<uint64_t>(offset);
+    // Four interleaved tables keep successive increments of one count from
+    // waiting on each other; they are summed afterwards.
+    constexpr size_t kLanes = 4;
+    std::vector<uint32_t>& lanes = scratchLanes();
+    lanes.assign(kLanes * tableSize, 0);
+    uint32_t* l0 = lanes.data();
+    uint32_t* l1 = l0 + tableSize;
+    uint32_t* l2 = l1 + tableSize;
+    uint32_t* l3 = l2 + tableSize;
+    auto histogram = [&](auto indexOf) {
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            ++l0[indexOf(i)];
+            ++l1[indexOf(i + 1)];
+            ++l2[indexOf(i + 2)];
+            ++l3[indexOf(i + 3)];
+        }
+        for (; i < n; ++i) ++l0[indexOf(i)];
+    };
+    const uint8_t* c0 = columns[0];
+    switch (digits) {
+    case 1:
+        histogram([&](size_t i) { return c0[i]; });
+        break;
+    case 2: {
+        const uint8_t* c1 = columns[1];
+        const uint32_t s1 = strides[1];
+        histogram([&](size_t i) { return c0[i] + s1 * c1[i]; });
+        break;
+    }
+    case 3: {
+        const uint8_t *c1 = columns[1], *c2 = columns[2];
+        const uint32_t s1 = strides[1], s2 = strides[2];
+        histogram([&](size_t i) { return c0[i] + s1 * c1[i] + s2 * c2[i]; });
+        break;
+    }
+    case 4: {
+        const uint8_t *c1 = columns[1], *c2 = columns[2], *c3 = columns[3];
+        const uint32_t s1 = strides[1], s2 = strides[2], s3 = strides[3];
+        histogram([&](size_t i) { return c0[i] + s1 * c1[i] + s2 * c2[i] + s3 * c3[i]; });
+        break;
+    }
+    default: {
+        std::vector<uint64_t>& index = scratchIndexes();
+        index.assign(n, 0);
+        for (size_t d = 0; d < digits; ++d) {
+            const uint8_t* c = columns[d];
+            const uint64_t s = strides[d];
+            for (size_t i = 0; i < n; ++i) index[i] += s * c[i];
+        }
+        histogram([&](size_t i) { return index[i]; });
+        break;
+    }
+    }
+    flatCounts_.assign(tableSize, 0);
+    for (size_t t = 0; t < tableSize; ++t) flatCounts_[t] = l0[t] + l1[t] + l2[t] + l3[t];
+    // Shift to the 1-based configuration indexes.
+    if (offset) std::copy(flatCounts_.begin() + offset, flatCounts_.end(), flatCounts_.begin());
+    flatCounts_.resize(configurations + 1);
+    collectObserved(configurations);
+    return true;
+}
+
+void DiscreteBNLearnNode::collectObserved(uint64_t configurations) {
+    const uint32_t* counts = flatCounts_.data();
+    for (uint64_t c = 1; c <= configurations; ++c)
+        if (counts[c]) observed_.emplace_back(c, counts[c]);
+    for (const auto& [c, m] : observed_) dataCount += m;
+}
+
+void DiscreteBNLearnNode::countConfigurations(const ScoringCache* cache) {
+    dataCount = 0;
+    observed_.clear();
+    countsFromMaps_ = false;
+    mapsValid_ = false;
+    const size_t n = data->values.size();
+    const uint64_t r = getNumberOfLevels();
+    countedLevels_ = static_cast<unsigned>(r);
+    countedWithParents_ = !parents.empty();
+    if (cache && countFromCache(*cache)) return;
+
+    // Configuration index = own code + r * (mixed-radix number of the parents' levels).
+    std::vector<uint64_t>& index = scratchIndexes();
+    index.resize(n);
+    data->values.visit([&](auto span) {
+        for (size_t i = 0; i < n; ++i) index[i] = span[i];
+    });
+    uint64_t stride = r;
+    for (const auto& [id, parent] : parents) {
+        if (!parent->isDiscrete) continue;
+        const CodeVector& codes = static_cast<DiscreteNode*>(parent)->data->values;
+        addDigit(index, codes, stride);
+        excludeMissing(index, codes);
+        stride *= parent->getNumberOfLevels();
+    }
+    excludeMissing(index, data->values);
+    if (excludedIndividuals) {
+        const auto& words = excludedIndividuals->words();
+        for (size_t w = 0; w < words.size(); ++w) {
+            for (uint64_t bits = words[w]; bits; bits &= bits - 1) {
+                size_t i = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+                if (i < n) index[i] = 0;
+            }
+        }
+    }
+    const uint64_t configurations = stride;   // indexes run 1 .. configurations
+
+    if (configurations <= 4 * static_cast<uint64_t>(n) + 4096) {
+        flatCounts_.assign(configurations + 1, 0);
+        uint32_t* counts = flatCounts_.data();
+        for (size_t i = 0; i < n; ++i)
+            if (index[i] <= configurations) ++counts[index[i]];
+        collectObserved(configurations);
+        return;
+    } else {
+        std::sort(index.begin(), index.end());
+        for (size_t i = 0; i < n;) {
+            size_t j = i;
+            while (j < n && index[j] == index[i]) ++j;
+            if (index[i] != 0) observed_.emplace_back(index[i], static_cast<uint32_t>(j - i));
+            i = j;
+        }
+    }
+    for (const auto& [c, m] : observed_) dataCount += m;
+}
+
+const std::map<unsigned, unsigned>& DiscreteBNLearnNode::configurationCounts() const {
+    if (!mapsValid_ && !countsFromMaps_) {
+        configurationCounts_.clear();
+        parentConfigurationCounts_.clear();
+        for (const auto& [c, m] : observed_) {
+            configurationCounts_[static_cast<unsigned>(c)] = m;
+            unsigned p = countedWithParents_ ? static_cast<unsigned>((c - 1) / countedLevels_ + 1) : 0;
+            parentConfigurationCounts_[p] += m;
+        }
+        mapsValid_ = true;
+    }
+    return configurationCounts_;
+}
+
+const std::map<unsigned, unsigned>& DiscreteBNLearnNode::parentConfigurationCounts() const {
+    configurationCounts();
+    return parentConfigurationCounts_;
+}
+
+double DiscreteBNLearnNode::conditionalProbability(unsigned configuration, unsigned parentConfiguration) const {
+    const auto& counts = configurationCounts();
+    const auto& parentCounts = parentConfigurationCounts();
+    auto c = counts.find(configuration);
+    auto p = parentCounts.find(parentConfiguration);
+    if (c == counts.end() || c->second == 0 || p == parentCounts.end()) return 0.0;
+    return static_cast<double>(c->second) / static_cast<double>(p->second);
+}
+
+double DiscreteBNLearnNode::prepareAndCalculateScore(Network& network) {
+    if (!dynamic_cast<NetworkBNLearn*>(&network)) fatalError("Wrong kind of network detected, should be \"bnlearn\"!");
+    clearModel();
+    fitParameters();
+    countConfigurations(static_cast<NetworkBNLearn&>(network).scoringCache.get());
+    return calculateScore(network);
+}
+
+double DiscreteBNLearnNode::calculateScore(Network& network) {
+    // Log-likelihood: sum of m * ln(m / u) over the configurations seen, in index order.
+    double logLikelihood = 0;
+    if (countsFromMaps_) {
+        for (const auto& [c, m] : configurationCounts_) {
+            unsigned p = parents.empty() ? 0 : (c - 1) / getNumberOfLevels() + 1;
+            auto u = parentConfigurationCounts_.find(p);
+            if (m > 0 && u != parentConfigurationCounts_.end() && u->second > 0)
+                logLikelihood += m * std::log(static_cast<double>(m) / u->second);
+        }
+    } else {
+        // Configurations of one parent configuration are contiguous in index order.
+        const uint64_t r = countedLevels_;
+        for (size_t i = 0; i < observed_.size();) {
+            const uint64_t block = (observed_[i].first - 1) / r;
+            size_t j = i;
+            uint64_t u = 0;
+            while (j < observed_.size() && (observed_[j].first - 1) / r == block) u += observed_[j++].second;
+            for (; i < j; ++i) {
+                const double m = observed_[i].second;
+                logLikelihood += m * std::log(m / static_cast<double>(u));
+            }
+        }
+    }
+
+    double parentLevels = 1;
+    for (const auto& [id, parent] : parents) parentLevels *= parent->getNumberOfLevels();
+    const double k = (static_cast<double>(getNumberOfLevels()) - 1) * parentLevels;
+    const double n = dataCount;
+    switch (network.scoreType) {
+    case kLogLike: return logLikelihood;
+    case kBIC: return logLikelihood - 0.5 * std::log(n) * k;
+    case kBICprob: {
+        double score = logLikelihood - 0.5 * std::log(n) * k;
+        for (const auto& [id, parent] : parents) score += std::log(network.getEdgeProbability(id, nodeId));
+        return score;
+    }
+    default: return logLikelihood - k;
+    }
+}
+
+// ---- simulation support ----
+
+void DiscreteBNLearnNode::simulateValue(bool) {
+    const unsigned p = parentConfigurationIndex();
+    auto found = cumulativeProbabilities.find(p);
+    if (found == cumulativeProbabilities.end()) {
+        const unsigned r = getNumberOfLevels();
+        const auto& counts = configurationCounts();
+        const auto& parentCounts = parentConfigurationCounts();
+        std::map<unsigned, double> cumulative;
+        auto u = parentCounts.find(p);
+        double running = 0;
+        if (u != parentCounts.end()) {
+            for (unsigned i = 1; i < r; ++i) {
+                setLevel(i);
+                auto m = counts.find(configurationIndex());
+                running += (m == counts.end() ? 0.0 : static_cast<double>(m->second)) / u->second;
+                cumulative[i] = running;
+            }
+        } else {
+            std::map<unsigned, double> totals;
+            double total = 0;
+            for (const auto& [c, m] : counts) {
+                totals[c % r] += m;
+                total += m;
+            }
+            for (unsigned i = 1; i < r; ++i) {
+                running += totals[i] / total;
+                cumulative[i] = running;
+            }
+        }
+        found = cumulativeProbabilities.emplace(p, std::move(cumulative)).first;
+    }
+    const std::map<unsigned, double>& cumulative = found->second;
+    const double u = nextUniform();
+    unsigned chosen = 1;
+    if (!cumulative.empty()) {
+        chosen = cumulative.rbegin()->first + 1;
+        for (const auto& [levelCode, value] : cumulative) {
+            if (u <= value) {
+                chosen = levelCode;
+                break;
+            }
+        }
+    }
+    data->addCode(chosen, false);
+    setLevel(chosen);
+}
+
+void DiscreteBNLearnNode::setDefaultParameters() {
+    for (unsigned i = 0; i < simulationLevels; ++i) data->setLevelCode(cat(i), i + 1);
+    std::map<unsigned, double> defaults;
+    if (simulationLevels == 3 && data->isSnp) {
+        defaults = {{1, 0.25}, {2, 0.75}};
+    } else {
+        for (unsigned i = 1; i < simulationLevels; ++i) defaults[i] = static_cast<double>(i) / simulationLevels;
+    }
+    unsigned configurations = 1;
+    for (const auto& [id, parent] : parents)
+        if (parent->isDiscrete) configurations *= parent->getSimulationLevels();
+    if (configurations != 1) {
+        for (unsigned j = 1; j <= configurations; ++j) cumulativeProbabilities[j] = defaults;
+    } else {
+        cumulativeProbabilities[0] = defaults;
+    }
+}
+
+void DiscreteBNLearnNode::copyFittedModelTo(const std::string&, Node& target, Network&, Network&, bool) {
+    target.setCounts(configurationCounts(), parentConfigurationCounts());
+}
+
+void DiscreteBNLearnNode::setCounts(const std::map<unsigned, unsigned>& counts,
+                                    const std::map<unsigned, unsigned>& parentCounts) {
+    configurationCounts_ = counts;
+    parentConfigurationCounts_ = parentCounts;
+    countsFromMaps_ = true;
+    mapsValid_ = true;
+    observed_.clear();
+    dataCount = 0;
+}
+
+void DiscreteBNLearnNode::copyLevelsFrom(Node& source) { data->replaceLevelCodes(source.getLevelCodes()); }
+
+void DiscreteBNLearnNode::setCumulativeProbabilities(unsigned parentConfiguration,
+                                                     const std::map<unsigned, double>& cumulative) {
+    cumulativeProbabilities[parentConfiguration] = cumulative;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,43 @@
+#pragma once
+// A network scored by maximum-likelihood fits: multinomial counts for
+// discrete nodes, linear regressions for continuous ones, with the score
+// types loglike, BIC, AIC, cost and BICprob. Keeps every node's score so a
+// search rescores only the nodes a move changes.
+
+#include <memory>
+
+#include "models/bnlearn/scoring_cache.hpp"
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+class NetworkBNLearn : public Network {
+public:
+    NetworkBNLearn(AllNodeData* allNodeData, unsigned scoreType, int scoreFix) : Network(allNodeData, scoreType, scoreFix) {}
+    ~NetworkBNLearn() override;
+
+    void calculatePosteriors() override { fitNodeParameters(); }
+    void prepareForSearch() override { calculatePosteriors(); }
+    void buildParameterLabels() override;
+    void outputPriors(const std::string& fileName) override;
+    void outputPosteriors(const std::string& fileName) override;
+    std::string getNetworkType() const override { return "bnlearn"; }
+    void addNodeForData(unsigned nodeId) override;
+    void findCandidateMoves() override {}
+    void initCandidateMoves() override;
+    double calculateSearchScore() override;
+    void recalculateNodeScore(unsigned nodeId) override;
+    void setNodeScore(unsigned nodeId, double score) override { nodeScores[nodeId] = score; }
+    double sumNodeScores() override;
+    double getNodeScore(unsigned nodeId) override;
+    double scoreWithNodesRescored(double score, unsigned id1, unsigned id2) override;
+    bool makeBestMove(double& score) override;
+    void beginSearch() override;
+    void endSearch() override;
+
+    std::map<unsigned, double> nodeScores;
+    // Present while a search runs (see ScoringCache).
+    std::unique_ptr<ScoringCache> scoringCache;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,117 @@
+#include "models/bnlearn/scoring_cache.hpp"
+
+#include <algorithm>
+
+#include "data/data.hpp"
+#include "network/network.hpp"
+#include "nodes/discrete_node.hpp"
+
+namespace tarnwick {
+
+bool ScoringCache::verify = false;
+double ScoringCache::largestRelativeDifference = 0;
+
+namespace {
+
+// Centred sums of products of the columns over n rows, in blocks of rows so
+// the inner products run over short contiguous stretches.
+void centredCrossProducts(const std::vector<const double*>& columns, size_t n, std::vector<double>& means,
+                          std::vector<double>& out) {
+    const size_t m = columns.size();
+    means.assign(m, 0.0);
+    for (size_t a = 0; a < m; ++a) {
+        double sum = 0;
+        for (size_t i = 0; i < n; ++i) sum += columns[a][i];
+        means[a] = n ? sum / static_cast<double>(n) : 0.0;
+    }
+    out.assign(m * m, 0.0);
+    constexpr size_t kBlock = 512;
+    std::vector<double> block(m * kBlock);
+    for (size_t start = 0; start < n; start += kBlock) {
+        const size_t len = std::min(kBlock, n - start);
+        for (size_t a = 0; a < m; ++a) {
+            double* row = &block[a * kBlock];
+            const double* x = columns[a] + start;
+            for (size_t i = 0; i < len; ++i) row[i] = x[i] - means[a];
+        }
+        for (size_t a = 0; a < m; ++a) {
+            const double* ra = &block[a * kBlock];
+            for (size_t b = a; b < m; ++b) {
+                const double* rb = &block[b * kBlock];
+                double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+                size_t i = 0;
+                for (; i + 4 <= len; i += 4) {
+                    s0 += ra[i] * rb[i];
+                    s1 += ra[i + 1] * rb[i + 1];
+                    s2 += ra[i + 2] * rb[i + 2];
+                    s3 += ra[i + 3] * rb[i + 3];
+                }
+                for (; i < len; ++i) s0 += ra[i] * rb[i];
+                out[a * m + b] += (s0 + s1) + (s2 + s3);
+            }
+        }
+    }
+    for (size_t a = 0; a < m; ++a)
+        for (size_t b = 0; b < a; ++b) out[a * m + b] = out[b * m + a];
+}
+
+}  // namespace
+
+std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
+    auto cache = std::make_unique<ScoringCache>();
+    if (network.nodes.empty()) return cache;
+    const Node& first = *network.nodes.begin()->second;
+    cache->excluded = first.excludedIndividuals;
+    if (!cache->excluded) return cache;
+    const BitVector& excluded = *cache->excluded;
+    const size_t n = excluded.size();
+    std::vector<uint32_t> included;
+    included.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (!excluded[i]) included.push_back(static_cast<uint32_t>(i));
+    const bool compact = included.size() != n;
+    cache->individuals = included.size();
+
+    const unsigned maxId = network.nodes.rbegin()->first;
+    cache->codes.assign(maxId + 1, nullptr);
+    cache->values.assign(maxId + 1, nullptr);
+    cache->crossIndex.assign(maxId + 1, -1);
+    cache->fittedFromCache.assign(maxId + 1, 0);
+    cache->ownedCodes.reserve(network.discreteNodes.size());
+    cache->ownedValues.reserve(network.continuousNodes.size());
+
+    for (const auto& [id, node] : network.discreteNodes) {
+        const DiscreteData* d = static_cast<const DiscreteNode*>(node)->data;
+        if (d->values.width() != 1 || d->values.size() != n || node->excludedIndividuals != cache->excluded) continue;
+        std::vector<uint8_t>& column = cache->ownedCodes.emplace_back(included.size());
+        uint32_t largest = 0;
+        d->values.visit([&](auto span) {
+            for (size_t k = 0; k < included.size(); ++k) {
+                column[k] = static_cast<uint8_t>(span[included[k]]);
+                largest = std::max<uint32_t>(largest, column[k]);
+            }
+        });
+        // Only columns whose codes are all levels (1 .. r) can index a count table.
+        if (std::find(column.begin(), column.end(), 0) == column.end() && largest <= d->numberOfLevels())
+            cache->codes[id] = column.data();
+    }
+    std::vector<const double*> columns;
+    for (const auto& [id, node] : network.continuousNodes) {
+        const CtsData* d = node->getCtsData();
+        if (!d || d->values.size() != n || node->excludedIndividuals != cache->excluded) continue;
+        if (compact) {
+            std::vector<double>& column = cache->ownedValues.emplace_back(included.size());
+            for (size_t k = 0; k < included.size(); ++k) column[k] = d->values[included[k]];
+            cache->values[id] = column.data();
+        } else {
+            cache->values[id] = d->values.data();
+        }
+        cache->crossIndex[id] = static_cast<int>(columns.size());
+        columns.push_back(cache->values[id]);
+    }
+    cache->crossSize = columns.size();
+    centredCrossProducts(columns, cache->individuals, cache->means, cache->centred);
+    return cache;
+}
+
+}  // namespace tarnwick

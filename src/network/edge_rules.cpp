@@ -1,0 +1,63 @@
+#include "network/edge_rules.hpp"
+
+#include <map>
+
+#include "network/network.hpp"
+
+namespace tarnwick {
+
+namespace {
+constexpr int kNoMove = 0, kRemoval = 1, kReversal = 2, kAddition = 3;
+}
+
+EdgeRules::EdgeRules(const Network& network) : network_(network) {
+    const unsigned maxId = network.nodes.empty() ? 0 : network.nodes.rbegin()->first;
+    input_.assign(maxId + 1, 0);
+    flags_.assign(maxId + 1, 0);
+    std::map<unsigned, uint32_t> inputIndex;
+    for (const auto& [id, node] : network.nodes) {
+        order_.push_back(node.get());
+        auto [it, added] = inputIndex.emplace(node->getDataInputNumber(), static_cast<uint32_t>(inputIndex.size()));
+        input_[id] = it->second;
+        uint8_t f = kPresent;
+        if (node->isFactorLevel()) f |= kFactorLevel;
+        if (node->isFactor()) f |= kFactorMain;
+        if (network.noParentNodes.count(id)) f |= kNoParent;
+        if (network.noChildNodes.count(id)) f |= kNoChild;
+        flags_[id] = f;
+    }
+    inputs_ = inputIndex.size();
+    allowed_.assign(inputs_ * inputs_, 0);
+    for (const auto& [a, ia] : inputIndex)
+        for (const auto& [b, ib] : inputIndex)
+            allowed_[ia * inputs_ + ib] = network.allowedEdgeTypes.count({a, b}) ? 1 : 0;
+}
+
+bool EdgeRules::canHaveEdge(unsigned from, unsigned to) const {
+    if (from >= flags_.size() || to >= flags_.size() || !(flags_[from] & kPresent) || !(flags_[to] & kPresent))
+        return network_.canHaveEdge(from, to);   // its error for a node that is not in the network
+    if (from == to) return false;
+    if (!allowed_[input_[from] * inputs_ + input_[to]]) return false;
+    if (!network_.blacklistEdges.empty() && network_.blacklistEdges.count({from, to})) return false;
+    const uint8_t f = flags_[from], t = flags_[to];
+    if ((f & kNoChild) || (t & kNoParent)) {
+        const bool whitelisted = network_.whitelistEdges.count({from, to}) != 0;
+        if ((f & kNoChild) && !whitelisted) return false;
+        if ((t & kNoParent) && !whitelisted) return false;
+    }
+    if ((f & kFactorLevel) || (t & (kFactorLevel | kFactorMain))) return false;
+    return true;
+}
+
+int EdgeRules::candidateKind(const Node& from, const Node& to) const {
+    const unsigned x = from.nodeId, y = to.nodeId;
+    const auto& whitelist = network_.whitelistEdges;
+    if (to.parents.count(x)) return (!whitelist.empty() && whitelist.count({x, y})) ? kNoMove : kRemoval;
+    if (from.parents.count(y)) {
+        if (!whitelist.empty() && whitelist.count({y, x}) && !whitelist.count({x, y})) return kNoMove;
+        return canHaveEdge(x, y) ? kReversal : kNoMove;
+    }
+    return canHaveEdge(x, y) ? kAddition : kNoMove;
+}
+
+}  // namespace tarnwick

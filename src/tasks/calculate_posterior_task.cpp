@@ -1,0 +1,32 @@
+#include "tasks/calculate_posterior_task.hpp"
+
+#include "frame/output.hpp"
+#include "frame/text.hpp"
+#include "network/network.hpp"
+#include "tasks/option_registry.hpp"
+
+namespace tarnwick {
+
+void CalculatePosteriorTask::announce() {
+    printTaskName();
+    print("Calculating posterior\n");
+}
+
+void CalculatePosteriorTask::doTask() {
+    prepareNetwork();
+    networkHasLoop = network->hasLoop();
+    if (!networkHasLoop) network->calculatePosteriors();
+}
+
+void CalculatePosteriorTask::reportResult() {
+    if (networkHasLoop) print("The network contains a loop!\n");
+}
+
+void CalculatePosteriorTask::registerOptions(OptionRegistry& registry) {
+    using T = CalculatePosteriorTask;
+    size_t type = registry.addTaskType("-calc-posterior", [] { return std::make_unique<T>(); });
+    registry.addName<T>(type, "-calc-posterior-name");
+    registry.addString<T>(type, "-calc-posterior-network-name", &T::networkName);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,157 @@
+#include "tasks/input_data_task.hpp"
+
+#include <fstream>
+
+#include "data/all_node_data.hpp"
+#include "data/line_reader.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/output.hpp"
+#include "frame/text.hpp"
+#include "tasks/option_registry.hpp"
+#include "tasks/task_context.hpp"
+
+namespace tarnwick {
+
+void InputDataTask::announce() {
+    printTaskName();
+    print("Loading data\n");
+}
+
+bool InputDataTask::isIncluded(const std::string& variableName) const {
+    if (includeVariables.empty() && excludeVariables.empty()) return true;
+    if (!excludeVariables.empty()) return excludeVariables.count(variableName) == 0;
+    return includeVariables.count(variableName) != 0;
+}
+
+void InputDataTask::readVariableList(const std::string& fileName, bool include) {
+    std::ifstream in;
+    if (isReadableFile(fileName)) in.open(fileName);
+    if (!in.is_open()) fatalError(cat(include ? "Cannot find include variables file: " : "Cannot find exclude variables file: ",
+                            fileName, "!"));
+    std::set<std::string>& names = include ? includeVariables : excludeVariables;
+    std::string name;
+    while (in >> name) names.insert(name);
+    if (!includeVariables.empty() && !excludeVariables.empty())
+        fatalError("You may not set include and exclude variables for one data file!");
+    variableListFileName = fileName;
+}
+
+bool InputDataTask::isSnpType() const {
+    return dataFileType == kTypeCtsSnpText || dataFileType == kTypeDiscreteSnpText || dataFileType == kTypeFactorSnpText;
+}
+
+void InputDataTask::doTask() {
+    dataInputNumber = context->nextDataInputNumber;
+    if (dataFileName.empty()) fatalError("Data file not set!\n Set with -input-data-file myfile.dat");
+    if (numberOfIdColumns < 0)
+        fatalError(cat("The number of ID columns may not be negative, but it is set to ", numberOfIdColumns, "!"));
+    switch (dataFileType) {
+    case kTypeCts:
+    case kTypeCtsSnpText:
+    case kTypeDiscrete:
+    case kTypeDiscreteSnpText:
+    case kTypeFactor:
+    case kTypeFactorSnpText:
+        readTextFile();
+        break;
+    case kTypeDiscreteSnpBinary:
+    case kTypeCtsSnpBinary:
+        readGenotypeFiles();
+        break;
+    case kTypeFactorSnpBinary:
+        readGenotypeFactorFiles();
+        break;
+    default:
+        fatalError("Data file type not set!\n Choose: -input-data-cts, -input-data-discrete or -input-data-snp");
+    }
+    context->registerDataInput(name);
+}
+
+void InputDataTask::outputResults() {
+    switch (dataFileType) {
+    case kTypeCts: print(cat("Continuous data file: ", dataFileName, "\n")); break;
+    case kTypeDiscrete:
+    case kTypeFactor: print(cat("Discrete data file: ", dataFileName, "\n")); break;
+    case kTypeCtsSnpText: print(cat("Continuous SNP data file: ", dataFileName, "\n")); break;
+    case kTypeDiscreteSnpText:
+    case kTypeFactorSnpText: print(cat("Discrete SNP data file: ", dataFileName, "\n")); break;
+    default: print(cat("SNP binary data file: ", dataFileName, "\n")); break;
+    }
+    switch (dataFileType) {
+    case kTypeFactor: print("Data treated as factors\n"); break;
+    case kTypeCtsSnpText: print("SNP data treated as continuous data\n"); break;
+    case kTypeDiscreteSnpText: print("SNP data treated as discrete data\n"); break;
+    case kTypeFactorSnpText: print("SNP data treated as factors\n"); break;
+    case kTypeDiscreteSnpBinary: print("SNP data treated as discrete data\n"); break;
+    case kTypeCtsSnpBinary: print("SNP data treated as continuous data (0, 1 or 2)\n"); break;
+    case kTypeFactorSnpBinary: print("SNP data treated as factors\n"); break;
+    default: break;
+    }
+    const bool binary = dataFileType == kTypeDiscreteSnpBinary || dataFileType == kTypeCtsSnpBinary ||
+                        dataFileType == kTypeFactorSnpBinary;
+    if (binary) {
+        print(cat("Total number of SNPs: ", snpInfo.size(), "\n"));
+        print(cat("Total number of subjects: ", numberOfSubjects, "\n"));
+    }
+    print(cat("Number of ID columns: ", numberOfIdColumns, "\n"));
+    if (!includeVariables.empty() || !excludeVariables.empty()) {
+        print(cat(!includeVariables.empty() ? "Include variables file: " : "Exclude variables file: ",
+                  variableListFileName, "\n"));
+        if (numberOfVariables == 1) print("Including 1 variable in analysis\n");
+        else print(cat("Including ", numberOfVariables, " variables in analysis\n"));
+    } else if (numberOfVariables == 1) {
+        print("Including the 1 and only variable in analysis\n");
+    } else {
+        print(cat("Including (all) ", numberOfVariables, " variables in analysis\n"));
+    }
+    print(cat("Each variable has ", context->allNodeData().numberOfIndividuals(), " data entries\n"));
+    switch (dataFileType) {
+    case kTypeCts:
+    case kTypeCtsSnpText:
+        if (ctsMissingValueSet) print(cat("Missing value: ", ctsMissingValue, "\n"));
+        else print("Missing value: not set\n");
+        break;
+    case kTypeDiscrete:
+    case kTypeFactor:
+    case kTypeDiscreteSnpText:
+    case kTypeFactorSnpText:
+        print(cat("Missing value: ", discreteMissingValue, "\n"));
+        break;
+    default: break;
+    }
+}
+
+void InputDataTask::registerOptions(OptionRegistry& registry) {
+    using T = InputDataTask;
+    size_t type = registry.addTaskType("-input-data", [] { return std::make_unique<T>(); });
+    registry.addName<T>(type, "-input-data-name");
+    registry.addString<T>(type, "-input-data-file", &T::dataFileName);
+    registry.add<T>(type, "-input-data-include-file",
+                    [](T& t, OptionReader& r) { t.readVariableList(r.nextStringValue(), true); });
+    registry.add<T>(type, "-input-data-exclude-file",
+                    [](T& t, OptionReader& r) { t.readVariableList(r.nextStringValue(), false); });
+    const std::pair<const char*, int> types[] = {
+        {"-input-data-cts", kTypeCts},
+        {"-input-data-discrete", kTypeDiscrete},
+        {"-input-data-discrete-snp", kTypeDiscreteSnpBinary},
+        {"-input-data-cts-snp", kTypeCtsSnpBinary},
+        {"-input-data-factor", kTypeFactor},
+        {"-input-data-factor-snp", kTypeFactorSnpBinary},
+        {"-input-data-cts-snp2", kTypeCtsSnpText},
+        {"-input-data-discrete-snp2", kTypeDiscreteSnpText},
+        {"-input-data-factor-snp2", kTypeFactorSnpText},
+    };
+    for (const auto& [option, code] : types)
+        registry.add<T>(type, option, [code = code](T& t, OptionReader&) { t.dataFileType = code; });
+    registry.add<T>(type, "-input-data-cts-missing-value", [](T& t, OptionReader& r) {
+        t.ctsMissingValue = r.nextDoubleValue();
+        t.ctsMissingValueSet = true;
+    });
+    registry.addString<T>(type, "-input-data-discrete-missing-value", &T::discreteMissingValue);
+    registry.addString<T>(type, "-input-data-factor-missing-value", &T::discreteMissingValue);
+    registry.addInt<T>(type, "-input-data-ids", &T::numberOfIdColumns);
+    registry.addFlag<T>(type, "-input-data-csv", &T::csv);
+    registry.addString<T>(type, "-input-data-prefix-name", &T::variablePrefix);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,72 @@
+#pragma once
+// The table of every option the program knows: for each task type the option
+// that creates a task, and for each further option the task type it belongs
+// to and what it does to the most recent task of that type.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/option_reader.hpp"
+#include "tasks/task.hpp"
+
+namespace tarnwick {
+
+class OptionRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Task>()>;
+    using Handler = std::function<void(Task&, OptionReader&)>;
+
+    struct TaskType {
+        std::string taskOption;
+        Factory create;
+    };
+    struct Option {
+        size_t taskType;
+        Handler apply;   // empty for the task option itself
+    };
+
+    // Registers a task type and its task option; returns the type's number.
+    size_t addTaskType(const std::string& taskOption, Factory create);
+
+    // Registers a further option of a task type. The handler gets the task as
+    // its own class.
+    template <class T, class F>
+    void add(size_t type, const std::string& option, F handler) {
+        options_[option] = Option{type, [handler](Task& t, OptionReader& r) { handler(static_cast<T&>(t), r); }};
+    }
+
+    // The usual option kinds.
+    template <class T>
+    void addName(size_t type, const std::string& option) {
+        add<T>(type, option, [](T& t, OptionReader& r) { t.name = r.nextStringValue(); });
+    }
+    template <class T>
+    void addString(size_t type, const std::string& option, std::string T::*field) {
+        add<T>(type, option, [field](T& t, OptionReader& r) { t.*field = r.nextStringValue(); });
+    }
+    template <class T, class V>
+    void addInt(size_t type, const std::string& option, V T::*field) {
+        add<T>(type, option, [field](T& t, OptionReader& r) { t.*field = static_cast<V>(r.nextIntValue()); });
+    }
+    template <class T>
+    void addDouble(size_t type, const std::string& option, double T::*field) {
+        add<T>(type, option, [field](T& t, OptionReader& r) { t.*field = r.nextDoubleValue(); });
+    }
+    template <class T>
+    void addFlag(size_t type, const std::string& option, bool T::*field) {
+        add<T>(type, option, [field](T& t, OptionReader&) { t.*field = true; });
+    }
+
+    const Option* find(const std::string& option) const;
+    const TaskType& taskType(size_t type) const { return types_[type]; }
+    size_t numberOfTaskTypes() const { return types_.size(); }
+
+private:
+    std::vector<TaskType> types_;
+    std::map<std::string, Option> options_;
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,63 @@
+#include "tasks/program.hpp"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "frame/banner.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/output.hpp"
+#include "frame/random.hpp"
+#include "frame/run_time.hpp"
+#include "frame/text.hpp"
+#include "tasks/task_runner.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+int run(int argc, char** argv) {
+    const std::time_t start = std::time(nullptr);
+    ProcessState& state = processState();
+    state.screenOutput = true;
+    state.logFileName = "tarnwick.log";
+
+    std::vector<std::string> arguments(argv, argv + argc);
+    if (arguments.size() == 1) {
+        printUsage();
+        return 0;
+    }
+
+    auto runner = std::make_unique<TaskRunner>(std::move(arguments));
+    runner->readArguments();
+    printBanner();
+
+    uint32_t seed = runner->seed();
+    if (seed == 0) seed = static_cast<uint32_t>(std::time(nullptr));
+    runner->setSeed(seed);
+    runner->context().randomSeed = seed;
+    seedRandom(seed);
+    print(cat("Random seed: ", seed, "\n"));
+
+    runner->runTasks();
+
+    const std::time_t finish = std::time(nullptr);
+    print(cat("\nRun time: ", formatRunTime(static_cast<double>(finish - start)), "\n\n"));
+    writeLogFile();
+    runner.reset();
+    return 0;
+}
+
+}  // namespace
+
+// Fatal errors raised anywhere in the run end up here, after everything the
+// run had built has been destroyed.
+int runProgram(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const FatalError& error) {
+        return reportFatalError(error);
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,117 @@
+#include "tasks/search_network_models_task.hpp"
+
+#include <cmath>
+
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "frame/text.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "models/deal/network_deal.hpp"
+#include "search/restart_networks.hpp"
+#include "tasks/option_registry.hpp"
+#include "tasks/task_context.hpp"
+
+namespace tarnwick {
+
+SearchNetworkModelsTask::SearchNetworkModelsTask() = default;
+SearchNetworkModelsTask::~SearchNetworkModelsTask() = default;
+
+void SearchNetworkModelsTask::announce() {
+    printTaskName();
+    print("Searching network models\n");
+}
+
+void SearchNetworkModelsTask::doTask() {
+    network = &findNetwork();
+    searcher = std::make_unique<GreedySearch>();
+    AllNodeData& store = context->allNodeData();
+    store.checkDataSizes();
+    context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    if (!searchPathFileName.empty()) searcher->openSearchPathFile(searchPathFileName);
+
+    if (network->getNetworkType() == "deal") searchNetwork = std::make_unique<NetworkDeal>(&store, network->scoreType);
+    else searchNetwork = std::make_unique<NetworkBNLearn>(&store, network->scoreType, network->scoreFix);
+    makeSearchNetwork(*searchNetwork, *network, *context);
+
+    bestScore = searcher->search(*network);
+
+    const double n = static_cast<double>(network->nodes.size());
+    minRandomEdges = static_cast<unsigned>(n * minRandomEdgeNodeRatio + 0.5);
+    maxRandomEdges = static_cast<unsigned>(n * maxRandomEdgeNodeRatio + 0.5);
+    minJitterEdges = static_cast<unsigned>(n * minJitterEdgeNodeRatio + 0.5);
+    maxJitterEdges = static_cast<unsigned>(n * maxJitterEdgeNodeRatio + 0.5);
+    runRestarts();
+
+    if (rescoreAtEnd) network->calculateScore();
+    if (searcher->searchPathFileOpen) {
+        searcher->writePathLine("0 final_loglike");
+        searcher->writePathLine(cat(bestScore, " ", network->getStructureString(0)));
+        searcher->closeSearchPathFile();
+    }
+    searchNetwork.reset();
+    searcher.reset();
+}
+
+// Jitter restarts first, around the best network so far; each random
+// restart is followed by its own jitter restarts. A restart replaces the
+// best network only with a strictly greater finite score.
+void SearchNetworkModelsTask::runRestarts() {
+    unsigned r = randomRestarts, j = jitterRestarts;
+    while (r > 0 || j > 0) {
+        const bool jitter = j > 0;
+        const std::string label = jitter ? cat("0 jitter_restart_", randomRestarts - r, "_", jitterRestarts - j + 1)
+                                         : cat("0 random_restart_", randomRestarts - r + 1);
+        double score = 0;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (jitter) makeRestartNetwork(*searchNetwork, *network, minJitterEdges, maxJitterEdges, true);
+            else makeRestartNetwork(*searchNetwork, *network, minRandomEdges, maxRandomEdges, false);
+            if (attempt == 0) searcher->writePathLine(label);
+            score = searcher->search(*searchNetwork);
+            if (std::isfinite(score)) break;
+        }
+        if (jitter) {
+            --j;
+        } else {
+            --r;
+            j = jitterRestarts;
+        }
+        if (std::isfinite(score) && score > bestScore) {
+            copyEdges(*network, *searchNetwork);
+            bestScore = score;
+        }
+    }
+}
+
+void SearchNetworkModelsTask::outputResults() {
+    print(cat("Network: ", networkName, "\n"));
+    print(cat("Search: ", searchType, "\n"));
+    // "Random restarts: n" or "Random jitter restarts: n", then their four bounds.
+    auto restartLines = [](const char* kind, unsigned count, double minRatio, double maxRatio, unsigned minEdges,
+                           unsigned maxEdges) {
+        print(cat(kind, " restarts: ", count, "\n"));
+        if (count == 0) return;
+        print(cat(" ", kind, " restart minimum edge/node ratio:", minRatio, "\n"));
+        print(cat(" ", kind, " restart maximum edge/node ratio:", maxRatio, "\n"));
+        print(cat(" ", kind, " restart minimum number of edges:", minEdges, "\n"));
+        print(cat(" ", kind, " restart maximum number of edges:", maxEdges, "\n"));
+    };
+    restartLines("Random", randomRestarts, minRandomEdgeNodeRatio, maxRandomEdgeNodeRatio, minRandomEdges, maxRandomEdges);
+    restartLines("Random jitter", jitterRestarts, minJitterEdgeNodeRatio, maxJitterEdgeNodeRatio, minJitterEdges,
+                 maxJitterEdges);
+    print(cat("Network Structure: ", network->getStructureString(300), "\n"));
+    print(cat("Network score type: ", network->getScoreTypeName(), "\n"));
+    print(cat("Network score = ", bestScore, "\n"));
+    if (!searchPathFileName.empty()) print(cat("Network search output to file: ", searchPathFileName, "\n"));
+}
+
+void SearchNetworkModelsTask::registerOptions(OptionRegistry& registry) {
+    using T = SearchNetworkModelsTask;
+    size_t type = registry.addTaskType("-search-models", [] { return std::make_unique<T>(); });
+    registry.addName<T>(type, "-search-models-name");
+    registry.addString<T>(type, "-search-models-network-name", &T::networkName);
+    registry.addString<T>(type, "-search-models-file", &T::searchPathFileName);
+    registry.addInt<T>(type, "-search-models-random-restarts", &T::randomRestarts);
+    registry.addInt<T>(type, "-search-models-jitter-restarts", &T::jitterRestarts);
+}
+
+}  // namespace tarnwick
