@@ -3,6 +3,7 @@
 #include "tasks/calculate_markov_blanket_task.hpp"
 #include "tasks/calculate_network_score_task.hpp"
 #include "tasks/calculate_posterior_task.hpp"
+#include "tasks/calculate_recall_precision_task.hpp"
 #include "tasks/input_data_task.hpp"
 #include "tasks/input_network_task.hpp"
 #include "tasks/option_registry.hpp"
@@ -23,6 +24,7 @@ void registerAllTasks(OptionRegistry& registry) {
     OutputNetworkTask::registerOptions(registry);
     OutputPriorsTask::registerOptions(registry);
     OutputPosteriorsTask::registerOptions(registry);
+    CalculateRecallPrecisionTask::registerOptions(registry);
 }
 
 }  // namespace tarnwick
