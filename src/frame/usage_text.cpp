@@ -40,6 +40,7 @@ const std::vector<UsageSection>& usageSections() {
              {"-log file.log", "output log file (default: tarnwick.log)"},
              {"-so", "suppress output to screen"},
              {"-seed", "random number generator seed"},
+             {"-threads n", "run on n threads, 0 for every core; results do not change (default: 1)"},
          }},
         {"Input Data Options:\n",
          {

@@ -1,10 +1,13 @@
 #include "tasks/task_runner.hpp"
 
+#include <optional>
+
 #include "frame/banner.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/separator.hpp"
 #include "frame/text.hpp"
+#include "frame/thread_count.hpp"
 #include "tasks/task_catalogue.hpp"
 
 namespace tarnwick {
@@ -44,6 +47,13 @@ bool TaskRunner::readOption(const std::string& token) {
         context_->randomSeed = seed_;
     } else if (token == "-free-memory") {
         state.freeMemory = true;
+    } else if (token == "-threads") {
+        const std::string value = reader_.nextStringValue();
+        const std::optional<unsigned> threads = parseThreadsValue(value);
+        if (!threads)
+            fatalError(cat("The option -threads takes a whole number of threads from 0 to 4096 (0 for every core), "
+                           "not \"", value, "\"!"));
+        setThreadsOption(*threads);
     } else if (const OptionRegistry::Option* option = registry_.find(token)) {
         if (!option->apply) {
             createTask(option->taskType);

@@ -135,6 +135,27 @@ TEST(Options, CommandLineErrors) {
     EXPECT_EQ(loneDash.err, "\nUnrecognised command line option: -!\n\n");
 }
 
+// -threads takes a whole number; anything else stops the run naming the
+// option, before any task runs and without the banner.
+TEST(Options, ThreadsValues) {
+    ScratchDir dir;
+    dir.write("d.dat", kData);
+    for (const char* good : {"1", "0", "3"}) {
+        RunResult r = runTarnwick({"-threads", good, "-input-data", "-input-data-file", "d.dat", "-input-data-cts"}, dir);
+        EXPECT_EQ(r.status, 0) << good << r.err;
+    }
+    for (const char* bad : {"-2", "two", "1.5", "", "4097", "3x"}) {
+        RunResult r = runTarnwick({"-threads", bad, "-input-data", "-input-data-file", "d.dat", "-input-data-cts"}, dir);
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_EQ(r.out, "") << bad;
+        EXPECT_EQ(r.err, std::string("\nThe option -threads takes a whole number of threads from 0 to 4096 (0 for every "
+                                     "core), not \"") + bad + "\"!\n\n")
+            << bad;
+    }
+    RunResult missing = runTarnwick({"-threads"}, dir);
+    EXPECT_EQ(missing.err, "\nMissing option(s)! Came to the end of the command line too soon!\n\n");
+}
+
 TEST(Options, NegativeNumbersAreValues) {
     ScratchDir dir;
     dir.write("d.dat", "A B x\na 1 -9\nb 2 3\n");

@@ -15,7 +15,7 @@ const std::string kUsagePrefix = "Usage:\n\t ./tarnwick [options] parameterfile.
 
 // Every option the option reader accepts, by group.
 const std::vector<std::string> kAcceptedOptions = {
-    "-log", "-so", "-seed", "-free-memory",
+    "-log", "-so", "-seed", "-threads", "-free-memory",
     "-input-data", "-input-data-name", "-input-data-file", "-input-data-include-file",
     "-input-data-exclude-file", "-input-data-cts", "-input-data-discrete", "-input-data-discrete-snp",
     "-input-data-cts-snp", "-input-data-factor", "-input-data-factor-snp", "-input-data-cts-snp2",
@@ -156,6 +156,7 @@ TEST(UsageText, StartsWithUsageLineAndExactGeneralOptions) {
                              "  -log file.log -- output log file (default: tarnwick.log)\n"
                              "  -so           -- suppress output to screen\n"
                              "  -seed         -- random number generator seed\n"
+                             "  -threads n    -- run on n threads, 0 for every core; results do not change (default: 1)\n"
                              "\n"
                              "Input Data Options:\n",
                          0),
