@@ -6,7 +6,7 @@
 
 namespace tarnwick {
 
-void AllNodeData::addData(std::unique_ptr<Data> data) {
+unsigned AllNodeData::addData(std::unique_ptr<Data> data) {
     unsigned number = static_cast<unsigned>(numberByName.size()) + 1;
     // After a deletion the count of names can name a number still in use;
     // never let a new variable take over another's number.
@@ -16,6 +16,7 @@ void AllNodeData::addData(std::unique_ptr<Data> data) {
     if (!added) fatalError(cat("Attempt to add variable \"", data->name, "\" twice to the data set!"));
     // Numbers grow, so a new number goes at the end of the map.
     dataByNumber.emplace_hint(dataByNumber.end(), number, std::move(data));
+    return number;
 }
 
 void AllNodeData::replaceData(std::unique_ptr<Data> data) {
@@ -33,6 +34,7 @@ void AllNodeData::deleteData(unsigned number) {
     if (d == dataByNumber.end()) fatalError("Attempt to delete data but the node could not be found!");
     numberByName.erase(d->second->name);
     factorGroups.erase(number);
+    bimFields_.erase(number);
     dataByNumber.erase(d);
 }
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "data/data.hpp"
+#include "data/plink_fields.hpp"
 
 namespace tarnwick {
 
 class AllNodeData {
 public:
-    void addData(std::unique_ptr<Data> data);
+    // Returns the data number given to the variable.
+    unsigned addData(std::unique_ptr<Data> data);
     void replaceData(std::unique_ptr<Data> data);
     void deleteData(unsigned number);
 
@@ -34,6 +36,14 @@ public:
 
     void setOrCheckIndividualIds(const std::string& fileName, std::vector<std::string> ids);
 
+    // The .bim line of a SNP read from a PLINK fileset, by data number; null
+    // for every other variable (text SNPs, simulated SNPs).
+    void setBimFields(unsigned number, BimFields fields) { bimFields_[number] = std::move(fields); }
+    const BimFields* findBimFields(unsigned number) const {
+        auto it = bimFields_.find(number);
+        return it == bimFields_.end() ? nullptr : &it->second;
+    }
+
     bool empty() const { return dataByNumber.empty(); }
     size_t size() const { return dataByNumber.size(); }
     const Data& firstData() const { return *dataByNumber.begin()->second; }
@@ -44,12 +54,16 @@ public:
     std::vector<std::string> individualIds;
     std::vector<std::string> idColumnNames;
     std::string idFileName;
+    // The .fam fields of every individual, when the individuals came from a
+    // PLINK fileset (taken from the first one read); empty otherwise.
+    std::vector<FamFields> famFields;
     bool sizesChecked = false;
 
 private:
     std::map<unsigned, std::unique_ptr<Data>> dataByNumber;
     std::map<std::string, unsigned> numberByName;
     std::map<unsigned, std::vector<unsigned>> factorGroups;
+    std::map<unsigned, BimFields> bimFields_;
 };
 
 }  // namespace tarnwick

@@ -6,11 +6,11 @@
 #include "data/bed_writer.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <iterator>
+#include <cmath>
 #include <vector>
 
 #include "data/all_node_data.hpp"
+#include "frame/output.hpp"
 #include "frame/output_file.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
@@ -21,18 +21,58 @@ namespace {
 
 constexpr size_t kFlushBytes = size_t{4} << 20;
 
-// 2-bit codes, bit 0 low: 00, 10 and 11 are 0, 1 and 2 copies of allele 2
-// of the .bim line ("2"); 01 is missing.
-constexpr uint8_t kCodeZero = 0b00;
+// 2-bit codes, bit 0 low, as the genotype reader takes them: a value v is
+// v copies of allele 1 of the .bim line, so 2 is 00, 1 is 10 and 0 is 11;
+// 01 is missing.
+constexpr uint8_t kCodeTwo = 0b00;
 constexpr uint8_t kCodeOne = 0b10;
-constexpr uint8_t kCodeOther = 0b11;
+constexpr uint8_t kCodeZero = 0b11;
 constexpr uint8_t kCodeMissing = 0b01;
+constexpr uint8_t kCodeOfCount[3] = {kCodeZero, kCodeOne, kCodeTwo};
 
-uint8_t codeOfLevelName(const std::string& levelName) {
-    return levelName == "0" ? kCodeZero : levelName == "1" ? kCodeOne : kCodeOther;
+// Values that are not 0, 1 or 2, counted over the whole fileset for one
+// warning: numbers are rounded to the nearest of 0, 1, 2; what is not a
+// number (NaN, or a level name that is no number) is written missing.
+struct Irregular {
+    size_t rounded = 0;
+    size_t notNumbers = 0;
+};
+
+// The code of a number: exact 0, 1, 2 as they are, others rounded.
+uint8_t codeOfValue(double v, Irregular& irregular) {
+    if (v == 0) return kCodeZero;
+    if (v == 1) return kCodeOne;
+    if (v == 2) return kCodeTwo;
+    if (std::isnan(v)) {
+        ++irregular.notNumbers;
+        return kCodeMissing;
+    }
+    ++irregular.rounded;
+    return v < 0.5 ? kCodeZero : v < 1.5 ? kCodeOne : kCodeTwo;
 }
 
-// One SNP of the fileset: its name and the code of every individual.
+// The code of a level name: "0", "1", "2", or another name read as a number.
+uint8_t codeOfLevelName(const std::string& levelName, Irregular& irregular) {
+    if (levelName.size() == 1 && levelName[0] >= '0' && levelName[0] <= '2') return kCodeOfCount[levelName[0] - '0'];
+    double v = 0;
+    if (parseWholeNumber(levelName, v)) return codeOfValue(v, irregular);
+    ++irregular.notNumbers;
+    return kCodeMissing;
+}
+
+// Table entries for level codes: the 2-bit code, with a mark on levels
+// whose name is not 0, 1 or 2, so that their values are counted.
+constexpr uint8_t kRoundedMark = 0x10;
+constexpr uint8_t kNotNumberMark = 0x20;
+constexpr uint8_t kNoCode = 0x40;   // a code that has no level
+
+uint8_t tableEntryOfLevelName(const std::string& levelName) {
+    Irregular irregular;
+    const uint8_t code = codeOfLevelName(levelName, irregular);
+    return static_cast<uint8_t>(code | (irregular.rounded ? kRoundedMark : 0) | (irregular.notNumbers ? kNotNumberMark : 0));
+}
+
+// One SNP of the fileset: its node, its data and the code of every individual.
 class BedSnp {
 public:
     static BedSnp continuous(const Node& node, const CtsData& data) {
@@ -45,8 +85,8 @@ public:
         BedSnp s(node);
         s.discrete_ = &data;
         for (const auto& [levelName, code] : data.getLevelCodes()) {
-            if (code >= s.codes_.size()) s.codes_.resize(code + 1, kNoCode);
-            if (s.codes_[code] == kNoCode) s.codes_[code] = codeOfLevelName(levelName);
+            if (code >= s.table_.size()) s.table_.resize(code + 1, kNoCode);
+            if (s.table_[code] == kNoCode) s.table_[code] = tableEntryOfLevelName(levelName);
         }
         return s;
     }
@@ -62,39 +102,39 @@ public:
         }
         for (unsigned k = 0; k < s.levels_.size() + 2; ++k) {
             auto it = main.factorLevelNames.find(k);
-            s.codes_.push_back(it == main.factorLevelNames.end() ? kCodeOther : codeOfLevelName(it->second));
+            s.table_.push_back(it == main.factorLevelNames.end() ? kNotNumberMark | kCodeMissing
+                                                                 : tableEntryOfLevelName(it->second));
         }
         s.isFactor_ = true;
         return s;
     }
 
+    unsigned nodeId() const { return nodeId_; }
     const std::string& name() const { return name_; }
 
-    // Appends the packed codes of the individuals [first, last).
-    void appendPacked(std::string& out, size_t first, size_t last) const {
+    // Appends the packed codes of the individuals [first, last), counting
+    // the values that are not 0, 1 or 2.
+    void appendPacked(std::string& out, size_t first, size_t last, Irregular& irregular) const {
         const size_t at = out.size();
         out.resize(at + (last - first + 3) / 4);
         uint8_t* bytes = reinterpret_cast<uint8_t*>(out.data() + at);
         if (discrete_) {
-            discrete_->values.visit([&](auto codes) { packDiscrete(bytes, first, last, codes); });
-            markMissing(bytes, first, last, discrete_->missing);
+            discrete_->values.visit([&](auto codes) { packDiscrete(bytes, first, last, codes, irregular); });
         } else if (!isFactor_) {
             const double* v = cts_->values.data();
             const size_t n = std::min(last, cts_->values.size());
+            const BitVector& missing = cts_->missing;
             pack(bytes, first, last, [&](size_t i) -> unsigned {
-                if (i >= n) return kCodeMissing;
-                return v[i] == 0 ? kCodeZero : v[i] == 1 ? kCodeOne : kCodeOther;
+                if (i >= n || (i < missing.size() && missing[i])) return kCodeMissing;
+                return codeOfValue(v[i], irregular);
             });
-            markMissing(bytes, first, last, cts_->missing);
         } else {
-            pack(bytes, first, last, [&](size_t i) -> unsigned { return factorCode(i); });
+            pack(bytes, first, last, [&](size_t i) -> unsigned { return factorCode(i, irregular); });
         }
     }
 
 private:
-    static constexpr uint8_t kNoCode = 0xFF;
-
-    explicit BedSnp(const Node& node) : name_(node.getDisplayName()) {}
+    explicit BedSnp(const Node& node) : nodeId_(node.nodeId), name_(node.getDisplayName()) {}
 
     // Four codes to a byte, the first individual in bits 0-1; a partial last
     // byte keeps its codes in the low bits and zero high bits.
@@ -110,58 +150,29 @@ private:
         }
     }
 
-    // Level codes through a table of their 2-bit codes. Missing values carry
-    // code 0, whose entry is the missing code; individuals flagged missing
-    // are marked afterwards all the same.
+    // Level codes through the table of their 2-bit codes; code 0 and
+    // individuals flagged missing are missing. Marked levels are counted.
     template <class Codes>
-    void packDiscrete(uint8_t* bytes, size_t first, size_t last, const Codes& codes) const {
-        using Code = typename Codes::value_type;
+    void packDiscrete(uint8_t* bytes, size_t first, size_t last, const Codes& codes, Irregular& irregular) const {
         const size_t n = std::min(last, codes.size());
-        unsigned seen = 0;
-        if constexpr (sizeof(Code) == 1) {
-            uint8_t table[256];
-            std::fill(std::begin(table), std::end(table), kNoCode);
-            std::copy(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(codes_.size(), 256)), table);
-            table[0] = kCodeMissing;
-            pack(bytes, first, last, [&](size_t i) -> unsigned {
-                const unsigned code = i < n ? table[codes[i]] : kCodeMissing;
-                seen |= code;
-                return code & 3u;
-            });
-        } else {
-            pack(bytes, first, last, [&](size_t i) -> unsigned {
-                if (i >= n || codes[i] == 0) return kCodeMissing;
-                const unsigned code = codes[i] < codes_.size() ? codes_[codes[i]] : kNoCode;
-                seen |= code;
-                return code & 3u;
-            });
-        }
-        if (seen <= 3) return;
-        // A value without a level: its level name is looked up, which stops the run.
         const BitVector& missing = discrete_->missing;
+        unsigned seen = 0;
+        pack(bytes, first, last, [&](size_t i) -> unsigned {
+            if (i >= n || codes[i] == 0 || (i < missing.size() && missing[i])) return kCodeMissing;
+            const unsigned entry = codes[i] < table_.size() ? table_[codes[i]] : kNoCode;
+            seen |= entry;
+            if (entry & kRoundedMark) ++irregular.rounded;
+            if (entry & kNotNumberMark) ++irregular.notNumbers;
+            return entry & 3u;
+        });
+        if (!(seen & kNoCode)) return;
+        // A value without a level: its level name is looked up, which stops the run.
         for (size_t i = first; i < n; ++i)
-            if (codes[i] != 0 && (i >= missing.size() || !missing[i]) && (codes[i] >= codes_.size() || codes_[codes[i]] == kNoCode))
-                codeOfLevelName(discrete_->getLevelName(codes[i]));
+            if (codes[i] != 0 && (codes[i] >= table_.size() || table_[codes[i]] == kNoCode))
+                discrete_->getLevelName(codes[i]);
     }
 
-    // Sets the code of every individual flagged missing to 01, a word of
-    // flags at a time.
-    static void markMissing(uint8_t* bytes, size_t first, size_t last, const BitVector& missing) {
-        const std::vector<uint64_t>& words = missing.words();
-        const size_t end = std::min(last, missing.size());
-        for (size_t w = first / 64; w * 64 < end; ++w) {
-            for (uint64_t bits = words[w]; bits; bits &= bits - 1) {
-                const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
-                if (i < first || i >= end) continue;
-                const size_t k = i - first;
-                uint8_t& byte = bytes[k / 4];
-                const unsigned shift = 2 * static_cast<unsigned>(k % 4);
-                byte = static_cast<uint8_t>((byte & ~(3u << shift)) | (unsigned{kCodeMissing} << shift));
-            }
-        }
-    }
-
-    uint8_t factorCode(size_t i) const {
+    unsigned factorCode(size_t i, Irregular& irregular) const {
         if (i >= cts_->values.size() || cts_->missing[i]) return kCodeMissing;
         for (const CtsData* d : levels_)
             if (i >= d->values.size() || d->missing[i]) return kCodeMissing;
@@ -170,16 +181,60 @@ private:
         else
             for (size_t k = 0; k < levels_.size() && level == 0; ++k)
                 if (levels_[k]->values[i] == 1.0) level = k + 2;
-        return codes_[level];
+        const unsigned entry = table_[level];
+        if (entry & kRoundedMark) ++irregular.rounded;
+        if (entry & kNotNumberMark) ++irregular.notNumbers;
+        return entry & 3u;
     }
 
+    unsigned nodeId_;
     std::string name_;
     const CtsData* cts_ = nullptr;
     const DiscreteData* discrete_ = nullptr;
     std::vector<const CtsData*> levels_;   // further level variables of a factor
-    std::vector<uint8_t> codes_;           // by level code (discrete) or level index (factor)
+    std::vector<uint8_t> table_;           // by level code (discrete) or level index (factor)
     bool isFactor_ = false;
 };
+
+// The .bim line of a SNP: its source line when it was read from a fileset,
+// else chromosome 1, distance 0, the given position and alleles 1 and 2.
+void appendBimLine(std::string& out, const AllNodeData& store, const BedSnp& snp, unsigned position) {
+    if (const BimFields* f = store.findBimFields(snp.nodeId())) {
+        out += cat(f->chromosome, ' ', f->name, ' ', f->distance, ' ', f->position, ' ', f->allele1, ' ', f->allele2, '\n');
+        return;
+    }
+    out += "1 ";
+    out += snp.name();
+    out += " 0 ";
+    appendNumber(out, position);
+    out += " 1 2\n";
+}
+
+// Father, mother, sex and phenotype of individual i: from the source .fam
+// when the individuals came from one, else 0 0 1 0.
+void appendFamFields(std::string& out, const AllNodeData& store, size_t i, size_t n) {
+    if (store.famFields.size() == n) {
+        const FamFields& f = store.famFields[i];
+        out += cat(f.father, ' ', f.mother, ' ', f.sex, ' ', f.phenotype, '\n');
+    } else {
+        out += "0 0 1 0\n";
+    }
+}
+
+void warnOfIrregularValues(const Irregular& irregular, const std::string& bedName) {
+    if (irregular.rounded == 0 && irregular.notNumbers == 0) return;
+    std::string w = "Warning: ";
+    if (irregular.rounded)
+        w += cat(irregular.rounded, irregular.rounded == 1 ? " SNP value that is not 0, 1 or 2 was"
+                                                           : " SNP values that are not 0, 1 or 2 were",
+                 " rounded to the nearest of 0, 1 and 2");
+    if (irregular.rounded && irregular.notNumbers) w += ", and ";
+    if (irregular.notNumbers)
+        w += cat(irregular.notNumbers, irregular.notNumbers == 1 ? " SNP value that is not a number was"
+                                                                 : " SNP values that are not numbers were",
+                 " written as missing");
+    print(cat(w, " in ", bedName, "!\n"));
+}
 
 }  // namespace
 
@@ -208,13 +263,10 @@ bool writeBinaryFileset(Network& network, const std::string& prefix, const Indiv
     bedOut.reserve(kFlushBytes + (last - first) / 4 + 1);
     bedOut += "\x6C\x1B\x01";
     unsigned discretePosition = 0;
+    Irregular irregular;
     auto writeSnp = [&](const BedSnp& snp, unsigned position) {
-        bimOut += "1 ";
-        bimOut += snp.name();
-        bimOut += " 0 ";
-        appendNumber(bimOut, position);
-        bimOut += " 1 2\n";
-        snp.appendPacked(bedOut, first, last);
+        appendBimLine(bimOut, store, snp, position);
+        snp.appendPacked(bedOut, first, last, irregular);
         if (bedOut.size() >= kFlushBytes) { bed.write(bedOut); bedOut.clear(); }
         if (bimOut.size() >= kFlushBytes) { bim.write(bimOut); bimOut.clear(); }
     };
@@ -225,8 +277,8 @@ bool writeBinaryFileset(Network& network, const std::string& prefix, const Indiv
     bim.close();
     bed.close();
 
-    // Father 0, mother 0, sex 1, phenotype 0; the store's two identifiers,
-    // or else the individual's number twice.
+    // The store's two identifiers, or else the individual's number twice;
+    // then the source .fam fields, or father 0, mother 0, sex 1, phenotype 0.
     OutputFile fam(prefix + ".fam");
     std::string famOut;
     const bool twoIds = store.idColumnNames.size() == 2;
@@ -242,11 +294,12 @@ bool writeBinaryFileset(Network& network, const std::string& prefix, const Indiv
             appendNumber(famOut, i + 1);
             famOut += ' ';
         }
-        famOut += "0 0 1 0\n";
+        appendFamFields(famOut, store, i, n);
         if (famOut.size() >= kFlushBytes) { fam.write(famOut); famOut.clear(); }
     }
     fam.write(famOut);
     fam.close();
+    warnOfIrregularValues(irregular, prefix + ".bed");
 
     // A store without identifiers takes the ones the .fam gives, for later outputs.
     if (store.idColumnNames.empty()) {

@@ -13,12 +13,17 @@ class Network;
 // Writes prefix.bed, prefix.bim and prefix.fam for the individuals of the
 // range; false, writing nothing, when the network has no SNP node with data.
 //
-// Codes: missing 01; a continuous value 0 gives 00, 1 gives 10, anything
-// else 11; a discrete level (or a factor's level) named "0" gives 00, "1"
-// gives 10, any other 11. Reading the fileset back therefore gives 2 - v for
-// a written value v. The .bim lists the continuous SNPs first (position 10
-// each), then the discrete SNPs and the SNP factors (positions 10, 20, ...),
-// all on chromosome 1 with alleles 1 and 2.
+// A SNP value v (a continuous value, or a discrete or factor level named
+// "0", "1" or "2") is written as v copies of allele 1 of its .bim line, so
+// that reading the fileset back gives v again: 2 is 00, 1 is 10, 0 is 11 and
+// missing 01. Other numbers are rounded to the nearest of 0, 1, 2, and what
+// is no number is written missing, with one warning giving the counts.
+//
+// A SNP read from a fileset keeps its source .bim line, and individuals read
+// from a .fam keep their parents, sex and phenotype. Other SNPs get the line
+// "1 <name> 0 <position> 1 2": the continuous SNPs first at position 10
+// each, then the discrete SNPs and SNP factors at 10, 20, ...; other
+// individuals get "0 0 1 0".
 bool writeBinaryFileset(Network& network, const std::string& prefix, const IndividualRange& range);
 
 }  // namespace tarnwick

@@ -395,6 +395,7 @@ void InputDataTask::readFam(const std::string& famFileName) {
     LineReader reader;
     if (!reader.open(famFileName)) fatalError(cat("Cannot read family file: ", famFileName, "!"));
     std::vector<std::string> identifiers;
+    std::vector<FamFields> famFields;
     std::vector<std::string_view> fields;
     std::string_view line;
     unsigned count = 0;
@@ -406,11 +407,15 @@ void InputDataTask::readFam(const std::string& famFileName) {
                            " fields, but a family file line has 6!"));
         identifiers.emplace_back(fields[0]);
         identifiers.emplace_back(fields[1]);
+        famFields.push_back(FamFields{std::string(fields[2]), std::string(fields[3]), std::string(fields[4]),
+                                      std::string(fields[5])});
         ++count;
     }
     if (reader.failed()) fatalError(cat("Cannot read family file: ", famFileName, "!"));
     AllNodeData& store = context->allNodeData();
     store.setOrCheckIndividualIds(famFileName, std::move(identifiers));
+    // The first fileset's parents, sex and phenotype are kept for writing.
+    if (store.famFields.empty()) store.famFields = std::move(famFields);
     store.idColumnNames = {"FAMID", "ID"};
     numberOfSubjects = count;
 }
@@ -436,6 +441,8 @@ void InputDataTask::readBim(const std::string& bimFileName) {
                            bimFileName, " is not a whole number!"));
         info.chromosome = std::string(fields[0]);
         info.name = std::string(fields[1]);
+        info.fields = BimFields{info.chromosome, info.name, std::string(fields[2]), std::string(fields[3]),
+                                std::string(fields[4]), std::string(fields[5])};
         snpInfo.emplace_hint(snpInfo.end(), ++number, std::move(info));
     }
     if (reader.failed()) fatalError(cat("Cannot read bim file: ", bimFileName, "!\n"));
@@ -454,12 +461,12 @@ void InputDataTask::readGenotypeFiles() {
             auto data = std::make_unique<DiscreteData>(snp.name, dataInputNumber);
             data->isSnp = true;
             decode.discrete(bytes, *data);
-            store.addData(std::move(data));
+            store.setBimFields(store.addData(std::move(data)), snp.fields);
         } else {
             auto data = std::make_unique<CtsData>(snp.name, dataInputNumber);
             data->isSnp = true;
             decode.continuous(bytes, *data);
-            store.addData(std::move(data));
+            store.setBimFields(store.addData(std::move(data)), snp.fields);
         }
         ++numberOfVariables;
     }
@@ -488,7 +495,7 @@ void InputDataTask::readGenotypeFactorFiles() {
         further->factorLevelName = std::string(1, '2');
         decode.factor(bytes, *main, *further);
         const std::string furtherName = further->name;
-        store.addData(std::move(main));
+        store.setBimFields(store.addData(std::move(main)), snp.fields);
         store.addData(std::move(further));
         store.addFactorGroup(snp.name, {furtherName});
         numberOfVariables += 2;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/plink_fields.hpp"
 #include "tasks/task.hpp"
 
 namespace tarnwick {
@@ -32,6 +33,7 @@ struct SnpInfo {
     std::string chromosome;
     std::string name;
     long long position = 0;
+    BimFields fields;   // the whole .bim line as read, kept with the SNP's data
 };
 
 class InputDataTask : public Task {

@@ -6,6 +6,7 @@
 
 #include "data/all_node_data.hpp"
 #include "data/node_data_writer.hpp"
+#include "frame/output.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
 #include "support/fatal_check.hpp"
@@ -119,9 +120,9 @@ TEST(NodeDataWriter, EveryKindOfColumnGoesToItsTextFile) {
     EXPECT_EQ(dir.read("Q-discrete.dat"), "ID1 ID2 g colour\na 1 u ?\nb 2 NA blue\nc 3 w NA\nd 4 u green\n");
 }
 
-// Codes written: missing 01; continuous 0 -> 00, 1 -> 10, other -> 11;
-// discrete (and SNP factor) levels "0" -> 00, "1" -> 10, other -> 11.
-// Individual 1 in bits 0-1 of each byte.
+// Codes written: v copies of allele 1, as the reader counts them: 2 -> 00,
+// 1 -> 10, 0 -> 11, missing 01, for continuous values and for discrete (and
+// SNP factor) levels named "0", "1", "2" alike. Individual 1 in bits 0-1.
 TEST(NodeDataWriter, BinaryFilesetOfTheSnpNodes) {
     quietProcess();
     ScratchDir dir;
@@ -133,20 +134,20 @@ TEST(NodeDataWriter, BinaryFilesetOfTheSnpNodes) {
     EXPECT_FALSE(dir.exists("B-SNPs-discrete.dat") || dir.exists("B-SNPs-cts.dat"));
     // Continuous SNPs first at position 10; then discrete SNPs and SNP factors at 10, 20, ...
     EXPECT_EQ(dir.read("B.bim"), "1 c 0 10 1 2\n1 s 0 10 1 2\n1 f 0 20 1 2\n");
-    // c = 0, 1, 2, NA: 00 10 11 01 -> 0b01'11'10'00 = 0x78.
-    // s = "1", "0", "2", NA: 10 00 11 01 -> 0b01'11'00'10 = 0x72.
-    // f = "2", NA, "0", "1": 11 01 00 10 -> 0b10'00'01'11 = 0x87.
-    EXPECT_EQ(dir.read("B.bed"), bytes({0x6C, 0x1B, 0x01, 0x78, 0x72, 0x87}));
+    // c = 0, 1, 2, NA: 11 10 00 01 -> 0b01'00'10'11 = 0x4B.
+    // s = "1", "0", "2", NA: 10 11 00 01 -> 0b01'00'11'10 = 0x4E.
+    // f = "2", NA, "0", "1": 00 01 11 10 -> 0b10'11'01'00 = 0xB4.
+    EXPECT_EQ(dir.read("B.bed"), bytes({0x6C, 0x1B, 0x01, 0x4B, 0x4E, 0xB4}));
     EXPECT_EQ(dir.read("B.fam"), "a 1 0 0 1 0\nb 2 0 0 1 0\nc 3 0 0 1 0\nd 4 0 0 1 0\n");
     EXPECT_EQ(dir.read("B-discrete.dat"), "ID1 ID2 g colour\na 1 u red\nb 2 NA blue\nc 3 w NA\nd 4 u green\n");
 
-    // Read back, every value v comes back as 2 - v.
+    // Read back, every value v comes back as v.
     Session back;
     back.load(dir.file("B.bed"), kTypeCtsSnpBinary);
     EXPECT_EQ(back.store().individualIds, s.store().individualIds);
-    EXPECT_EQ(values(back, "c"), (std::vector<double>{2, 1, 0, -9}));
-    EXPECT_EQ(values(back, "s"), (std::vector<double>{1, 2, 0, -9}));
-    EXPECT_EQ(values(back, "f"), (std::vector<double>{0, -9, 2, 1}));
+    EXPECT_EQ(values(back, "c"), (std::vector<double>{0, 1, 2, -9}));
+    EXPECT_EQ(values(back, "s"), (std::vector<double>{1, 0, 2, -9}));
+    EXPECT_EQ(values(back, "f"), (std::vector<double>{2, -9, 0, 1}));
     EXPECT_EQ(missing(back, "c"), (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(missing(back, "f"), (std::vector<bool>{false, true, false, false}));
 }
@@ -158,16 +159,17 @@ TEST(NodeDataWriter, FiveIndividualsWriteTwoBytesPerSnp) {
     s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0\nb 2 1\nc 3 2\nd 4 NA\ne 5 1\n"), kTypeCtsSnpText);
     s.write(dir.file("B"), true);
     // The fifth code (10) alone in the low bits of the second byte.
-    EXPECT_EQ(dir.read("B.bed"), bytes({0x6C, 0x1B, 0x01, 0x78, 0x02}));
+    EXPECT_EQ(dir.read("B.bed"), bytes({0x6C, 0x1B, 0x01, 0x4B, 0x02}));
 
-    // Individuals 2 to 5 only: 10 11 01 10 -> 0b10'01'11'10 = 0x9E.
+    // Individuals 2 to 5 only: 10 00 01 10 -> 0b10'01'00'10 = 0x92.
     s.write(dir.file("R"), true, 2, 5);
-    EXPECT_EQ(dir.read("R.bed"), bytes({0x6C, 0x1B, 0x01, 0x9E}));
+    EXPECT_EQ(dir.read("R.bed"), bytes({0x6C, 0x1B, 0x01, 0x92}));
     EXPECT_EQ(dir.read("R.fam"), "b 2 0 0 1 0\nc 3 0 0 1 0\nd 4 0 0 1 0\ne 5 0 0 1 0\n");
 }
 
 // A genotype file read as discrete SNPs and written out again: 0xD8 reads
-// as "2", "1", missing, "0", which are written 11 10 01 00 = 0x1B.
+// as "2", "1", missing, "0" and is written as the same byte, with the
+// source .bim line and the .fam fields kept.
 TEST(NodeDataWriter, DiscreteSnpsFromAGenotypeFileRoundTrip) {
     quietProcess();
     ScratchDir dir;
@@ -177,11 +179,56 @@ TEST(NodeDataWriter, DiscreteSnpsFromAGenotypeFileRoundTrip) {
     Session s;
     s.load(dir.file("g.bed"), kTypeDiscreteSnpBinary);
     s.write(dir.file("out"), true);
-    EXPECT_EQ(dir.read("out.bed"), bytes({0x6C, 0x1B, 0x01, 0x1B}));
-    EXPECT_EQ(dir.read("out.bim"), "1 rs1 0 10 1 2\n");
-    EXPECT_EQ(dir.read("out.fam"), "F1 I1 0 0 1 0\nF2 I2 0 0 1 0\nF3 I3 0 0 1 0\nF4 I4 0 0 1 0\n");
+    EXPECT_EQ(dir.read("out.bed"), bytes({0x6C, 0x1B, 0x01, 0xD8}));
+    EXPECT_EQ(dir.read("out.bim"), "1 rs1 0 100 A G\n");
+    EXPECT_EQ(dir.read("out.fam"), "F1 I1 0 0 1 -9\nF2 I2 0 0 2 -9\nF3 I3 0 0 1 -9\nF4 I4 0 0 1 -9\n");
     s.write(dir.file("text"), false);
     EXPECT_EQ(dir.read("text-SNPs-discrete.dat"), "FAMID ID rs1\nF1 I1 2\nF2 I2 1\nF3 I3 NA\nF4 I4 0\n");
+}
+
+// A value that is not 0, 1 or 2 is not written as a homozygote: numbers go
+// to the nearest of 0, 1, 2 and other level names are written missing, with
+// one warning for the whole fileset.
+TEST(NodeDataWriter, SnpValuesThatAreNotZeroOneOrTwoAreRoundedWithOneWarning) {
+    quietProcess();
+    ScratchDir dir;
+    Session s;
+    s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0.4\nb 2 1.6\nc 3 -3\nd 4 7\ne 5 2\nf 6 NA\n"), kTypeCtsSnpText);
+    s.load(dir.write("d.dat", "ID1 ID2 d\na 1 AA\nb 2 1.2\nc 3 0\nd 4 1.2\ne 5 NA\nf 6 2\n"), kTypeDiscreteSnpText);
+    processState().logBuffer.clear();
+    s.write(dir.file("R"), true);
+    // c: 0 2 0 2 | 2 NA -> 11 00 11 00 | 00 01 -> 0x33 0x04.
+    // d: NA 1 0 1 | NA 2 -> 01 10 11 10 | 01 00 -> 0xB9 0x01.
+    EXPECT_EQ(dir.read("R.bed"), bytes({0x6C, 0x1B, 0x01, 0x33, 0x04, 0xB9, 0x01}));
+    EXPECT_EQ(processState().logBuffer,
+              cat("Warning: 6 SNP values that are not 0, 1 or 2 were rounded to the nearest of 0, 1 and 2, and 1 SNP "
+                  "value that is not a number was written as missing in ", dir.file("R"), ".bed!\n"));
+    // Exact values give no warning.
+    processState().logBuffer.clear();
+    s.write(dir.file("T"), true, 5, 6);
+    EXPECT_EQ(processState().logBuffer, "");
+}
+
+// SNPs read from a fileset keep its lines; a text SNP beside them gets the
+// generic line, and a second fileset over the same people leaves the .fam
+// fields of the first.
+TEST(NodeDataWriter, SourceFilesetLinesAreKeptBesideGenericOnes) {
+    quietProcess();
+    ScratchDir dir;
+    dir.write("g.fam", "F1 I1 P1 M1 2 1.5\nF2 I2 0 0 1 -9\n");
+    dir.write("g.bim", "7\trs7\t0.25\t700\tC\tT\n");
+    dir.write("g.bed", bytes({0x6C, 0x1B, 0x01, 0x0B}));
+    dir.write("h.fam", "F1 I1 0 0 0 0\nF2 I2 0 0 0 0\n");
+    dir.write("h.bim", "X rsX 0 5 A G\n");
+    dir.write("h.bed", bytes({0x6C, 0x1B, 0x01, 0x0E}));
+    Session s;
+    s.load(dir.file("g.bed"), kTypeCtsSnpBinary);
+    s.load(dir.write("t.dat", "FAMID ID t\nF1 I1 1\nF2 I2 2\n"), kTypeCtsSnpText);
+    s.load(dir.file("h.bed"), kTypeFactorSnpBinary);
+    s.write(dir.file("out"), true);
+    EXPECT_EQ(dir.read("out.bim"), "7 rs7 0.25 700 C T\n1 t 0 10 1 2\nX rsX 0 5 A G\n");
+    EXPECT_EQ(dir.read("out.fam"), "F1 I1 P1 M1 2 1.5\nF2 I2 0 0 1 -9\n");
+    EXPECT_EQ(dir.read("out.bed"), bytes({0x6C, 0x1B, 0x01, 0x0B, 0x02, 0x0E}));
 }
 
 TEST(NodeDataWriter, IndividualRangesAndJobs) {

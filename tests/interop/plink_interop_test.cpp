@@ -1,7 +1,8 @@
 // PLINK 1.9 as the peer of the genotype reader and the fileset writer: a
 // fileset that plink1.9 generates must read as plink1.9's own additive
 // recoding (--recode A) says, and a fileset we write must load in plink1.9
-// with the genotypes we wrote. Without plink1.9 the tests skip, or fail
+// with the genotypes we wrote, so that a fileset read and written back is the
+// fileset it was. Without plink1.9 the tests skip, or fail
 // under CI (support/interop_peers.hpp).
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "data/all_node_data.hpp"
 #include "data/node_data_writer.hpp"
+#include "frame/text.hpp"
 #include "network/network.hpp"
 #include "support/interop_peers.hpp"
 #include "support/test_support.hpp"
@@ -115,36 +117,32 @@ TEST(PlinkInterop, ReadsAPlinkFilesetAsPlinkRecodesIt) {
     EXPECT_GT(missingCalls, 0u);   // the fileset does exercise missing calls
 }
 
-// Our .bim names the alleles 1 and 2, and a written value v (the count of
-// allele 2) is A1 = "1" counted 2 - v times in plink1.9's recoding.
-TEST(PlinkInterop, PlinkLoadsTheFilesetWeWrite) {
+// A fileset read and written back is the same fileset to plink1.9: the
+// same .bim and .fam fields, and the same counts of each SNP's allele 1
+// (with --keep-allele-order, so plink1.9 does not swap the alleles).
+TEST(PlinkInterop, PlinkLoadsTheFilesetWeWriteBackAsTheOriginal) {
     REQUIRE_PEER(testing::havePlink(), "plink1.9");
     quietProcess();
     ScratchDir dir;
     dummyFileset(dir);
     const RawTable original = readRaw(dir.read("d.raw"));
 
-    Session s;
-    s.load(dir.file("d.bed"), kTypeDiscreteSnpBinary);
-    std::unique_ptr<Network> network = s.context.createNetworkFromData();
-    NodeDataFilesWritten w = writeNodeData(*network, dir.file("ours"), true, 0, 0, 0);
-    ASSERT_TRUE(w.binaryFileset);
-    ASSERT_EQ(runPlink(dir, "--bfile ours --recode A --keep-allele-order --out ours"), 0) << dir.read("plink.out");
-    EXPECT_NE(dir.read("plink.out").find("60 variants loaded from .bim file."), std::string::npos) << dir.read("plink.out");
-    EXPECT_NE(dir.read("plink.out").find("37 people"), std::string::npos) << dir.read("plink.out");
-
-    const RawTable ours = readRaw(dir.read("ours.raw"));
-    ASSERT_EQ(ours.rows.size(), original.rows.size());
-    ASSERT_EQ(ours.header.size(), original.header.size());
-    for (size_t i = 0; i < ours.rows.size(); ++i) {
-        EXPECT_EQ(ours.rows[i][0], original.rows[i][0]);
-        EXPECT_EQ(ours.rows[i][1], original.rows[i][1]);
-        for (size_t c = 6; c < ours.header.size(); ++c) {
-            // Original v (count of plink's A1) was written as our level v, which plink counts as 2 - v.
-            const std::string& v = original.rows[i][c];
-            const std::string expected = v == "NA" ? "NA" : std::to_string(2 - std::stoi(v));
-            EXPECT_EQ(ours.rows[i][c], expected) << ours.header[c] << " individual " << i + 1;
-        }
+    for (int type : {kTypeDiscreteSnpBinary, kTypeCtsSnpBinary, kTypeFactorSnpBinary}) {
+        SCOPED_TRACE(cat("data type ", type));
+        Session s;
+        s.load(dir.file("d.bed"), type);
+        std::unique_ptr<Network> network = s.context.createNetworkFromData();
+        NodeDataFilesWritten w = writeNodeData(*network, dir.file("ours"), true, 0, 0, 0);
+        ASSERT_TRUE(w.binaryFileset);
+        ASSERT_EQ(runPlink(dir, "--bfile ours --recode A --keep-allele-order --out ours"), 0) << dir.read("plink.out");
+        EXPECT_NE(dir.read("plink.out").find("60 variants loaded from .bim file."), std::string::npos)
+            << dir.read("plink.out");
+        EXPECT_NE(dir.read("plink.out").find("37 people"), std::string::npos) << dir.read("plink.out");
+        const RawTable ours = readRaw(dir.read("ours.raw"));
+        EXPECT_EQ(ours.header, original.header);   // SNP names with their allele 1
+        EXPECT_EQ(ours.rows, original.rows);       // identifiers, parents, sex, phenotype and every count
+        // And the .bim lines field by field (plink1.9 separates them by tabs, we by spaces).
+        EXPECT_EQ(readRaw(dir.read("ours.bim")).rows, readRaw(dir.read("d.bim")).rows);
     }
 }
 
@@ -170,9 +168,9 @@ TEST(PlinkInterop, PlinkReadsContinuousSnpsAndSnpFactorsWeWrite) {
     EXPECT_EQ(dir.read("w.bim"), "1 c 0 10 1 2\n1 f 0 10 1 2\n1 g 0 10 1 2\n");
     const RawTable raw = readRaw(dir.read("w.raw"));
     ASSERT_EQ(raw.header, (std::vector<std::string>{"FID", "IID", "PAT", "MAT", "SEX", "PHENOTYPE", "c_1", "f_1", "g_1"}));
-    // 2 - v for every written value v; the factor g is one SNP.
+    // Every written value v is v copies of allele 1; the factor g is one SNP.
     const std::vector<std::vector<std::string>> expected = {
-        {"2", "0", "0"}, {"1", "NA", "NA"}, {"0", "2", "2"}, {"NA", "1", "1"}, {"0", "1", "1"}, {"1", "0", "0"}};
+        {"0", "2", "2"}, {"1", "NA", "NA"}, {"2", "0", "0"}, {"NA", "1", "1"}, {"2", "1", "1"}, {"1", "2", "2"}};
     ASSERT_EQ(raw.rows.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(std::vector<std::string>(raw.rows[i].begin() + 6, raw.rows[i].end()), expected[i]) << "row " << i + 1;
