@@ -13,4 +13,10 @@ int nextRandom() {
     return static_cast<int>((randomState >> 16) & 32767u);
 }
 
+unsigned randomBelow(size_t range) {
+    if (range <= static_cast<size_t>(kRandomMax) + 1) return static_cast<unsigned>(nextRandom()) % static_cast<unsigned>(range);
+    const size_t wide = static_cast<size_t>(nextRandom()) * 32768u + static_cast<size_t>(nextRandom());
+    return static_cast<unsigned>(wide % range);
+}
+
 }  // namespace tarnwick

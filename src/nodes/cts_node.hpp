@@ -30,6 +30,8 @@ public:
     double getStandardDeviation() const override { return standardDeviation; }
     double getMean() override;
     double getRandomObservedValue() override;
+    double imputationAdjustment(const ImputationRegression& regression, ImputationPosition where) const override;
+    double imputationMoments(const ImputationRegression& regression) const override;
 
     void imputeMissingRandomly() override;
     void resetImputedFlags() override { data->resetImputedFlags(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/bit_vector.hpp"
+#include "nodes/imputation_regression.hpp"
 #include "nodes/regression_parameters.hpp"
 
 namespace tarnwick {
@@ -69,6 +70,15 @@ public:
     virtual double getStandardDeviation() const { return 0.0; }
     virtual double getMean() { return 0.0; }
     virtual double getRandomObservedValue() { return 0.0; }
+
+    // ---- imputation support (continuous nodes) ----
+    // The node's value at the impute or scan position less the intercept and
+    // the subtracted parents' terms of the regression of the configuration
+    // its discrete parents have there.
+    virtual double imputationAdjustment(const ImputationRegression&, ImputationPosition) const { return 0.0; }
+    // The sample standard deviation of that quantity over the individuals
+    // the network does not exclude, every parent at its own value.
+    virtual double imputationMoments(const ImputationRegression&) const { return 0.0; }
 
     // ---- random filling and imputed flags ----
     virtual void imputeMissingRandomly() {}

@@ -8,19 +8,6 @@
 
 namespace tarnwick {
 
-namespace {
-
-// A draw of 0 .. range - 1. One draw of the generator covers ranges up to
-// 32768; wider ranges (networks over more variables) take two draws, so
-// every id can be reached and the draw loops below always end.
-unsigned drawBelow(unsigned range) {
-    if (range <= static_cast<unsigned>(kRandomMax) + 1) return static_cast<unsigned>(nextRandom()) % range;
-    const unsigned wide = static_cast<unsigned>(nextRandom()) * 32768u + static_cast<unsigned>(nextRandom());
-    return wide % range;
-}
-
-}  // namespace
-
 void makeSearchNetwork(Network& searchNetwork, Network& network, TaskContext& context) {
     AllNodeData& store = *network.allNodeData;
     if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
@@ -68,7 +55,7 @@ void Network::addRandomEdge() {
     const unsigned lo = nodes.begin()->first, hi = nodes.rbegin()->first;
     auto drawNode = [&] {
         unsigned id;
-        do id = lo + drawBelow(hi - lo + 1);
+        do id = lo + randomBelow(hi - lo + 1);
         while (!nodes.count(id));
         return id;
     };
@@ -87,7 +74,7 @@ void Network::jitterStep() {
     const unsigned m = nodes.rbegin()->first;
     auto drawNode = [&] {
         unsigned id;
-        do id = 1 + drawBelow(m);
+        do id = 1 + randomBelow(m);
         while (!nodes.count(id));
         return id;
     };
