@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
@@ -14,6 +15,7 @@
 #include "frame/text.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "models/bnlearn/scoring_cache.hpp"
+#include "models/bnlearn/simulation_levels.hpp"
 #include "stats/distributions.hpp"
 
 namespace tarnwick {
@@ -167,6 +169,31 @@ double CtsBNLearnNode::calculateScore(Network& network) {
 
 // ---- simulation support ----
 
+namespace {
+
+// The standard normal quantile of u = g / 32767 for every draw g of the
+// generator, computed once by the routine itself: a table lookup gives the
+// very numbers a call would. Draws 0 and 32767 (u = 0 and u = 1) have no
+// quantile (status not 0).
+struct NormalDraw {
+    double z = 0;
+    int status = 0;
+};
+
+const NormalDraw& normalDrawOf(int g) {
+    static const std::vector<NormalDraw> table = [] {
+        std::vector<NormalDraw> t(kRandomMax + 1);
+        for (int k = 0; k <= kRandomMax; ++k) {
+            const double u = k / static_cast<double>(kRandomMax);
+            t[k].status = normalQuantile(u, 1 - u, t[k].z);
+        }
+        return t;
+    }();
+    return table[static_cast<size_t>(g)];
+}
+
+}  // namespace
+
 void CtsBNLearnNode::simulateValue(bool snpIntegers) {
     const unsigned c = configurationIndex();
     auto found = parameters.find(c);
@@ -197,9 +224,8 @@ void CtsBNLearnNode::simulateValue(bool snpIntegers) {
     } else if (sd == 0) {
         value = mu;
     } else {
-        const double u = nextUniform();
-        double z = 0;
-        if (normalQuantile(u, 1 - u, z) == 0) value = mu + sd * z;
+        const NormalDraw& draw = normalDrawOf(nextRandom());
+        if (draw.status == 0) value = mu + sd * draw.z;
         else isMissing = true;
     }
     if (isSnp() && snpIntegers) {
@@ -214,7 +240,7 @@ void CtsBNLearnNode::setDefaultParameters() {
     unsigned configurations = 1;
     std::vector<unsigned> coefficientIds;
     for (const auto& [id, parent] : parents) {
-        if (parent->isDiscrete) configurations *= parent->getNumberOfLevels();
+        if (parent->isDiscrete) configurations *= simulatedLevels(*parent);
         else coefficientIds.push_back(id);
     }
     for (unsigned c = 1; c <= configurations; ++c) {

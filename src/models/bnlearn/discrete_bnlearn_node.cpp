@@ -18,6 +18,7 @@
 #include "frame/text.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "models/bnlearn/scoring_cache.hpp"
+#include "models/bnlearn/simulation_levels.hpp"
 
 namespace tarnwick {
 
@@ -304,47 +305,73 @@ double DiscreteBNLearnNode::calculateScore(Network& network) {
 
 // ---- simulation support ----
 
-void DiscreteBNLearnNode::simulateValue(bool) {
-    const unsigned p = parentConfigurationIndex();
-    auto found = cumulativeProbabilities.find(p);
-    if (found == cumulativeProbabilities.end()) {
-        const unsigned r = getNumberOfLevels();
-        const auto& counts = configurationCounts();
-        const auto& parentCounts = parentConfigurationCounts();
-        std::map<unsigned, double> cumulative;
-        auto u = parentCounts.find(p);
-        double running = 0;
-        if (u != parentCounts.end()) {
-            for (unsigned i = 1; i < r; ++i) {
-                setLevel(i);
-                auto m = counts.find(configurationIndex());
-                running += (m == counts.end() ? 0.0 : static_cast<double>(m->second)) / u->second;
-                cumulative[i] = running;
-            }
-        } else {
-            std::map<unsigned, double> totals;
-            double total = 0;
-            for (const auto& [c, m] : counts) {
-                totals[c % r] += m;
-                total += m;
-            }
-            for (unsigned i = 1; i < r; ++i) {
-                running += totals[i] / total;
-                cumulative[i] = running;
-            }
+std::map<unsigned, double> DiscreteBNLearnNode::distributionFromCounts(unsigned p) {
+    const unsigned r = getNumberOfLevels();
+    const auto& counts = configurationCounts();
+    const auto& parentCounts = parentConfigurationCounts();
+    std::map<unsigned, double> cumulative;
+    auto u = parentCounts.find(p);
+    double running = 0;
+    if (u != parentCounts.end()) {
+        for (unsigned i = 1; i < r; ++i) {
+            setLevel(i);
+            auto m = counts.find(configurationIndex());
+            running += (m == counts.end() ? 0.0 : static_cast<double>(m->second)) / u->second;
+            cumulative[i] = running;
         }
-        found = cumulativeProbabilities.emplace(p, std::move(cumulative)).first;
+    } else {
+        // A parent configuration never seen: the node's marginal distribution
+        // (key 0 of the totals collects the last level).
+        std::map<unsigned, double> totals;
+        double total = 0;
+        for (const auto& [c, m] : counts) {
+            totals[c % r] += m;
+            total += m;
+        }
+        for (unsigned i = 1; i < r; ++i) {
+            running += totals[i] / total;
+            cumulative[i] = running;
+        }
     }
-    const std::map<unsigned, double>& cumulative = found->second;
+    return cumulative;
+}
+
+const DiscreteBNLearnNode::DrawTable& DiscreteBNLearnNode::drawTableFor(unsigned p) {
+    constexpr size_t kMostSlots = size_t{1} << 20;
+    if (p < kMostSlots && p < drawSlots_.size() && drawSlots_[p] != 0) return drawTables_[drawSlots_[p] - 1];
+    auto found = cumulativeProbabilities.find(p);
+    if (found == cumulativeProbabilities.end()) found = cumulativeProbabilities.emplace(p, distributionFromCounts(p)).first;
+    DrawTable table;
+    for (const auto& [levelCode, value] : found->second) {
+        table.levels.push_back(levelCode);
+        table.cumulative.push_back(value);
+    }
+    // No level qualifying means the level after the last key; an empty map
+    // (a node of one level) always gives level 1.
+    table.fallback = found->second.empty() ? 1 : found->second.rbegin()->first + 1;
+    if (p >= kMostSlots) {
+        farTable_ = std::move(table);
+        return farTable_;
+    }
+    if (p >= drawSlots_.size()) drawSlots_.resize(p + 1, 0);
+    drawTables_.push_back(std::move(table));
+    drawSlots_[p] = static_cast<uint32_t>(drawTables_.size());
+    return drawTables_.back();
+}
+
+void DiscreteBNLearnNode::forgetDrawTables() {
+    drawSlots_.clear();
+    drawTables_.clear();
+}
+
+void DiscreteBNLearnNode::simulateValue(bool) {
+    const DrawTable& table = drawTableFor(parentConfigurationIndex());
     const double u = nextUniform();
-    unsigned chosen = 1;
-    if (!cumulative.empty()) {
-        chosen = cumulative.rbegin()->first + 1;
-        for (const auto& [levelCode, value] : cumulative) {
-            if (u <= value) {
-                chosen = levelCode;
-                break;
-            }
+    unsigned chosen = table.fallback;
+    for (size_t k = 0; k < table.cumulative.size(); ++k) {
+        if (u <= table.cumulative[k]) {
+            chosen = table.levels[k];
+            break;
         }
     }
     data->addCode(chosen, false);
@@ -352,21 +379,27 @@ void DiscreteBNLearnNode::simulateValue(bool) {
 }
 
 void DiscreteBNLearnNode::setDefaultParameters() {
-    for (unsigned i = 0; i < simulationLevels; ++i) data->setLevelCode(cat(i), i + 1);
+    // A node made for a variable without data is given its number of levels,
+    // named "0", "1", ...; a node with data keeps the levels of its data.
+    const unsigned levels = simulatedLevels(*this);
+    if (simulationLevels != 0)
+        for (unsigned i = 0; i < simulationLevels; ++i) data->setLevelCode(cat(i), i + 1);
     std::map<unsigned, double> defaults;
-    if (simulationLevels == 3 && data->isSnp) {
+    if (levels == 3 && data->isSnp) {
         defaults = {{1, 0.25}, {2, 0.75}};
     } else {
-        for (unsigned i = 1; i < simulationLevels; ++i) defaults[i] = static_cast<double>(i) / simulationLevels;
+        for (unsigned i = 1; i < levels; ++i) defaults[i] = static_cast<double>(i) / levels;
     }
     unsigned configurations = 1;
     for (const auto& [id, parent] : parents)
-        if (parent->isDiscrete) configurations *= parent->getSimulationLevels();
-    if (configurations != 1) {
+        if (parent->isDiscrete) configurations *= simulatedLevels(*parent);
+    // Configuration indexes start at 1 whenever the node has a parent.
+    if (!parents.empty()) {
         for (unsigned j = 1; j <= configurations; ++j) cumulativeProbabilities[j] = defaults;
     } else {
         cumulativeProbabilities[0] = defaults;
     }
+    forgetDrawTables();
 }
 
 void DiscreteBNLearnNode::copyFittedModelTo(const std::string&, Node& target, Network&, Network&, bool) {
@@ -388,6 +421,7 @@ void DiscreteBNLearnNode::copyLevelsFrom(Node& source) { data->replaceLevelCodes
 void DiscreteBNLearnNode::setCumulativeProbabilities(unsigned parentConfiguration,
                                                      const std::map<unsigned, double>& cumulative) {
     cumulativeProbabilities[parentConfiguration] = cumulative;
+    forgetDrawTables();
 }
 
 }  // namespace tarnwick

@@ -40,10 +40,32 @@ public:
     const std::map<unsigned, unsigned>& parentConfigurationCounts() const;
 
     unsigned dataCount = 0;
+    // The simulation distribution for each parent configuration: cumulative
+    // probabilities of levels 1 .. r-1 (the last level takes the rest), from
+    // setDefaultParameters, setCumulativeProbabilities or, on first use, the
+    // counts. Change it only through those two operations, which keep the
+    // node's draw tables in step with it.
     std::map<unsigned, std::map<unsigned, double>> cumulativeProbabilities;
     unsigned simulationLevels = 0;
 
 private:
+    // The entry of cumulativeProbabilities for one parent configuration as
+    // flat lists, so that a draw scans contiguous numbers.
+    struct DrawTable {
+        std::vector<unsigned> levels;
+        std::vector<double> cumulative;
+        unsigned fallback = 1;
+    };
+    // The distribution of a parent configuration never given one: the
+    // conditional probabilities of the counts, or the marginal distribution
+    // when the configuration was never seen.
+    std::map<unsigned, double> distributionFromCounts(unsigned parentConfiguration);
+    const DrawTable& drawTableFor(unsigned parentConfiguration);
+    void forgetDrawTables();
+    std::vector<uint32_t> drawSlots_;   // parent configuration -> 1 + index into drawTables_, 0 = none yet
+    std::vector<DrawTable> drawTables_;
+    DrawTable farTable_;                // for configuration indexes too large for a slot
+
     // The counts of the last counting, as (configuration, count) in
     // increasing configuration order; parent configurations follow from the
     // configuration index (a block of `countedLevels_` per parent configuration).
