@@ -16,8 +16,10 @@ build: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The shipped example, then the quick version of the whole study.
 run: build
-	@mkdir -p examples/out && cd examples && ../$(BUILD_DIR)/tarnwick example.par
+	@mkdir -p examples/out/study && cd examples && ../$(BUILD_DIR)/tarnwick example.par && \
+	  ../$(BUILD_DIR)/tarnwick study.par quick.par
 
 # The quick suite; the heavy and cluster labels have targets of their own.
 test: build
