@@ -31,6 +31,26 @@ EdgeRules::EdgeRules(const Network& network) : network_(network) {
     for (const auto& [a, ia] : inputIndex)
         for (const auto& [b, ib] : inputIndex)
             allowed_[ia * inputs_ + ib] = network.allowedEdgeTypes.count({a, b}) ? 1 : 0;
+    allowedInto_.assign(inputs_, 0);
+    for (size_t ia = 0; ia < inputs_; ++ia)
+        for (size_t ib = 0; ib < inputs_; ++ib)
+            if (allowed_[ia * inputs_ + ib]) allowedInto_[ib] = 1;
+    whitelistedInto_.assign(maxId + 1, {});
+    for (const auto& [from, to] : network.whitelistEdges)
+        if (to <= maxId) whitelistedInto_[to].push_back(from);   // the set is ordered by from
+}
+
+bool EdgeRules::takesNewParents(const Node& to) const {
+    const unsigned y = to.nodeId;
+    if (y >= flags_.size() || !(flags_[y] & kPresent)) return true;
+    const uint8_t t = flags_[y];
+    if (t & (kFactorLevel | kFactorMain | kNoParent)) return false;
+    return allowedInto_[input_[y]] != 0;
+}
+
+const std::vector<unsigned>& EdgeRules::whitelistedInto(unsigned to) const {
+    static const std::vector<unsigned> kNone;
+    return to < whitelistedInto_.size() ? whitelistedInto_[to] : kNone;
 }
 
 bool EdgeRules::canHaveEdge(unsigned from, unsigned to) const {

@@ -23,6 +23,14 @@ public:
     // The network's nodes in id order.
     const std::vector<Node*>& nodes() const { return order_; }
 
+    // Whether a move may give `to` a parent it does not have, other than by
+    // a whitelisted edge. When not, the only moves into `to` are removals of
+    // its parents and the whitelisted edges into it (`whitelistedInto`), so
+    // a search need not try every node as its parent.
+    bool takesNewParents(const Node& to) const;
+    // The sources of the whitelisted edges into a node, in increasing id.
+    const std::vector<unsigned>& whitelistedInto(unsigned to) const;
+
 private:
     enum : uint8_t { kFactorLevel = 1, kFactorMain = 2, kNoParent = 4, kNoChild = 8, kPresent = 16 };
     const Network& network_;
@@ -30,6 +38,8 @@ private:
     std::vector<uint32_t> input_;    // by node id: index of its data input
     std::vector<uint8_t> flags_;     // by node id
     std::vector<char> allowed_;      // inputs x inputs
+    std::vector<char> allowedInto_;  // by input: some input may point to it
+    std::vector<std::vector<unsigned>> whitelistedInto_;   // by node id
     size_t inputs_ = 0;
 };
 

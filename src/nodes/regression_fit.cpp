@@ -31,7 +31,7 @@ struct FitScratch {
 };
 
 FitScratch& scratch() {
-    static FitScratch s;
+    thread_local FitScratch s;
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include "frame/random.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "network/edge_rules.hpp"
+#include "search/candidate_gains.hpp"
 
 namespace tarnwick {
 
@@ -124,20 +125,46 @@ bool Network::makeBestMove(double& score) {
 
 namespace {
 
-// The gain of the move (from, to) of the given kind against the score s,
-// rescoring only the nodes whose parents it changes.
-double moveGain(NetworkBNLearn& network, unsigned from, unsigned to, int kind, double s) {
-    network.makeMove(from, to);
-    const double changed = network.scoreWithNodesRescored(s, to, kind == kReversal ? from : 0);
-    network.undoMove(from, to, kind);
-    return changed - s;
+void addCandidate(const EdgeRules& rules, const Node& from, const Node& to, std::vector<CandidateMove>& out) {
+    const int kind = rules.candidateKind(from, to);
+    if (kind != kNoMove) out.push_back({from.nodeId, to.nodeId, kind});
 }
 
-void addIfGaining(NetworkBNLearn& network, const EdgeRules& rules, const Node& from, const Node& to, double s) {
-    const int kind = rules.candidateKind(from, to);
-    if (kind == kNoMove) return;
-    const double gain = moveGain(network, from.nodeId, to.nodeId, kind, s);
-    if (gain > 0) network.candidateMoves.insert(gain, from.nodeId, to.nodeId);
+// The moves into `to` from every other node, in the order of the nodes. A
+// node that takes no new parents is offered only its own parents and the
+// whitelisted edges into it, which are the only moves into it that can be
+// candidates; so the nodes that cannot have parents (every SNP) cost nothing
+// per other node and the table is built in time that grows with the nodes
+// that can, not with the square of all nodes.
+void addMovesInto(const NetworkBNLearn& network, const EdgeRules& rules, const Node& to,
+                  std::vector<CandidateMove>& out) {
+    if (rules.takesNewParents(to)) {
+        for (const Node* from : rules.nodes())
+            if (from != &to) addCandidate(rules, *from, to, out);
+        return;
+    }
+    const std::vector<unsigned>& whitelisted = rules.whitelistedInto(to.nodeId);
+    auto w = whitelisted.begin();
+    auto p = to.parents.begin();
+    while (w != whitelisted.end() || p != to.parents.end()) {
+        unsigned id;
+        if (p == to.parents.end() || (w != whitelisted.end() && *w < p->first)) id = *w++;
+        else {
+            id = p->first;
+            if (w != whitelisted.end() && *w == id) ++w;
+            ++p;
+        }
+        if (id == to.nodeId) continue;
+        if (const Node* from = network.findNode(id)) addCandidate(rules, *from, to, out);
+    }
+}
+
+// Scores the candidates and keeps those that gain.
+void insertGaining(NetworkBNLearn& network, const std::vector<CandidateMove>& candidates, double s) {
+    std::vector<double> gains;
+    computeCandidateGains(network, candidates, s, gains);
+    for (size_t c = 0; c < candidates.size(); ++c)
+        if (gains[c] > 0) network.candidateMoves.insert(gains[c], candidates[c].from, candidates[c].to);
 }
 
 }  // namespace
@@ -146,9 +173,9 @@ void NetworkBNLearn::initCandidateMoves() {
     candidateMoves.clear();
     const EdgeRules rules(*this);
     const double s = sumNodeScores();
-    for (const Node* nodeY : rules.nodes())
-        for (const Node* nodeX : rules.nodes())
-            if (nodeX != nodeY) addIfGaining(*this, rules, *nodeX, *nodeY, s);
+    std::vector<CandidateMove> candidates;
+    for (const Node* nodeY : rules.nodes()) addMovesInto(*this, rules, *nodeY, candidates);
+    insertGaining(*this, candidates, s);
 }
 
 bool NetworkBNLearn::makeBestMove(double& score) {
@@ -197,15 +224,14 @@ bool NetworkBNLearn::makeBestMove(double& score) {
 
     const EdgeRules rules(*this);
     const double s = sumNodeScores();
+    std::vector<CandidateMove> candidates;
     for (unsigned n : changed) {
         const Node& nodeN = *getNode(n);
-        for (const Node* nodeM : rules.nodes())
-            if (nodeM != &nodeN) addIfGaining(*this, rules, *nodeM, nodeN, s);
-        std::vector<Node*> parentNodes;
-        for (const auto& [p, parent] : nodeN.parents) parentNodes.push_back(parent);
-        for (const Node* parent : parentNodes) addIfGaining(*this, rules, nodeN, *parent, s);
+        addMovesInto(*this, rules, nodeN, candidates);
+        for (const auto& [p, parent] : nodeN.parents) addCandidate(rules, nodeN, *parent, candidates);
     }
-    if (movedKind == kRemoval) addIfGaining(*this, rules, *nodeY, *nodeX, s);
+    if (movedKind == kRemoval) addCandidate(rules, *nodeY, *nodeX, candidates);
+    insertGaining(*this, candidates, s);
     return true;
 }
 

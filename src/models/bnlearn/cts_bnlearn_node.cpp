@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "data/all_node_data.hpp"
@@ -30,9 +31,10 @@ double CtsBNLearnNode::prepareAndCalculateScore(Network& network) {
     if (auto* bnlearn = dynamic_cast<NetworkBNLearn*>(&network); bnlearn && bnlearn->scoringCache) {
         ScoringCache& cache = *bnlearn->scoringCache;
         if (fitFromCache(cache)) {
-            cache.fittedFromCache[nodeId] = 1;
+            if (!scoringTwin) cache.fittedFromCache[nodeId] = 1;
             const double cached = calculateScore(network);
             if (ScoringCache::verify) {
+                const std::lock_guard<std::mutex> lock(ScoringCache::verifyMutex);
                 clearModel();
                 fitParameters();
                 const double full = calculateScore(network);
@@ -74,8 +76,8 @@ double CtsBNLearnNode::calculateScore(Network& network) {
     const uint64_t configurations = fitCounts.empty() ? 0 : fitCounts.size() - 1;
     // Scratch kept between calls: (variance, individuals) pairs and the
     // configurations to walk individual by individual.
-    static std::vector<std::pair<double, uint64_t>> varianceCounts;
-    static std::vector<char> walk;
+    thread_local std::vector<std::pair<double, uint64_t>> varianceCounts;
+    thread_local std::vector<char> walk;
     varianceCounts.clear();
     walk.assign(configurations + 1, fitCurrent ? 0 : 1);
     double score = 0;
@@ -115,6 +117,7 @@ double CtsBNLearnNode::calculateScore(Network& network) {
             size_t j = 0;
             for (const auto& [id, coefficient] : last->coefficients) mu += coefficient * covariates[j++][i];
             const double w = (y[i] - mu) * (y[i] - mu) * 0.5 / last->variance;
+            if (last->variance == 0) sawZeroVariance = true;
             if (last->variance == 0 && !zeroVarianceWarned && !network.suppressZeroVarianceWarning) {
                 print(cat("*** WARNING: variable ", getDisplayName(),
                           " has 0 variance, therefore a network score cannot be calculated! ***\n"));

@@ -14,6 +14,13 @@ public:
     double calculateScore(Network& network) override;
     void clearModel() override { clearParameters(); }
 
+    // Set on the stand-in nodes that score candidate parent sets during a
+    // search (see scoring_twin.hpp): they leave the search's record of
+    // fitted nodes alone and print no warning, and `sawZeroVariance` tells
+    // whether their last score met a zero variance.
+    bool scoringTwin = false;
+    bool sawZeroVariance = false;
+
     void simulateValue(bool snpIntegers) override;
     void setDefaultParameters() override;
     void setParameters(unsigned configuration, std::unique_ptr<RegressionParameters> record) override;

@@ -25,12 +25,12 @@ namespace tarnwick {
 namespace {
 
 std::vector<uint64_t>& scratchIndexes() {
-    static std::vector<uint64_t> scratch;
+    thread_local std::vector<uint64_t> scratch;
     return scratch;
 }
 
 std::vector<uint32_t>& scratchLanes() {
-    static std::vector<uint32_t> scratch;
+    thread_local std::vector<uint32_t> scratch;
     return scratch;
 }
 

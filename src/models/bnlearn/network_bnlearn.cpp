@@ -21,7 +21,10 @@ std::unique_ptr<Node> makeContinuous(const std::string& name, CtsData* d) {
 
 NetworkBNLearn::~NetworkBNLearn() = default;
 
-void NetworkBNLearn::beginSearch() { scoringCache = buildScoringCache(*this); }
+void NetworkBNLearn::beginSearch() {
+    twinScorers.clear();
+    scoringCache = buildScoringCache(*this);
+}
 
 void NetworkBNLearn::endSearch() {
     if (scoringCache) {
@@ -30,6 +33,7 @@ void NetworkBNLearn::endSearch() {
                 if (Node* node = findNode(id)) node->clearModel();
     }
     scoringCache.reset();
+    twinScorers.clear();
 }
 
 void NetworkBNLearn::addNodeForData(unsigned nodeId) { addNodeForDataWith(nodeId, makeDiscrete, makeContinuous); }

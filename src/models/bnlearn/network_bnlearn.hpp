@@ -5,8 +5,10 @@
 // search rescores only the nodes a move changes.
 
 #include <memory>
+#include <vector>
 
 #include "models/bnlearn/scoring_cache.hpp"
+#include "models/bnlearn/scoring_twin.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {
@@ -38,6 +40,9 @@ public:
     std::map<unsigned, double> nodeScores;
     // Present while a search runs (see ScoringCache).
     std::unique_ptr<ScoringCache> scoringCache;
+    // The search's scorers of candidate parent sets, one per thread (see
+    // TwinScorer); emptied when a search ends.
+    std::vector<std::unique_ptr<TwinScorer>> twinScorers;
 };
 
 }  // namespace tarnwick

@@ -10,6 +10,7 @@ namespace tarnwick {
 
 bool ScoringCache::verify = false;
 double ScoringCache::largestRelativeDifference = 0;
+std::mutex ScoringCache::verifyMutex;
 
 namespace {
 

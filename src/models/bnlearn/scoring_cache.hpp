@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "frame/bit_vector.hpp"
@@ -49,6 +50,7 @@ struct ScoringCache {
     // with the score of the full pass, and the largest relative difference kept.
     static bool verify;
     static double largestRelativeDifference;
+    static std::mutex verifyMutex;   // guards the two while nodes are scored on several threads
 
 private:
     friend std::unique_ptr<ScoringCache> buildScoringCache(const Network& network);

@@ -1,0 +1,61 @@
+#include "models/bnlearn/scoring_twin.hpp"
+
+#include "models/bnlearn/cts_bnlearn_node.hpp"
+#include "models/bnlearn/discrete_bnlearn_node.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "nodes/no_data_node.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+// Nodes without data score 0 whatever their parents, and keep no model.
+bool isStateless(const Node& node) { return dynamic_cast<const NoDataNode*>(&node) != nullptr; }
+
+void copyIdentity(const Node& from, Node& to) {
+    to.nodeId = from.nodeId;
+    to.displayName = from.displayName;
+    to.excludedIndividuals = from.excludedIndividuals;
+    to.zeroVarianceWarned = true;
+}
+
+}  // namespace
+
+TwinScorer::~TwinScorer() = default;
+
+bool TwinScorer::supports(const Network& network) {
+    for (const auto& [id, node] : network.nodes)
+        if (!dynamic_cast<const DiscreteBNLearnNode*>(node.get()) && !dynamic_cast<const CtsBNLearnNode*>(node.get()) &&
+            !isStateless(*node))
+            return false;
+    return true;
+}
+
+Node& TwinScorer::twinOf(const Node& node) {
+    std::unique_ptr<Node>& twin = twins_[node.nodeId];
+    if (!twin) {
+        if (auto* d = dynamic_cast<const DiscreteBNLearnNode*>(&node)) {
+            twin = std::make_unique<DiscreteBNLearnNode>(d->name, d->data);
+        } else {
+            auto& c = dynamic_cast<const CtsBNLearnNode&>(node);
+            auto cts = std::make_unique<CtsBNLearnNode>(c.name, c.data);
+            cts->scoringTwin = true;
+            twin = std::move(cts);
+        }
+        copyIdentity(node, *twin);
+    }
+    return *twin;
+}
+
+double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance) {
+    if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_);
+    Node& twin = twinOf(node);
+    twin.parents = std::move(parents);
+    auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
+    if (cts) cts->sawZeroVariance = false;
+    const double s = twin.prepareAndCalculateScore(network_);
+    if (cts && cts->sawZeroVariance) zeroVariance = true;
+    return s;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,43 @@
+#pragma once
+// Scores nodes of a bnlearn network under parent sets other than their own,
+// for the candidate moves of a search, without changing the nodes or the
+// network, so that many candidates can be scored at once on several threads.
+//
+// A node is scored through its twin: a node of the same class over the same
+// data, with the same id, name and excluded individuals, whose parents are
+// set to the candidate's. The twin's score is the score the node itself
+// would have with those parents. A twin prints nothing: it reports a zero
+// variance it met, and the caller prints the node's warning in the order a
+// one-by-one scoring would have. Each scorer keeps its own twins and serves
+// one thread.
+
+#include <map>
+#include <memory>
+
+namespace tarnwick {
+
+class Network;
+class NetworkBNLearn;
+class Node;
+
+class TwinScorer {
+public:
+    explicit TwinScorer(NetworkBNLearn& network) : network_(network) {}
+    ~TwinScorer();
+    TwinScorer(const TwinScorer&) = delete;
+    TwinScorer& operator=(const TwinScorer&) = delete;
+
+    // Whether every node of the network can be scored through a twin.
+    static bool supports(const Network& network);
+
+    // The score of `node` with the given parents; `zeroVariance` is set when
+    // a fit met a zero variance.
+    double score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance);
+
+private:
+    Node& twinOf(const Node& node);
+    NetworkBNLearn& network_;
+    std::map<unsigned, std::unique_ptr<Node>> twins_;   // by node id
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,131 @@
+#include "search/candidate_gains.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "data/all_node_data.hpp"
+#include "frame/output.hpp"
+#include "frame/parallel_items.hpp"
+#include "frame/text.hpp"
+#include "frame/thread_count.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "models/bnlearn/scoring_twin.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kRemoval = 1, kReversal = 2;
+constexpr size_t kCandidatesPerItem = 32;
+
+// What scoring one candidate met: the ids of the nodes rescored (in the
+// order they were) and whether each met a zero variance.
+struct Rescored {
+    unsigned ids[2] = {0, 0};
+    bool zeroVariance[2] = {false, false};
+};
+
+// A node's parents after a move: `parent` added (with the level nodes of its
+// factor) or removed (with the level nodes of its factor group), as the
+// network's addEdge and removeEdge change them.
+std::map<unsigned, Node*> changedParents(const NetworkBNLearn& network, const Node& node, Node& parent, bool add) {
+    std::map<unsigned, Node*> parents = node.parents;
+    if (add) {
+        parents[parent.nodeId] = &parent;
+        if (parent.isFactor())
+            for (unsigned level : network.allNodeData->factorGroup(parent.nodeId))
+                parents[level] = network.getNode(level);
+    } else {
+        parents.erase(parent.nodeId);
+        for (unsigned level : network.allNodeData->factorGroup(parent.nodeId)) parents.erase(level);
+    }
+    return parents;
+}
+
+double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, double s, Rescored& rescored) {
+    Node& from = *network.getNode(move.from);
+    Node& to = *network.getNode(move.to);
+    unsigned lo = move.to, hi = move.kind == kReversal ? move.from : 0;
+    if (lo > hi) std::swap(lo, hi);
+    double changed = s;
+    size_t k = 0;
+    for (unsigned id : {lo, hi}) {
+        if (id == 0 || (id == hi && hi == lo)) continue;
+        auto stored = network.nodeScores.find(id);
+        if (stored == network.nodeScores.end()) continue;
+        bool zeroVariance = false;
+        double score;
+        if (id == move.to)
+            score = scorer.score(to, changedParents(network, to, from, move.kind != kRemoval), zeroVariance);
+        else   // the reversal takes `to` off `from`'s parents
+            score = scorer.score(from, changedParents(network, from, to, false), zeroVariance);
+        changed += score - stored->second;
+        rescored.ids[k] = id;
+        rescored.zeroVariance[k++] = zeroVariance;
+    }
+    return changed - s;
+}
+
+// The warnings a one-by-one scoring of the first `done` candidates prints.
+void printWarnings(NetworkBNLearn& network, const std::vector<Rescored>& rescored, size_t done) {
+    if (network.suppressZeroVarianceWarning) return;
+    for (size_t c = 0; c < done; ++c) {
+        for (size_t k = 0; k < 2; ++k) {
+            if (!rescored[c].zeroVariance[k]) continue;
+            Node& node = *network.getNode(rescored[c].ids[k]);
+            if (node.zeroVarianceWarned) continue;
+            print(cat("*** WARNING: variable ", node.getDisplayName(),
+                      " has 0 variance, therefore a network score cannot be calculated! ***\n"));
+            node.zeroVarianceWarned = true;
+        }
+    }
+}
+
+// The fallback for networks whose nodes have no twins: make, score, undo.
+void gainsByMoving(NetworkBNLearn& network, const std::vector<CandidateMove>& candidates, double s,
+                   std::vector<double>& gains) {
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        const CandidateMove& m = candidates[c];
+        network.makeMove(m.from, m.to);
+        const double changed = network.scoreWithNodesRescored(s, m.to, m.kind == kReversal ? m.from : 0);
+        network.undoMove(m.from, m.to, m.kind);
+        gains[c] = changed - s;
+    }
+}
+
+}  // namespace
+
+void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateMove>& candidates, double s,
+                           std::vector<double>& gains) {
+    gains.assign(candidates.size(), 0.0);
+    if (candidates.empty()) return;
+    if (!TwinScorer::supports(network)) {
+        gainsByMoving(network, candidates, s, gains);
+        return;
+    }
+    const size_t items = (candidates.size() + kCandidatesPerItem - 1) / kCandidatesPerItem;
+    const unsigned threads = static_cast<unsigned>(std::min<size_t>(threadCount(), items));
+    std::vector<std::unique_ptr<TwinScorer>>& scorers = network.twinScorers;
+    while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network));
+
+    std::vector<Rescored> rescored(candidates.size());
+    std::vector<char> done(candidates.size(), 0);
+    try {
+        forEachItem(items, threads, [&](unsigned worker, size_t item) {
+            const size_t first = item * kCandidatesPerItem;
+            const size_t last = std::min(candidates.size(), first + kCandidatesPerItem);
+            for (size_t c = first; c < last; ++c) {
+                gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c]);
+                done[c] = 1;
+            }
+        });
+    } catch (...) {
+        // The candidates before the one that failed were scored; their warnings come first.
+        printWarnings(network, rescored, static_cast<size_t>(std::find(done.begin(), done.end(), 0) - done.begin()));
+        throw;
+    }
+    printWarnings(network, rescored, candidates.size());
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,30 @@
+#pragma once
+// The score gains of a list of candidate moves of a bnlearn search, computed
+// on the threads of the -threads option.
+//
+// Each gain is what making the move, rescoring the one or two nodes whose
+// parents it changes and undoing it would give: the score s with the stored
+// scores of those nodes (the smaller id first) replaced by their new ones,
+// less s. The candidates are scored through twins of their nodes (see
+// models/bnlearn/scoring_twin.hpp), so the network is not touched and the
+// gains do not depend on the number of threads or their scheduling. The
+// zero-variance warnings the scoring meets are printed afterwards, in
+// candidate order, as a one-by-one scoring prints them.
+
+#include <vector>
+
+namespace tarnwick {
+
+class NetworkBNLearn;
+
+struct CandidateMove {
+    unsigned from;
+    unsigned to;
+    int kind;   // 1 removal, 2 reversal, 3 addition
+};
+
+// gains[k] = the gain of candidates[k] against the score s.
+void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateMove>& candidates, double s,
+                           std::vector<double>& gains);
+
+}  // namespace tarnwick
