@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 
 namespace tarnwick {
 
@@ -15,7 +16,7 @@ int reportFatalError(const FatalError& error) {
         printError("\n");
         printError(error.message());
         printError("\n\n");
-        writeLogFile();
+        if (!writeLogFile()) printError(cat("Cannot write log file: ", processState().logFileName, "!\n\n"));
     }
     std::fflush(stdout);
     std::fflush(stderr);

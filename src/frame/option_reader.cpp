@@ -13,22 +13,52 @@ namespace tarnwick {
 
 OptionReader::OptionReader(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
 
+void OptionReader::beginOption(const std::string& option) {
+    option_ = option;
+    valuesTaken_.clear();
+}
+
 const std::string& OptionReader::nextValue(bool numeric) {
     if (inParameterFile_) {
-        if (tokenPosition_ < tokens_.size()) return tokens_[tokenPosition_++];
+        if (tokenPosition_ < tokens_.size()) return valuesTaken_.emplace_back(tokens_[tokenPosition_++]);
         printBanner();
         if (numeric)
             fatalError(cat("Missing option(s)! Came to the end of the parameter, ", parameterFileName_, ", too soon!"));
         fatalError(cat("Missing option(s)! Came to the end of the parameter file, ", parameterFileName_, ", too soon!"));
     }
-    if (position_ + 1 < arguments_.size()) return arguments_[++position_];
+    if (position_ + 1 < arguments_.size()) return valuesTaken_.emplace_back(arguments_[++position_]);
     printBanner();
     fatalError("Missing option(s)! Came to the end of the command line too soon!");
 }
 
-long long OptionReader::nextIntValue() { return leadingInteger(nextValue(true)); }
+void OptionReader::badValue(const std::string& value, const std::string& whatIsWrong) const {
+    fatalError(cat("The value \"", value, "\" of option ", option_,
+                   inParameterFile_ ? cat(" in parameter file ", parameterFileName_) : std::string(), " ", whatIsWrong,
+                   "!"));
+}
 
-double OptionReader::nextDoubleValue() { return leadingDouble(nextValue(true)); }
+long long OptionReader::nextIntValue(long long min, long long max) {
+    const std::string value = nextValue(true);
+    long long v = 0;
+    if (!parseWholeInteger(value, v) || v < min || v > max)
+        badValue(value, cat("is not a whole number from ", min, " to ", max));
+    return v;
+}
+
+unsigned long long OptionReader::nextCountValue(unsigned long long max) {
+    const std::string value = nextValue(true);
+    long long v = 0;
+    if (!parseWholeInteger(value, v) || v < 0 || static_cast<unsigned long long>(v) > max)
+        badValue(value, cat("is not a whole number from 0 to ", max));
+    return static_cast<unsigned long long>(v);
+}
+
+double OptionReader::nextDoubleValue() {
+    const std::string value = nextValue(true);
+    double v = 0;
+    if (!parseWholeNumber(value, v)) badValue(value, "is not a number");
+    return v;
+}
 
 std::string OptionReader::nextStringValue() { return nextValue(false); }
 

@@ -4,6 +4,9 @@
 // On the command line an option's values are the arguments that follow it;
 // in a parameter file they are the following tokens of that file. A value is
 // taken whatever its first character is, so negative numbers are values.
+// A numeric value must be a whole number of its kind: a value such as "abc"
+// or "2x" stops the run with a message naming the option and the value,
+// instead of being read as 0 or as its leading digits.
 
 #include <cstddef>
 #include <string>
@@ -15,10 +18,25 @@ class OptionReader {
 public:
     explicit OptionReader(std::vector<std::string> arguments);
 
+    // Starts the values of an option: names it in messages and clears the
+    // list of values taken.
+    void beginOption(const std::string& option);
+    const std::string& option() const { return option_; }
+    // The values taken since beginOption, in order.
+    const std::vector<std::string>& valuesTaken() const { return valuesTaken_; }
+
     // Values for the option being read, from the current source.
-    long long nextIntValue();
+    // A whole integer from min to max.
+    long long nextIntValue(long long min, long long max);
+    // A count: a whole integer from 0 to max.
+    unsigned long long nextCountValue(unsigned long long max);
+    // A finite number.
     double nextDoubleValue();
     std::string nextStringValue();
+
+    // Stops the run: the value of the option being read is not what it
+    // should be ("is not a whole number", ...).
+    [[noreturn]] void badValue(const std::string& value, const std::string& whatIsWrong) const;
 
     bool inParameterFile() const { return inParameterFile_; }
     const std::string& parameterFileName() const { return parameterFileName_; }
@@ -39,6 +57,8 @@ private:
     // source; numeric tells which of the two parameter-file texts applies.
     const std::string& nextValue(bool numeric);
 
+    std::string option_;
+    std::vector<std::string> valuesTaken_;
     std::vector<std::string> arguments_;
     size_t position_ = 0;
 

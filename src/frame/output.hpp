@@ -31,9 +31,15 @@ ProcessState& processState();
 void print(std::string_view text);
 void printError(std::string_view text);
 
-// Creates or truncates the log file and fills it with the whole log.
-// A log file that cannot be written is ignored.
-void writeLogFile();
+// Creates or truncates the log file and fills it with the whole log; false
+// when it cannot be written whole (the caller reports it). An empty log file
+// name writes nothing.
+bool writeLogFile();
+
+// Stops the run (fatal) when the log file cannot be created, so that a
+// mistyped directory fails at the start, not after the work is done. The
+// file is left as it was (a file made for the check is removed again).
+void checkLogFileCanBeCreated();
 
 // True when the -free-memory option asked for working storage to be released.
 inline bool freeMemory() { return processState().freeMemory; }

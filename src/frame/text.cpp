@@ -1,6 +1,7 @@
 #include "frame/text.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -30,18 +31,6 @@ std::vector<std::string> splitFields(std::string_view text, char separator) {
         start = end + 1;
     }
     return fields;
-}
-
-long long leadingInteger(std::string_view text) {
-    std::string s(text);
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), nullptr, 10);
-    return v;
-}
-
-double leadingDouble(std::string_view text) {
-    std::string s(text);
-    return std::strtod(s.c_str(), nullptr);
 }
 
 namespace {
@@ -103,7 +92,30 @@ bool parseWholeNumber(std::string_view text, double& value) {
         return true;
     }
     auto r = std::from_chars(first, last, v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != last) return false;
+    if (r.ptr != last) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // A number too small for a double (1e-400) is still a number: the
+        // C library gives it as the nearest double, 0 or a denormal. One too
+        // large is left out, as it has no finite value.
+        const std::string whole(first, last);
+        v = std::strtod(whole.c_str(), nullptr);
+        if (!(std::abs(v) < 1)) return false;
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool parseWholeInteger(std::string_view text, long long& value) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+    }
+    if (text.empty()) return false;
+    long long v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
     value = v;
     return true;
 }

@@ -57,13 +57,14 @@ std::string cat(const Args&... args) {
 // return from each field and trims spaces and tabs from both ends.
 std::vector<std::string> splitFields(std::string_view text, char separator);
 
-// Leading-number readers with the C library's rules: the longest numeric
-// prefix (after leading white space) is used, 0 when there is none.
-long long leadingInteger(std::string_view text);
-double leadingDouble(std::string_view text);
-
 // Whole-token number parse: true when all of text is one decimal number
-// (optional sign, digits, point, exponent). inf, nan and hex are not numbers.
+// (optional sign, digits, point, exponent). inf, nan and hex are not numbers;
+// a number too small for a double (1e-400) is one, with the C library's value
+// (0 or a denormal), while one too large is not.
 bool parseWholeNumber(std::string_view text, double& value);
+
+// Whole-token integer parse: an optional sign and decimal digits, within the
+// range of long long.
+bool parseWholeInteger(std::string_view text, long long& value);
 
 }  // namespace tarnwick

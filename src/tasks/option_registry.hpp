@@ -4,6 +4,7 @@
 // to and what it does to the most recent task of that type.
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,9 +48,13 @@ public:
     void addString(size_t type, const std::string& option, std::string T::*field) {
         add<T>(type, option, [field](T& t, OptionReader& r) { t.*field = r.nextStringValue(); });
     }
+    // Every integer option is a count: a whole number from 0 to the largest
+    // the field holds; anything else stops the run naming the option.
     template <class T, class V>
     void addInt(size_t type, const std::string& option, V T::*field) {
-        add<T>(type, option, [field](T& t, OptionReader& r) { t.*field = static_cast<V>(r.nextIntValue()); });
+        add<T>(type, option, [field](T& t, OptionReader& r) {
+            t.*field = static_cast<V>(r.nextCountValue(static_cast<unsigned long long>(std::numeric_limits<V>::max())));
+        });
     }
     template <class T>
     void addDouble(size_t type, const std::string& option, double T::*field) {

@@ -1,8 +1,10 @@
 #include "tasks/output_network_task.hpp"
 
+#include <limits>
 #include <vector>
 
 #include "data/all_node_data.hpp"
+#include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/output_file.hpp"
 #include "frame/text.hpp"
@@ -14,7 +16,22 @@
 namespace tarnwick {
 
 void OutputNetworkTask::initialise() {
-    if (jobNumber != 0) context->setJobSubset(jobNumber, jobTotal, startIndividual, endIndividual);
+    if (jobNumber != 0) {
+        jobShareEmpty = !context->setJobSubset(jobNumber, jobTotal, startIndividual, endIndividual);
+        return;
+    }
+    // A range given by hand must lie within the individuals, start first.
+    const size_t n = context->allNodeData().numberOfIndividuals();
+    if (startIndividual > n)
+        fatalError(cat("The first individual to output, ", startIndividual,
+                       " (option -output-network-node-data-start-indiv), is past the last individual, ", n, "!"));
+    if (endIndividual > n)
+        fatalError(cat("The last individual to output, ", endIndividual,
+                       " (option -output-network-node-data-end-indiv), is past the last individual, ", n, "!"));
+    if (endIndividual != 0 && startIndividual > endIndividual)
+        fatalError(cat("The first individual to output, ", startIndividual,
+                       " (option -output-network-node-data-start-indiv), is after the last, ", endIndividual,
+                       " (option -output-network-node-data-end-indiv)!"));
 }
 
 void OutputNetworkTask::announce() {
@@ -86,7 +103,8 @@ void OutputNetworkTask::outputResults() {
     if (w.snpContinuous) print(cat(" ", nodeDataFilePrefix, "-SNPs-cts.dat\n"));
     if (w.binaryFileset) print(cat(" ", nodeDataFilePrefix, ".bed/.bim/.fam\n"));
     if (jobNumber != 0) print(cat("Job ", jobNumber, " of ", jobTotal, "\n"));
-    if (startIndividual != 0) print(cat("Individuals ", startIndividual, " to ", endIndividual, "\n"));
+    if (jobShareEmpty) print("Individuals: none, as there are more jobs than individuals\n");
+    else if (startIndividual != 0) print(cat("Individuals ", startIndividual, " to ", endIndividual, "\n"));
 }
 
 void OutputNetworkTask::registerOptions(OptionRegistry& registry) {
@@ -104,8 +122,10 @@ void OutputNetworkTask::registerOptions(OptionRegistry& registry) {
     registry.addInt<T>(type, "-output-network-node-data-start-indiv", &T::startIndividual);
     registry.addInt<T>(type, "-output-network-node-data-end-indiv", &T::endIndividual);
     registry.add<T>(type, "-output-network-node-data-job", [](T& t, OptionReader& r) {
-        t.jobNumber = static_cast<unsigned>(r.nextIntValue());
-        t.jobTotal = static_cast<unsigned>(r.nextIntValue());
+        t.jobNumber = static_cast<unsigned>(r.nextCountValue(std::numeric_limits<unsigned>::max()));
+        if (t.jobNumber == 0) r.badValue(r.valuesTaken().back(), "is not a job number (jobs count from 1)");
+        t.jobTotal = static_cast<unsigned>(r.nextCountValue(std::numeric_limits<unsigned>::max()));
+        if (t.jobTotal == 0) r.badValue(r.valuesTaken().back(), "is not a job total (at least 1)");
     });
 }
 

@@ -44,6 +44,7 @@ public:
     unsigned equivalentNetworkCount = 0;
     NodeDataFilesWritten nodeDataFilesWritten;
     bool networkHasLoop = false;
+    bool jobShareEmpty = false;   // more jobs than individuals left this job none
 };
 
 }  // namespace tarnwick

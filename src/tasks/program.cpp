@@ -30,6 +30,7 @@ int run(int argc, char** argv) {
 
     auto runner = std::make_unique<TaskRunner>(std::move(arguments));
     runner->readArguments();
+    runner->checkFiles();
     printBanner();
 
     uint32_t seed = runner->seed();
@@ -43,8 +44,11 @@ int run(int argc, char** argv) {
 
     const std::time_t finish = std::time(nullptr);
     print(cat("\nRun time: ", formatRunTime(static_cast<double>(finish - start)), "\n\n"));
-    writeLogFile();
     runner.reset();
+    if (!writeLogFile()) {
+        printError(cat("\nCannot write log file: ", state.logFileName, "!\n\n"));
+        return 1;
+    }
     return 0;
 }
 

@@ -34,7 +34,7 @@ BitVector* TaskContext::keepExcludedIndividuals(std::unique_ptr<BitVector> list)
     return excludedIndividualLists_.back().get();
 }
 
-void TaskContext::setJobSubset(unsigned job, unsigned total, unsigned& start, unsigned& end) const {
+bool TaskContext::setJobSubset(unsigned job, unsigned total, unsigned& start, unsigned& end) const {
     const AllNodeData& store = *allNodeData_;
     unsigned n = store.empty() ? 0 : static_cast<unsigned>(store.firstData().getNumberOfValues());
     if (total < job) {
@@ -45,6 +45,9 @@ void TaskContext::setJobSubset(unsigned job, unsigned total, unsigned& start, un
     start = static_cast<unsigned>((job - 1) * w + 1);
     end = static_cast<unsigned>(job * w);
     if (job == total) end = n;
+    if (end >= start) return true;
+    start = end = n + 1;
+    return false;
 }
 
 }  // namespace tarnwick

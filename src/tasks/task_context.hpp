@@ -33,7 +33,11 @@ public:
     BitVector* keepExcludedIndividuals(std::unique_ptr<BitVector> list);
 
     // The first and last individual (1-based) of job `job` of `total`.
-    void setJobSubset(unsigned job, unsigned total, unsigned& start, unsigned& end) const;
+    // False when the job's share holds no individual (more jobs than
+    // individuals); start and end are then both one past the last
+    // individual, a range that holds nobody, since an end of 0 would mean
+    // "the last individual".
+    bool setJobSubset(unsigned job, unsigned total, unsigned& start, unsigned& end) const;
 
     // Network registry: networks by name, the last added being the previous one.
     void addNetwork(const std::string& name, std::unique_ptr<Network> network);

@@ -38,12 +38,14 @@ Task& TaskRunner::mostRecentTask(size_t type) {
 
 bool TaskRunner::readOption(const std::string& token) {
     ProcessState& state = processState();
+    reader_.beginOption(token);
     if (token == "-log") {
         state.logFileName = reader_.nextStringValue();
+        runFiles_.setLogFile(state.logFileName);
     } else if (token == "-so") {
         state.screenOutput = false;
     } else if (token == "-seed") {
-        seed_ = static_cast<uint32_t>(reader_.nextIntValue());
+        seed_ = static_cast<uint32_t>(reader_.nextCountValue(std::numeric_limits<uint32_t>::max()));
         context_->randomSeed = seed_;
     } else if (token == "-free-memory") {
         state.freeMemory = true;
@@ -58,7 +60,9 @@ bool TaskRunner::readOption(const std::string& token) {
         if (!option->apply) {
             createTask(option->taskType);
         } else {
-            option->apply(mostRecentTask(option->taskType), reader_);
+            Task& task = mostRecentTask(option->taskType);
+            option->apply(task, reader_);
+            runFiles_.recordOption(token, reader_.valuesTaken(), &task, orderOf(task));
         }
     } else {
         return false;
@@ -66,11 +70,27 @@ bool TaskRunner::readOption(const std::string& token) {
     return true;
 }
 
+// The place of a task in the run order, from 1.
+size_t TaskRunner::orderOf(const Task& task) const {
+    for (size_t k = allTasks_.size(); k-- > 0;)
+        if (allTasks_[k].get() == &task) return k + 1;
+    return RunFiles::kBeforeTasks;
+}
+
+void TaskRunner::checkFiles() {
+    std::vector<const Task*> tasks;
+    for (const auto& task : allTasks_) tasks.push_back(task.get());
+    runFiles_.setLogFile(processState().logFileName);
+    runFiles_.checkOutputs(tasks);
+    checkLogFileCanBeCreated();
+}
+
 void TaskRunner::readParameterFile(const std::string& fileName) {
     if (!reader_.openParameterFile(fileName)) {
         printBanner();
         fatalError(cat("Cannot read parameter file: ", fileName, "!"));
     }
+    runFiles_.addInput("parameter file", fileName, RunFiles::kBeforeTasks);
     std::string token;
     while (reader_.nextParameterToken(token)) {
         if (token.size() < 2 || token[0] != '-') continue;

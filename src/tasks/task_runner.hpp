@@ -10,6 +10,7 @@
 
 #include "frame/option_reader.hpp"
 #include "tasks/option_registry.hpp"
+#include "tasks/run_files.hpp"
 #include "tasks/task.hpp"
 #include "tasks/task_context.hpp"
 
@@ -26,6 +27,10 @@ public:
     bool readOption(const std::string& token);
     void readParameterFile(const std::string& fileName);
 
+    // Before any task runs: refuses an output file that is one of the run's
+    // inputs, and a log file that cannot be created.
+    void checkFiles();
+
     void runTasks();
 
     // The last task of a type, created first when the type has none.
@@ -38,6 +43,7 @@ public:
 
 private:
     Task& createTask(size_t type);
+    size_t orderOf(const Task& task) const;
 
     OptionRegistry registry_;
     OptionReader reader_;
@@ -45,6 +51,7 @@ private:
     std::vector<std::unique_ptr<Task>> allTasks_;
     std::vector<std::vector<Task*>> tasksByType_;
     std::set<std::string> usedTaskNames_;
+    RunFiles runFiles_;
     uint32_t seed_ = 0;
 };
 

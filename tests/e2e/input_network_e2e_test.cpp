@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EdgeTypeProbabilityBelowZero", {"-input-network-prob-edge-type", "cts", "dis", "-0.1"},
                     "\nThe edge probability must be set to between 0 and 1!\n\n", true, ""},
         FailureCase{"EdgeProbabilityNotANumber", {"-input-network-prob-edge", "a", "b", "nan"},
-                    "\nThe edge probability must be set to between 0 and 1!\n\n", true, ""},
+                    "\nThe value \"nan\" of option -input-network-prob-edge is not a number!\n\n", true, ""},
         // Settings checked when the task runs.
         FailureCase{"ProbabilitiesNeedBICprob",
                     {"-input-network-empty", "-input-network-prob-edge", "a", "b", "0.5", "-input-network-score", "BIC"},

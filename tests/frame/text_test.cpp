@@ -36,12 +36,14 @@ TEST(SplitFields, DropsEmptyFieldsAndTrims) {
     EXPECT_EQ(splitFields(" | ", '|'), (V{"", ""}));
 }
 
-TEST(NumberParsing, LeadingAndWholeForms) {
-    EXPECT_EQ(leadingInteger("12abc"), 12);
-    EXPECT_EQ(leadingInteger("abc"), 0);
-    EXPECT_EQ(leadingInteger("-9"), -9);
-    EXPECT_DOUBLE_EQ(leadingDouble("2.5e1x"), 25.0);
-    EXPECT_DOUBLE_EQ(leadingDouble("x"), 0.0);
+TEST(NumberParsing, WholeForms) {
+    long long n = 0;
+    EXPECT_TRUE(parseWholeInteger("-9", n));
+    EXPECT_EQ(n, -9);
+    EXPECT_TRUE(parseWholeInteger("+12", n));
+    EXPECT_EQ(n, 12);
+    for (const char* bad : {"", "12abc", "abc", "2x", "1.5", "1e3", "+", "+-1", " 1", "99999999999999999999"})
+        EXPECT_FALSE(parseWholeInteger(bad, n)) << bad;
 
     double v = 0;
     EXPECT_TRUE(parseWholeNumber("-1.5e2", v));
@@ -51,6 +53,11 @@ TEST(NumberParsing, LeadingAndWholeForms) {
     EXPECT_TRUE(parseWholeNumber(".5", v));
     for (const char* bad : {"", "NA", "12abc", "inf", "-nan", "1e999", "+", "+-1", "0x10", "1 "})
         EXPECT_FALSE(parseWholeNumber(bad, v)) << bad;
+    // Too small for a double is still a number: 0 (or a denormal), as strtod gives it.
+    for (const char* tiny : {"1e-400", "-2.5e-330", "1e-320"}) {
+        ASSERT_TRUE(parseWholeNumber(tiny, v)) << tiny;
+        EXPECT_EQ(v, std::strtod(tiny, nullptr)) << tiny;
+    }
 }
 
 // Plain decimals take a shortcut; it must give the correctly rounded value

@@ -1,0 +1,204 @@
+// Bad input never passes silently: option values that are not what they
+// should be, outputs that would overwrite inputs, logs that cannot be
+// written and job ranges that do not fit. Each run must end with status 1,
+// a message naming the option or file, and every input file unchanged.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/test_support.hpp"
+
+namespace tarnwick::testing {
+namespace {
+
+const std::string kData = "ID1 ID2 x y\na 1 0.5 0\nb 2 1.5 2.0\nc 3 0 1\n";
+
+struct BadRunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string stderrText;   // the whole of standard error
+};
+
+void PrintTo(const BadRunCase& c, std::ostream* os) { *os << c.name; }
+
+class BadRun : public ::testing::TestWithParam<BadRunCase> {};
+
+TEST_P(BadRun, StopsWithTheMessageAndLeavesTheInputs) {
+    const BadRunCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("d.dat", kData);
+    dir.write("x-cts.dat", kData);
+    dir.write("p.txt", "-input-data -input-data-file d.dat -input-data-cts\n");
+    std::filesystem::create_directory(dir.path() / "sub");
+    std::filesystem::create_hard_link(dir.path() / "d.dat", dir.path() / "hard.dat");
+    RunResult r = runTarnwick(c.arguments, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.stderrText);
+    EXPECT_EQ(dir.read("d.dat"), kData);
+    EXPECT_EQ(dir.read("x-cts.dat"), kData);
+    EXPECT_EQ(dir.read("p.txt"), "-input-data -input-data-file d.dat -input-data-cts\n");
+}
+
+const std::vector<std::string> kLoad = {"-input-data", "-input-data-file", "d.dat", "-input-data-cts"};
+
+std::vector<std::string> load(std::vector<std::string> more) {
+    std::vector<std::string> a = kLoad;
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+std::string fatal(const std::string& message) { return "\n" + message + "\n\n"; }
+
+// A numeric value must be wholly a number of its kind; counts are whole
+// numbers from 0; the imaginary sample size is positive and finite.
+INSTANTIATE_TEST_SUITE_P(
+    OptionValues, BadRun,
+    ::testing::Values(
+        BadRunCase{"MissingValueNotANumber", load({"-input-data-cts-missing-value", "abc"}),
+                   fatal("The value \"abc\" of option -input-data-cts-missing-value is not a number!")},
+        BadRunCase{"MissingValueWithTrailingText", load({"-input-data-cts-missing-value", "-9x"}),
+                   fatal("The value \"-9x\" of option -input-data-cts-missing-value is not a number!")},
+        BadRunCase{"SeedNotANumber", load({"-seed", "abc"}),
+                   fatal("The value \"abc\" of option -seed is not a whole number from 0 to 4294967295!")},
+        BadRunCase{"SeedNegative", load({"-seed", "-5"}),
+                   fatal("The value \"-5\" of option -seed is not a whole number from 0 to 4294967295!")},
+        BadRunCase{"IdsWithTrailingText", {"-input-data", "-input-data-ids", "2x"},
+                   fatal("The value \"2x\" of option -input-data-ids is not a whole number from 0 to 2147483647!")},
+        BadRunCase{"IdsFraction", {"-input-data", "-input-data-ids", "1.5"},
+                   fatal("The value \"1.5\" of option -input-data-ids is not a whole number from 0 to 2147483647!")},
+        BadRunCase{"NegativeRestarts", load({"-search-models", "-search-models-random-restarts", "-1"}),
+                   fatal("The value \"-1\" of option -search-models-random-restarts is not a whole number from 0 "
+                         "to 4294967295!")},
+        BadRunCase{"TooManyRestarts", load({"-search-models", "-search-models-jitter-restarts", "4294967296"}),
+                   fatal("The value \"4294967296\" of option -search-models-jitter-restarts is not a whole number "
+                         "from 0 to 4294967295!")},
+        BadRunCase{"ZeroImaginarySampleSize", load({"-input-network", "-input-network-imaginary-sample-size", "0"}),
+                   fatal("The value \"0\" of option -input-network-imaginary-sample-size is not a positive number!")},
+        BadRunCase{"InfiniteImaginarySampleSize",
+                   load({"-input-network", "-input-network-imaginary-sample-size", "inf"}),
+                   fatal("The value \"inf\" of option -input-network-imaginary-sample-size is not a number!")},
+        BadRunCase{"JobNumberZero", load({"-output-network", "-output-network-node-data-job", "0", "3"}),
+                   fatal("The value \"0\" of option -output-network-node-data-job is not a job number (jobs count "
+                         "from 1)!")},
+        BadRunCase{"JobTotalNotANumber", load({"-output-network", "-output-network-node-data-job", "1", "x"}),
+                   fatal("The value \"x\" of option -output-network-node-data-job is not a whole number from 0 to "
+                         "4294967295!")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An output that is one of the run's inputs, however it is named, is
+// refused before any task runs, naming both options.
+INSTANTIATE_TEST_SUITE_P(
+    OutputsThatAreInputs, BadRun,
+    ::testing::Values(
+        BadRunCase{"LogIsTheDataFile", load({"-log", "d.dat"}),
+                   fatal("The output file d.dat of option -log is the input file d.dat of option -input-data-file: "
+                         "writing it would destroy the input! Choose another name for the output.")},
+        BadRunCase{"LogGivenFirstByAnotherName", {"-log", "./sub/../d.dat", "-input-data", "-input-data-file", "d.dat"},
+                   fatal("The output file ./sub/../d.dat of option -log is the input file d.dat of option "
+                         "-input-data-file: writing it would destroy the input! Choose another name for the output.")},
+        BadRunCase{"LogIsAHardLinkToTheDataFile", load({"-log", "hard.dat"}),
+                   fatal("The output file hard.dat of option -log is the input file d.dat of option -input-data-file: "
+                         "writing it would destroy the input! Choose another name for the output.")},
+        BadRunCase{"LogIsTheParameterFile", {"p.txt", "-log", "p.txt"},
+                   fatal("The output file p.txt of option -log is the input file p.txt of the run's parameter files: "
+                         "writing it would destroy the input! Choose another name for the output.")},
+        BadRunCase{"SearchPathFileIsTheDataFile", load({"-search-models", "-search-models-file", "d.dat"}),
+                   fatal("The output file d.dat of option -search-models-file is the input file d.dat of option "
+                         "-input-data-file: writing it would destroy the input! Choose another name for the output.")},
+        BadRunCase{"NodeDataPrefixLandsOnTheDataFile",
+                   {"-input-data", "-input-data-file", "x-cts.dat", "-input-data-cts", "-output-network",
+                    "-output-network-file", "n.dat", "-output-network-node-data-file-prefix", "x"},
+                   fatal("The output file x-cts.dat of option -output-network-node-data-file-prefix is the input "
+                         "file x-cts.dat of option -input-data-file: writing it would destroy the input! Choose "
+                         "another name for the output.")},
+        BadRunCase{"NetworkFileIsTheIncludeFile",
+                   {"-input-data", "-input-data-include-file", "d.dat", "-output-network", "-output-network-file",
+                    "d.dat"},
+                   fatal("The output file d.dat of option -output-network-file is the input file d.dat of option "
+                         "-input-data-include-file: writing it would destroy the input! Choose another name for "
+                         "the output.")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that an earlier task writes and a later one reads is a pipeline.
+TEST(RunFiles, ATaskMayReadWhatAnEarlierTaskWrote) {
+    ScratchDir dir;
+    dir.write("d.dat", kData);
+    dir.write("net.dat", "stale\n");
+    RunResult r = runTarnwick(load({"-output-network", "-output-network-file", "net.dat", "-input-network",
+                                    "-input-network-file", "net.dat"}),
+                              dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("net.dat"), "x\ny\n");
+}
+
+// A log that cannot be created fails at the start, before any task runs;
+// one that cannot be written at the end fails the run.
+TEST(RunFiles, ALogThatCannotBeWrittenFailsTheRun) {
+    ScratchDir dir;
+    dir.write("d.dat", kData);
+    std::filesystem::create_directory(dir.path() / "sub");
+    RunResult missingDirectory = runTarnwick(load({"-log", "nowhere/run.log"}), dir);
+    EXPECT_EQ(missingDirectory.status, 1);
+    EXPECT_EQ(missingDirectory.out, "");
+    EXPECT_EQ(missingDirectory.err,
+              fatal("Cannot create the log file nowhere/run.log of option -log (No such file or directory)!"));
+
+    RunResult directory = runTarnwick(load({"-log", "sub"}), dir);
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.err, fatal("Cannot create the log file sub of option -log (it is a directory)!"));
+
+    RunResult full = runTarnwick(load({"-log", "/dev/full"}), dir);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.out.find("Including (all) 2 variables in analysis"), std::string::npos);
+    EXPECT_EQ(full.err, "\nCannot write log file: /dev/full!\n\n");
+}
+
+// More jobs than individuals: the empty shares write the header (job 1) or
+// nothing, so the joined pieces hold every individual once.
+TEST(RunFiles, EmptyJobSharesWriteNoIndividual) {
+    ScratchDir dir;
+    const std::string data = "ID1 ID2 x\ni1 1 1\ni2 2 2\ni3 3 3\n";
+    dir.write("d.dat", data);
+    std::string joined;
+    for (int job = 1; job <= 4; ++job) {
+        const std::string prefix = std::string("job") + char('0' + job);
+        RunResult r = runTarnwick({"-input-data", "-input-data-file", "d.dat", "-input-data-cts", "-output-network",
+                                   "-output-network-file", "n.dat", "-output-network-node-data-file-prefix", prefix,
+                                   "-output-network-node-data-job", std::string(1, char('0' + job)), "4"},
+                                  dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        joined += dir.read(prefix + "-cts.dat");
+        if (job == 1) {
+            // 3 individuals over 4 jobs: job 1 has none.
+            EXPECT_EQ(dir.read("job1-cts.dat"), "ID1 ID2 x\n");
+            EXPECT_NE(r.out.find("Job 1 of 4\nIndividuals: none, as there are more jobs than individuals\n"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(joined, data);
+}
+
+// A range given by hand must lie within the individuals.
+INSTANTIATE_TEST_SUITE_P(
+    IndividualRanges, BadRun,
+    ::testing::Values(
+        BadRunCase{"StartPastTheLast",
+                   load({"-output-network", "-output-network-file", "n.dat", "-output-network-node-data-start-indiv",
+                         "4"}),
+                   fatal("The first individual to output, 4 (option -output-network-node-data-start-indiv), is past "
+                         "the last individual, 3!")},
+        BadRunCase{"EndPastTheLast",
+                   load({"-output-network", "-output-network-file", "n.dat", "-output-network-node-data-end-indiv",
+                         "9"}),
+                   fatal("The last individual to output, 9 (option -output-network-node-data-end-indiv), is past the "
+                         "last individual, 3!")},
+        BadRunCase{"StartAfterEnd",
+                   load({"-output-network", "-output-network-file", "n.dat", "-output-network-node-data-start-indiv",
+                         "3", "-output-network-node-data-end-indiv", "2"}),
+                   fatal("The first individual to output, 3 (option -output-network-node-data-start-indiv), is after "
+                         "the last, 2 (option -output-network-node-data-end-indiv)!")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnwick::testing
