@@ -19,14 +19,22 @@ unsigned AllNodeData::addData(std::unique_ptr<Data> data) {
     return number;
 }
 
-void AllNodeData::replaceData(std::unique_ptr<Data> data) {
+void AllNodeData::addDataAt(unsigned number, std::unique_ptr<Data> data) {
+    if (number == 0 || dataByNumber.count(number)) fatalError(cat("Attempt to add variable \"", data->name, "\" under a number in use!"));
+    if (!numberByName.emplace(data->name, number).second)
+        fatalError(cat("Attempt to add variable \"", data->name, "\" twice to the data set!"));
+    dataByNumber.emplace(number, std::move(data));
+}
+
+std::unique_ptr<Data> AllNodeData::replaceData(std::unique_ptr<Data> data) {
     auto it = numberByName.find(data->name);
     if (it == numberByName.end())
         fatalError(cat("Attempt to replace data \"", data->name, "\" but it does not exist!"));
     auto d = dataByNumber.find(it->second);
     if (d == dataByNumber.end())
         fatalError(cat("Attempt to replace data \"", data->name, "\" but the node could not be found!"));
-    d->second = std::move(data);
+    std::swap(d->second, data);
+    return data;
 }
 
 void AllNodeData::deleteData(unsigned number) {

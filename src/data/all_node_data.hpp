@@ -17,7 +17,12 @@ class AllNodeData {
 public:
     // Returns the data number given to the variable.
     unsigned addData(std::unique_ptr<Data> data);
-    void replaceData(std::unique_ptr<Data> data);
+    // Adds a variable under a given data number, for a store that mirrors
+    // part of another one (the number must be free, the name new).
+    void addDataAt(unsigned number, std::unique_ptr<Data> data);
+    // Puts a variable in the place of the one of the same name; returns the
+    // one replaced, so that whoever still points at it can keep it.
+    std::unique_ptr<Data> replaceData(std::unique_ptr<Data> data);
     void deleteData(unsigned number);
 
     Data* getData(unsigned number) const;

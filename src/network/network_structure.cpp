@@ -157,9 +157,9 @@ namespace tarnwick {
 bool Network::edgeClosesLoop(unsigned from, unsigned to) {
     // A loop through from -> to is a path to ~> from: look for `to` among the
     // ancestors of `from` (and of the level nodes of its factor).
-    static std::vector<unsigned> seen;
-    static unsigned epoch = 0;
-    static std::vector<const Node*> stack;
+    thread_local std::vector<unsigned> seen;
+    thread_local unsigned epoch = 0;
+    thread_local std::vector<const Node*> stack;
     const unsigned maxId = nodes.empty() ? 0 : nodes.rbegin()->first;
     if (seen.size() <= maxId) seen.resize(maxId + 1, 0);
     if (++epoch == 0) {

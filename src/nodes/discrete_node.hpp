@@ -43,6 +43,9 @@ public:
     bool isFixed() const override { return fixed; }
     std::string getLevelName(unsigned code) const override { return data->getLevelName(code == 0 ? level : code); }
     unsigned getLevelCode(const std::string& levelName) override;
+    std::map<std::string, unsigned> getLevelCodes() const override { return data->getLevelCodes(); }
+    // The level names and codes of another node's variable, for a copy.
+    void copyLevelsFrom(Node& source) override { data->replaceLevelCodes(source.getLevelCodes()); }
 
     std::string getTypeCode() const override { return "d"; }
     void excludeOtherLevels(BitVector& flags) const override;

@@ -416,8 +416,6 @@ void DiscreteBNLearnNode::setCounts(const std::map<unsigned, unsigned>& counts,
     dataCount = 0;
 }
 
-void DiscreteBNLearnNode::copyLevelsFrom(Node& source) { data->replaceLevelCodes(source.getLevelCodes()); }
-
 void DiscreteBNLearnNode::setCumulativeProbabilities(unsigned parentConfiguration,
                                                      const std::map<unsigned, double>& cumulative) {
     cumulativeProbabilities[parentConfiguration] = cumulative;

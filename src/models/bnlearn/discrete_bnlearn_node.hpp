@@ -22,8 +22,6 @@ public:
     void copyFittedModelTo(const std::string& prefix, Node& target, Network& source, Network& targetNetwork,
                            bool usePrefix) override;
     void setCounts(const std::map<unsigned, unsigned>& counts, const std::map<unsigned, unsigned>& parentCounts) override;
-    void copyLevelsFrom(Node& source) override;
-    std::map<std::string, unsigned> getLevelCodes() const override { return data->getLevelCodes(); }
     void setCumulativeProbabilities(unsigned parentConfiguration, const std::map<unsigned, double>& cumulative) override;
     unsigned getSimulationLevels() const override { return simulationLevels; }
     void setSimulationLevels(unsigned l) override { simulationLevels = l; }

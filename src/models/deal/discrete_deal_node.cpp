@@ -24,7 +24,7 @@ unsigned parentConfigurations(const Node& node) {
 }
 
 std::vector<uint64_t>& indexScratch() {
-    static std::vector<uint64_t> scratch;
+    thread_local std::vector<uint64_t> scratch;
     return scratch;
 }
 
