@@ -60,6 +60,16 @@ public:
     void addDouble(size_t type, const std::string& option, double T::*field) {
         add<T>(type, option, [field](T& t, OptionReader& r) { t.*field = r.nextDoubleValue(); });
     }
+    // A job of a split run: "i t", job i (from 1) of t jobs.
+    template <class T>
+    void addJob(size_t type, const std::string& option, unsigned T::*job, unsigned T::*total) {
+        add<T>(type, option, [job, total](T& t, OptionReader& r) {
+            t.*job = static_cast<unsigned>(r.nextCountValue(std::numeric_limits<unsigned>::max()));
+            if (t.*job == 0) r.badValue(r.valuesTaken().back(), "is not a job number (jobs count from 1)");
+            t.*total = static_cast<unsigned>(r.nextCountValue(std::numeric_limits<unsigned>::max()));
+            if (t.*total == 0) r.badValue(r.valuesTaken().back(), "is not a job total (at least 1)");
+        });
+    }
     template <class T>
     void addFlag(size_t type, const std::string& option, bool T::*field) {
         add<T>(type, option, [field](T& t, OptionReader&) { t.*field = true; });

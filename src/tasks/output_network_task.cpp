@@ -10,6 +10,7 @@
 #include "frame/text.hpp"
 #include "network/io/r_plot_script.hpp"
 #include "network/network.hpp"
+#include "tasks/individual_range.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
 
@@ -20,18 +21,8 @@ void OutputNetworkTask::initialise() {
         jobShareEmpty = !context->setJobSubset(jobNumber, jobTotal, startIndividual, endIndividual);
         return;
     }
-    // A range given by hand must lie within the individuals, start first.
-    const size_t n = context->allNodeData().numberOfIndividuals();
-    if (startIndividual > n)
-        fatalError(cat("The first individual to output, ", startIndividual,
-                       " (option -output-network-node-data-start-indiv), is past the last individual, ", n, "!"));
-    if (endIndividual > n)
-        fatalError(cat("The last individual to output, ", endIndividual,
-                       " (option -output-network-node-data-end-indiv), is past the last individual, ", n, "!"));
-    if (endIndividual != 0 && startIndividual > endIndividual)
-        fatalError(cat("The first individual to output, ", startIndividual,
-                       " (option -output-network-node-data-start-indiv), is after the last, ", endIndividual,
-                       " (option -output-network-node-data-end-indiv)!"));
+    checkIndividualRange(context->allNodeData().numberOfIndividuals(), startIndividual, endIndividual, "output",
+                         "-output-network-node-data-start-indiv", "-output-network-node-data-end-indiv");
 }
 
 void OutputNetworkTask::announce() {
@@ -121,12 +112,7 @@ void OutputNetworkTask::registerOptions(OptionRegistry& registry) {
     registry.addFlag<T>(type, "-output-network-node-data-bed-file", &T::nodeDataBedFile);
     registry.addInt<T>(type, "-output-network-node-data-start-indiv", &T::startIndividual);
     registry.addInt<T>(type, "-output-network-node-data-end-indiv", &T::endIndividual);
-    registry.add<T>(type, "-output-network-node-data-job", [](T& t, OptionReader& r) {
-        t.jobNumber = static_cast<unsigned>(r.nextCountValue(std::numeric_limits<unsigned>::max()));
-        if (t.jobNumber == 0) r.badValue(r.valuesTaken().back(), "is not a job number (jobs count from 1)");
-        t.jobTotal = static_cast<unsigned>(r.nextCountValue(std::numeric_limits<unsigned>::max()));
-        if (t.jobTotal == 0) r.badValue(r.valuesTaken().back(), "is not a job total (at least 1)");
-    });
+    registry.addJob<T>(type, "-output-network-node-data-job", &T::jobNumber, &T::jobTotal);
 }
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 #include "tasks/calculate_network_score_task.hpp"
 #include "tasks/calculate_posterior_task.hpp"
 #include "tasks/calculate_recall_precision_task.hpp"
+#include "tasks/impute_network_data_task.hpp"
 #include "tasks/input_data_task.hpp"
 #include "tasks/input_network_task.hpp"
 #include "tasks/option_registry.hpp"
@@ -25,6 +26,7 @@ void registerAllTasks(OptionRegistry& registry) {
     OutputPriorsTask::registerOptions(registry);
     OutputPosteriorsTask::registerOptions(registry);
     CalculateRecallPrecisionTask::registerOptions(registry);
+    ImputeNetworkDataTask::registerOptions(registry);
 }
 
 }  // namespace tarnwick

@@ -1,0 +1,232 @@
+#include "tasks/impute_network_data_task.hpp"
+
+#include "analyses/bootstrap_data.hpp"
+#include "analyses/imputation_percentages.hpp"
+#include "data/all_node_data.hpp"
+#include "frame/fatal_error.hpp"
+#include "frame/output.hpp"
+#include "frame/progress_display.hpp"
+#include "frame/text.hpp"
+#include "network/network.hpp"
+#include "tasks/network_copies.hpp"
+#include "tasks/individual_range.hpp"
+#include "tasks/option_registry.hpp"
+#include "tasks/search_network_models_task.hpp"
+#include "tasks/task_context.hpp"
+
+namespace tarnwick {
+
+ImputeNetworkDataTask::ImputeNetworkDataTask() = default;
+ImputeNetworkDataTask::~ImputeNetworkDataTask() = default;
+
+void ImputeNetworkDataTask::initialise() {
+    // An empty share of a job gives a range past the last individual.
+    if (jobNumber != 0) {
+        context->setJobSubset(jobNumber, jobTotal, startIndividual, endIndividual);
+        return;
+    }
+    checkIndividualRange(context->allNodeData().numberOfIndividuals(), startIndividual, endIndividual, "impute",
+                         "-impute-network-data-start-indiv", "-impute-network-data-end-indiv");
+}
+
+void ImputeNetworkDataTask::announce() {
+    printTaskName();
+    print("Imputing network data\n");
+}
+
+void ImputeNetworkDataTask::doTask() {
+    network = &findNetwork();
+    context->allNodeData().checkDataSizes();
+    excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+
+    runPass(1, false, false);
+    notImputedAfterPass[0] = notImputedCount;
+    const unsigned firstPassMissing = missingValueCount;
+    if (notImputedCount > 0) {
+        runPass(2, false, true);
+        notImputedAfterPass[1] = notImputedCount;
+    }
+    if (notImputedCount > 0) {
+        runPass(3, true, true);
+        notImputedAfterPass[2] = notImputedCount;
+    }
+    if (notImputedCount > 0) {
+        for (auto& [id, node] : network->nodes) node->imputeMissingRandomly();
+        excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    }
+    missingValueCount = firstPassMissing;
+    removeTrainingNetwork();
+}
+
+bool ImputeNetworkDataTask::inRange(size_t individual) const {
+    if (startIndividual != 0 && startIndividual > individual) return false;
+    if (endIndividual != 0 && endIndividual < individual) return false;
+    return startIndividual == 0 || endIndividual == 0 || startIndividual <= endIndividual;
+}
+
+void ImputeNetworkDataTask::runPass(int pass, bool relaxed, bool clearMissing) {
+    AllNodeData& store = context->allNodeData();
+    const size_t n = store.numberOfIndividuals();
+
+    // The training choice, once made, holds for the rest of the task.
+    if (!completeTraining && !randomTraining) {
+        if (excluded_->count() < completeTrainingLimit) randomTraining = true;
+        else completeTraining = true;
+    }
+    for (auto& [id, node] : network->nodes) {
+        node->resetImputedFlags();
+        node->startImputeIteration();
+        node->calculateStandardDeviation();
+    }
+    if (pass == 1) prepareTrainingNetwork();
+    search_ = std::make_unique<SearchNetworkModelsTask>();
+    search_->networkName = name;
+    search_->context = context;
+    search_->randomRestarts = randomRestarts;
+    search_->jitterRestarts = jitterRestarts;
+    search_->rescoreAtEnd = true;
+    mapNodeIds();
+    donors_ = std::make_unique<DonorSearch>(*network, *trainingNetwork, ids_);
+    if (usePreviousNetwork) structure_ = network->getStructureString(0);
+
+    if (pass == 1) individualsWithMissingData = individualsImputed = 0;
+    missingValueCount = notImputedCount = 0;
+
+    // Progress: individuals done of those with missing data in the range.
+    std::unique_ptr<ProgressDisplay> progress;
+    if (showProgress) {
+        uint64_t total = 0;
+        for (size_t i = 0; i < n; ++i)
+            if ((*excluded_)[i] && inRange(i + 1)) ++total;
+        progress = std::make_unique<ProgressDisplay>(cat("Imputation pass ", pass), total);
+    }
+    uint64_t done = 0;
+
+    std::vector<unsigned> missing;
+    for (size_t i = 0; i < n; ++i) {
+        if (inRange(i + 1)) {
+            missing.clear();
+            for (const auto& [id, node] : network->nodes)
+                if (node->isImputeValueMissing()) missing.push_back(id);
+            const unsigned m = static_cast<unsigned>(missing.size());
+            if (m > 0) {
+                if (pass == 1) ++individualsWithMissingData;
+                if (maxMissing == 0 || m <= maxMissing) {
+                    fitNetwork(pass == 1);
+                    donors_->prepare(missing);
+                    if (checkNonMissingEdges && minNonMissingEdgeFraction > donors_->nonMissingEdgeFraction()) {
+                        missingValueCount += m;
+                    } else {
+                        if (pass == 1) ++individualsImputed;
+                        notImputedCount += donors_->search(relaxed, clearMissing);
+                        missingValueCount += m;
+                    }
+                }
+                if (progress) progress->update(++done);
+            }
+        }
+        for (auto& [id, node] : network->nodes) node->nextImputeIteration();
+    }
+    if (progress) progress->finish();
+
+    for (auto& [id, node] : network->nodes) node->acceptImputedValues();
+    excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+}
+
+void ImputeNetworkDataTask::prepareTrainingNetwork() {
+    trainingNetwork = &makeNetworkCopy(*context, *network, name, true);
+    bootstrap_ = std::make_unique<BootstrapData>();
+    setUpBootstrapData(*bootstrap_, *context, *trainingNetwork, *network, randomTraining, 90);
+}
+
+void ImputeNetworkDataTask::mapNodeIds() {
+    AllNodeData& store = context->allNodeData();
+    const unsigned networkTop = network->nodes.empty() ? 0 : network->nodes.rbegin()->first;
+    const unsigned copyTop = trainingNetwork->nodes.empty() ? 0 : trainingNetwork->nodes.rbegin()->first;
+    ids_.toCopy.assign(networkTop + 1, 0);
+    ids_.toNetwork.assign(copyTop + 1, 0);
+    for (const auto& [id, node] : network->nodes) {
+        const unsigned copyId = store.findDataNumber(cat(name, "-", node->getName()));
+        if (copyId == 0 || !trainingNetwork->findNode(copyId)) fatalError(cat("Cannot convert ID for node ", id, "!"));
+        ids_.toCopy[id] = copyId;
+        ids_.toNetwork[copyId] = id;
+    }
+    // The variables a training sample is written into: discrete, then
+    // continuous, each in node order.
+    discretePairs_.clear();
+    ctsPairs_.clear();
+    for (const auto& [id, node] : network->discreteNodes)
+        discretePairs_.emplace_back(node->getDiscreteData(), trainingNetwork->getNode(ids_.toCopy[id])->getDiscreteData());
+    for (const auto& [id, node] : network->continuousNodes)
+        ctsPairs_.emplace_back(node->getCtsData(), trainingNetwork->getNode(ids_.toCopy[id])->getCtsData());
+}
+
+void ImputeNetworkDataTask::fitNetwork(bool drawSample) {
+    if (drawSample) {
+        const std::vector<uint32_t>& eligible = bootstrap_->eligibleIndividuals;
+        const size_t count = static_cast<size_t>(0.9 * static_cast<double>(eligible.size()) + 0.5);
+        writeTrainingSample(eligible, sampleDraw_.draw(eligible.size(), count), discretePairs_, ctsPairs_);
+        trainingNetwork->clearNodeCaches();
+    }
+    trainingNetwork->removeAllEdges();
+    const std::string prefix = name + "-";
+    if (usePreviousNetwork) trainingNetwork->loadFromStructureString(structure_, prefix);
+    trainingNetwork->copyConstraintsWithPrefix(*network, prefix);
+    search_->doTask();
+    donors_->refreshStructure();
+}
+
+void ImputeNetworkDataTask::removeTrainingNetwork() {
+    if (!trainingNetwork) return;
+    trainingNetwork = nullptr;
+    removeNetworkCopy(*context, name);
+    donors_.reset();
+    search_.reset();
+    bootstrap_.reset();
+}
+
+void ImputeNetworkDataTask::outputResults() {
+    print(cat("Network: ", networkName, "\n"));
+    print(cat("Network Structure: ", network->getStructureString(300), "\n"));
+    if (jobNumber != 0) print(cat("Job ", jobNumber, " of ", jobTotal, "\n"));
+    if (startIndividual != 0) print(cat("Imputing individuals ", startIndividual, " to ", endIndividual, "\n"));
+    print(cat("Number of individuals with missing data: ", individualsWithMissingData, "\n"));
+    print(cat("Number of individuals imputed: ", individualsImputed, "\n"));
+    print(cat("Percentage of data imputed (at each step): ",
+              imputedPercentageText(individualsWithMissingData, missingValueCount, notImputedAfterPass), "\n"));
+    if (randomTraining) print("Training data: missing data replaced with randomly sampled values\n");
+    else print("Training data: individuals with complete data\n");
+    print(cat("Minimum percentage of non-missing edges (or singleton nodes) required to impute individual: ",
+              minNonMissingEdgeFraction * 100, "\n"));
+    print(cat("Random restarts: ", randomRestarts, "\n"));
+    print(cat("Random jitter restarts: ", jitterRestarts, "\n"));
+    print("\n");
+}
+
+void ImputeNetworkDataTask::registerOptions(OptionRegistry& registry) {
+    using T = ImputeNetworkDataTask;
+    size_t type = registry.addTaskType("-impute-network-data", [] { return std::make_unique<T>(); });
+    registry.addName<T>(type, "-impute-network-data-name");
+    registry.addString<T>(type, "-impute-network-data-network-name", &T::networkName);
+    registry.addInt<T>(type, "-impute-network-data-max-missing", &T::maxMissing);
+    registry.add<T>(type, "-impute-network-data-min-non-missing-edges", [](T& t, OptionReader& r) {
+        t.minNonMissingEdgeFraction = r.nextDoubleValue() / 100;
+        t.checkNonMissingEdges = t.minNonMissingEdgeFraction != 0;
+    });
+    registry.add<T>(type, "-impute-network-data-complete-training", [](T& t, OptionReader&) {
+        t.completeTraining = true;
+        t.randomTraining = false;
+    });
+    registry.add<T>(type, "-impute-network-data-random-training", [](T& t, OptionReader&) {
+        t.randomTraining = true;
+        t.completeTraining = false;
+    });
+    registry.addFlag<T>(type, "-impute-network-data-use-prev-network", &T::usePreviousNetwork);
+    registry.addInt<T>(type, "-impute-network-data-random-restarts", &T::randomRestarts);
+    registry.addInt<T>(type, "-impute-network-data-jitter-restarts", &T::jitterRestarts);
+    registry.addInt<T>(type, "-impute-network-data-start-indiv", &T::startIndividual);
+    registry.addInt<T>(type, "-impute-network-data-end-indiv", &T::endIndividual);
+    registry.addJob<T>(type, "-impute-network-data-job", &T::jobNumber, &T::jobTotal);
+}
+
+}  // namespace tarnwick
