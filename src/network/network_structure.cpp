@@ -14,6 +14,7 @@
 #include "frame/output.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
+#include "network/structure_string.hpp"
 
 namespace tarnwick {
 
@@ -116,34 +117,38 @@ std::string Network::getStructureString(size_t maxLength) {
 }
 
 void Network::loadFromStructureString(const std::string& text, const std::string& prefix) {
-    size_t from = 0;
-    for (;;) {
-        size_t open = text.find('[', from);
-        size_t close = text.find(']', from);
-        if (open == std::string::npos || close == std::string::npos || open + 2 > close) break;
-        std::string block = text.substr(open + 1, close - open - 1);
-        size_t bar = block.find('|');
-        std::string child = prefix + (bar == std::string::npos ? block : block.substr(0, bar));
-        if (prefix.empty()) {
-            if (hasNode(child)) {
-                printError(cat("Node ", child));
+    std::vector<StructureBlock> blocks;
+    std::string problem;
+    size_t position = 0;
+    const std::string shown = text.size() > 300 ? text.substr(0, 300) + "..." : text;
+    if (!text.empty() && !parseStructureString(text, blocks, problem, position))
+        fatalError(cat("The structure string \"", shown, "\" cannot be read: ", problem, " at character ", position,
+                       "!\n Check that you have set the correct input format for the network - should like this "
+                       "\"[A][B][C|A:B]\" for this network input option."));
+    // Every node first, so that a parent may come after its child.
+    if (prefix.empty()) {
+        for (const StructureBlock& block : blocks) {
+            if (hasNode(block.child)) {
+                printError(cat("Node ", block.child));
                 print(" is repeated in the network file!\n");
                 immediateExit();
             }
-            addNode(child);
+            addNode(block.child);
         }
-        if (bar != std::string::npos) {
-            std::string rest = block.substr(bar + 1);
-            size_t start = 0;
-            for (;;) {
-                size_t colon = rest.find(':', start);
-                std::string parent = prefix + rest.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-                if (!hasEdgeByName(parent, child)) addEdgeByName(parent, child);
-                if (colon == std::string::npos) break;
-                start = colon + 1;
-            }
+    }
+    for (const StructureBlock& block : blocks) {
+        const std::string child = prefix + block.child;
+        for (const std::string& name : block.parents) {
+            const std::string parent = prefix + name;
+            if (parent == child)
+                fatalError(cat("Node ", child, " is its own parent in the block at character ", block.position,
+                               " of the structure string \"", shown, "\"!"));
+            if (!hasNode(parent))
+                fatalError(cat("The parent ", parent, " of node ", child, " in the block at character ",
+                               block.position, " of the structure string \"", shown,
+                               "\" has no block of its own!"));
+            if (!hasEdgeByName(parent, child)) addEdgeByName(parent, child);
         }
-        from = close + 1;
     }
     if (nodes.empty() && prefix.empty())
         fatalError("Failed to load a network with any nodes!\n Check that you have set the correct input format for the "

@@ -62,7 +62,8 @@ std::unique_ptr<Network> TaskContext::createNetworkFromData() {
     AllNodeData& store = *allNodeData_;
     if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
     auto network = std::make_unique<NetworkBNLearn>(&store, scoreCode, kFixNone);
-    for (const auto& [name, number] : store.numbersByName()) network->addNode(name);
+    // By number, not by name: a name such as "a|b" would read as a node description.
+    for (const auto& [number, data] : store.all()) network->addNodeForData(number);
     network->imaginarySampleSize = 12;
     network->setEdgeTypes({});
     return network;

@@ -10,6 +10,7 @@
 #include "frame/text.hpp"
 #include "network/io/r_plot_script.hpp"
 #include "network/network.hpp"
+#include "network/structure_string.hpp"
 #include "tasks/individual_range.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
@@ -36,7 +37,15 @@ void OutputNetworkTask::doTask() {
 
     if (!igraphPrefix.empty()) writeIgraphFiles();
     if (!networkFile.empty()) network->writeNetworkFile(networkFile);
-    if (!structureFile.empty()) writeWholeFile(structureFile, network->getStructureString(0) + "\n");
+    if (!structureFile.empty()) {
+        // A name the structure string cannot hold would read back as other nodes.
+        for (const auto& [id, node] : network->nodes)
+            if (!node->isFactorLevel() && !isStructureStringName(node->getDisplayName()))
+                fatalError(cat("The node name \"", node->getDisplayName(), "\" cannot stand in a structure string (it ",
+                               "holds a \"[\", \"]\", \"|\", \":\" or a space), so the structure file ", structureFile,
+                               " (option -output-network-file2) cannot be written!"));
+        writeWholeFile(structureFile, network->getStructureString(0) + "\n");
+    }
     if (!nodeDataFilePrefix.empty())
         nodeDataFilesWritten =
             writeNodeData(*network, nodeDataFilePrefix, nodeDataBedFile, startIndividual, endIndividual, jobNumber);

@@ -202,3 +202,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// Names that a structure string cannot hold are ordinary variable names
+// elsewhere, but a structure file of them would read back as other nodes.
+TEST(StructureStringNames, AreRefusedWhenAStructureFileIsWritten) {
+    ScratchDir dir;
+    dir.write("bar.dat", "ID1 ID2 a|b c\ni1 1 0.5 1\ni2 2 1.5 2\ni3 3 1 0\n");
+    RunResult score = runTarnwick({"-input-data", "-input-data-file", "bar.dat", "-input-data-cts", "-calc-network-score"},
+                                  dir);
+    EXPECT_EQ(score.status, 0) << score.err;
+    EXPECT_NE(score.out.find("Network Structure: [a|b][c]\n"), std::string::npos);
+
+    RunResult write = runTarnwick({"-input-data", "-input-data-file", "bar.dat", "-input-data-cts", "-output-network",
+                                   "-output-network-file", "n.dat", "-output-network-file2", "s.txt"},
+                                  dir);
+    EXPECT_EQ(write.status, 1);
+    EXPECT_EQ(write.err, "\nThe node name \"a|b\" cannot stand in a structure string (it holds a \"[\", \"]\", \"|\", "
+                         "\":\" or a space), so the structure file s.txt (option -output-network-file2) cannot be "
+                         "written!\n\n");
+    EXPECT_FALSE(dir.exists("s.txt"));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

@@ -68,9 +68,9 @@ TEST_P(InputNetworkSummary, PrintsTheSummaryLines) {
     ScratchDir dir;
     writeData(dir);
     dir.write("net.dat", kNetworkFile);
-    dir.write("s.dat", "[d][e][a|d][b|a][c|b] [x] not read\n");
-    dir.write("g-nodes.dat", "id name type fileno\n4 d d 2\n5 e d 2\n1 a c 1\n2 b c 1\n3 c c 1\n6 f c\n");
-    dir.write("g-edges.dat", "from to chisq\n4 1 0.5\n1 2 1e-3\n2 3 7\n3 1\n");
+    dir.write("s.dat", "[d][e][c|b][a|d][b|a]\n");
+    dir.write("g-nodes.dat", "id name type fileno\n4 d d 2\n5 e d 2\n1 a c 1\n2 b c 1\n3 c c 1\n");
+    dir.write("g-edges.dat", "from to chisq\n4 1 0.5\n1 2 1e-3\n2 3 7\n");
     dir.write("white.dat", "e\ne c\n");
     dir.write("black.dat", "b c\n");
     dir.write("nodata.dat", "a\nx|discrete|4\n");
@@ -95,7 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"StructureFile", {"-input-network-file2", "s.dat"},
                     "Network file in bnlearn format: s.dat\nNetwork type: bnlearn\nNetwork score type: BIC\n" + kCounts +
                         "Total number of edges: 3\n" + kChain + kDataCounts},
-        // The last node record and the last edge record are cut short: not used.
         SummaryCase{"IgraphFiles", {"-input-network-igraph-file-prefix", "g"},
                     "Network files in igraph format: g-nodes.dat and g-edges.dat\nNetwork type: bnlearn\n"
                     "Network score type: BIC\n" + kCounts + "Total number of edges: 3\n" + kChain + kDataCounts},
@@ -226,7 +225,13 @@ TEST_P(InputNetworkFailure, StopsWithItsMessage) {
     dir.write("empty.dat", "");
     dir.write("binary.dat", bytes("a\nb\x00\x01\x02\xff\n"));
     dir.write("repeated.dat", "[a][b][a]");
-    dir.write("parent-later.dat", "[b|a][a]");
+    dir.write("parent-later.dat", "[b|a]");
+    dir.write("two-words.dat", "[a] [b|a]\n");
+    dir.write("cut-nodes.dat", "id name type fileno\n1 a c 1\n2 b c\n");
+    dir.write("cutedge-nodes.dat", "id name type fileno\n1 a c 1\n2 b c 1\n");
+    dir.write("cutedge-edges.dat", "from to chisq\n1 2 0.5\n2 1\n");
+    dir.write("headless-nodes.dat", "id name type fileno\n1 a c 1\n2 b c 1\n");
+    dir.write("headless-edges.dat", "1 2 0.5\n");
     dir.write("brackets.dat", std::string(100000, '['));
     dir.write("dup-id-nodes.dat", "id name type fileno\n1 a c 1\n1 b c 1\n");
     dir.write("dup-name-nodes.dat", "id name type fileno\n1 a c 1\n2 a c 1\n");
@@ -343,14 +348,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "the network - should like this \"[A][B][C|A:B]\" for this network input option.\n\n",
                     true, kHeading},
         FailureCase{"OpenBracketsOnly", {"-input-network-file2", "brackets.dat"},
-                    "\nFailed to load a network with any nodes!\n Check that you have set the correct input format for "
+                    "\nThe structure string \"" + std::string(300, '[') + "...\" cannot be read: a block must start "
+                    "with a node name at character 2!\n Check that you have set the correct input format for "
                     "the network - should like this \"[A][B][C|A:B]\" for this network input option.\n\n",
+                    true, kHeading},
+        FailureCase{"StructureFileOfTwoWords", {"-input-network-file2", "two-words.dat"},
+                    "\nThe network file two-words.dat holds more than one word: a structure string has no spaces, "
+                    "but \"[a]\" is followed by \"[b|a]\"!\n\n",
                     true, kHeading},
         FailureCase{"StructureRepeatedNode", {"-input-network-file2", "repeated.dat"}, "Node a", false,
                     kHeading + " is repeated in the network file!\n"},
-        FailureCase{"StructureParentAfterChild", {"-input-network-file2", "parent-later.dat"},
-                    "\nAttempt to get network node, \"a\", but no such node exists in the network!\nCheck that any "
-                    "blacklists (and such) only include nodes in the current network.\n\n\n",
+        FailureCase{"StructureParentWithoutBlock", {"-input-network-file2", "parent-later.dat"},
+                    "\nThe parent a of node b in the block at character 1 of the structure string \"[b|a]\" has no "
+                    "block of its own!\n\n",
+                    true, kHeading},
+        FailureCase{"IgraphNodeRecordCutShort", {"-input-network-igraph-file-prefix", "cut"},
+                    "\nThe igraph file cut-nodes.dat ends in the middle of a line: its last line has 3 words where a "
+                    "line has 4!\n\n",
+                    true, kHeading},
+        FailureCase{"IgraphEdgeRecordCutShort", {"-input-network-igraph-file-prefix", "cutedge"},
+                    "\nThe igraph file cutedge-edges.dat ends in the middle of a line: its last line has 2 words where "
+                    "a line has 3!\n\n",
+                    true, kHeading},
+        FailureCase{"IgraphEdgeFileWithoutHeader", {"-input-network-igraph-file-prefix", "headless"},
+                    "\nThe igraph file headless-edges.dat does not start with its header line \"from to chisq\"!\n\n",
                     true, kHeading},
 
         // igraph files: the reports split between the two channels.
@@ -433,11 +454,12 @@ TEST(InputNetwork, GarbageStructureStringsEnd) {
     dir.write("junk.dat", junk);
     RunResult stops = runNetwork(dir, {"-input-network-file2", "junk.dat"});
     EXPECT_EQ(stops.status, 1);
-    EXPECT_NE(stops.err.find("Failed to load a network with any nodes!"), std::string::npos);
+    EXPECT_NE(stops.err.find("cannot be read: a block must start with \"[\" at character 1!"), std::string::npos);
     dir.write("bars.dat", bars);
     RunResult nameless = runNetwork(dir, {"-input-network-file2", "bars.dat"});
     EXPECT_EQ(nameless.status, 1);
-    EXPECT_EQ(nameless.err, "\nProblem adding node !\n\n");
+    EXPECT_NE(nameless.err.find("cannot be read: a block must start with a node name at character 2!"),
+              std::string::npos);
 }
 
 TEST(InputNetwork, BinaryGarbageWithoutNulBytesNamesNoNodes) {

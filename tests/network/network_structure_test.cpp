@@ -101,16 +101,11 @@ TEST(LoadStructure, NodesAndEdgesFromTheText) {
     EXPECT_TRUE(net->hasEdgeByName("A", "C"));
     EXPECT_TRUE(net->hasEdgeByName("B", "C"));
 
-    // Text outside blocks is ignored; a repeated parent adds nothing.
+    // A repeated parent adds nothing.
     auto other = t.bnlearn();
-    other->loadFromStructureString("xx[B] [A|B:B]yy[C|A]zz", "");
+    other->loadFromStructureString("[B][A|B:B][C|A]", "");
     EXPECT_EQ(other->getStructureString(0), "[B][A|B][C|A]");
     EXPECT_EQ(other->countNodesAndEdges().edges, 2u);
-
-    // "[]" ends the reading.
-    auto cut = t.bnlearn();
-    cut->loadFromStructureString("[A][][B]", "");
-    EXPECT_EQ(cut->getStructureString(0), "[A]");
 }
 
 TEST(LoadStructure, WithAPrefixTheNodesMustExist) {
@@ -146,55 +141,77 @@ TEST(LoadStructure, ReadsBackWhatItWrites) {
         for (const auto& [pid, parent] : node->parents) EXPECT_TRUE(back->hasEdge(pid, id)) << pid << " -> " << id;
 }
 
-TEST(LoadStructure, ParentsMustComeFirstAndNodesOnce) {
+// Blocks come in any order, as other programs write them: a parent may
+// follow its child. A node is given once.
+TEST(LoadStructure, BlocksInAnyOrderAndNodesOnce) {
     quietProcess();
     TestStore t;
     t.cts("A", 1);
     t.cts("B", 1);
-    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[B|A][A]", ""),
-                 "Attempt to get network node, \"A\", but no such node exists in the network!");
+    t.cts("C", 1);
+    auto net = t.bnlearn();
+    net->loadFromStructureString("[C|A:B][B|A][A]", "");
+    EXPECT_EQ(net->getStructureString(0), "[A][B|A][C|A:B]");
     // The repeated node ends the program at once: "Node A" on the error
     // channel, the rest of the report on the normal one, and no fatal error.
     EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[A][A]", ""), "^Node A$");
 }
 
-TEST(LoadStructure, TextWithoutNodesIsFatal) {
+TEST(LoadStructure, AnEmptyTextHasNoNodes) {
     quietProcess();
     TestStore t;
     t.cts("A", 1);
-    const std::string message =
-        "Failed to load a network with any nodes!\n Check that you have set the correct input format for the network - "
-        "should like this \"\\[A\\]\\[B\\]\\[C\\|A:B\\]\" for this network input option.";
-    for (const char* text : {"", "A B C", "[]", "[A", "]A[", "][A]", "[[[["}) {
-        SCOPED_TRACE(text);
-        EXPECT_FATAL(t.bnlearn()->loadFromStructureString(text, ""), message);
-    }
+    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("", ""),
+                 "Failed to load a network with any nodes!\n Check that you have set the correct input format for "
+                 "the network - should like this \"\\[A\\]\\[B\\]\\[C\\|A:B\\]\" for this network input option.");
 }
 
-TEST(LoadStructure, GarbageEndsWithoutHanging) {
+// A structure string is read whole or refused with the position of its
+// first fault: nothing is read in part.
+TEST(LoadStructure, AnythingButWholeBlocksIsRefusedWithItsPosition) {
     quietProcess();
     TestStore t;
     t.cts("A", 1);
-    // Every block is read once; odd names become nodes without data.
-    auto net = t.bnlearn();
-    net->loadFromStructureString("[...][[x][A|...]", "");
-    EXPECT_EQ(net->getStructureString(0), "[...][[x][A|...]");
-    EXPECT_EQ(net->noDataNodes.size(), 2u);
-    // A doubled "]" ends the reading: "[B]" is never seen.
-    auto stopped = t.bnlearn();
-    stopped->loadFromStructureString("[A]][B]", "");
-    EXPECT_EQ(stopped->getStructureString(0), "[A]");
+    t.cts("B", 1);
+    t.cts("C", 1);
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[A][B|A]]][C]", "a block must start with \"\\[\" at character 9!"},
+        {"[A][B|A", "the last block has no closing \"\\]\" at character 8!"},
+        {"xx[A]", "a block must start with \"\\[\" at character 1!"},
+        {"[A]yy", "a block must start with \"\\[\" at character 4!"},
+        {"[A][][B]", "a block must start with a node name at character 5!"},
+        {"[A][B|A:]", "a parent name is missing at character 9!"},
+        {"[A][B|]", "a parent name is missing at character 7!"},
+        {"[|]", "a block must start with a node name at character 2!"},
+        {"[A[B]]", "a block must end with \"\\]\" at character 3!"},
+        {"[A|B|C][B][C]", "a block must end with \"\\]\" at character 5!"},
+        {"[[[[", "a block must start with a node name at character 2!"},
+        {"A B C", "a block must start with \"\\[\" at character 1!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FATAL(t.bnlearn()->loadFromStructureString(c.text, ""), std::string("cannot be read: ") + c.message);
+    }
+    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[A][B|Q]", ""),
+                 "The parent Q of node B in the block at character 4 of the structure string \"\\[A\\]\\[B\\|Q\\]\" has "
+                 "no block of its own!");
+    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[B][A|A]", ""),
+                 "Node A is its own parent in the block at character 4");
+}
 
+TEST(LoadStructure, ManyBlocksReadInOnePass) {
+    TestStore t;
+    t.cts("A", 1);
     std::string many = "[A]";
     for (int i = 0; i < 20000; ++i) many.append("[").append(std::to_string(i)).append("|A]");
     auto big = t.bnlearn();
     big->loadFromStructureString(many, "");
     EXPECT_EQ(big->nodes.size(), 20001u);
     EXPECT_EQ(big->countNodesAndEdges().edges, 20000u);
-
-    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[A][B|A:]", ""),
-                 "Attempt to find node data number of node data \"\"");
-    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[|]", ""), "Problem adding node !");
 }
 
 }  // namespace

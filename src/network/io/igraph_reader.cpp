@@ -24,17 +24,34 @@ public:
         if (!in_.is_open()) fatalError(cat(failure, fileName_, "!"));
     }
 
-    // Fills every word of the record; false when the file ends first.
+    // Fills every word of the record; false when the file ends before it.
+    // A file that ends inside a record would lose it: that is an error.
     template <size_t N>
     bool next(std::array<std::string, N>& record) {
-        for (std::string& word : record) {
-            if (!(in_ >> word)) {
+        for (size_t k = 0; k < N; ++k) {
+            if (!(in_ >> record[k])) {
                 if (in_.bad()) fatalError(cat("Cannot read network file: ", fileName_, "!"));
-                return false;
+                if (k == 0) return false;
+                fatalError(cat("The igraph file ", fileName_, " ends in the middle of a line: its last line has ", k,
+                               k == 1 ? " word" : " words", " where a line has ", N, "!"));
             }
-            if (word.find('\0') != std::string::npos) rejectBinaryNetworkFile(fileName_);
+            if (record[k].find('\0') != std::string::npos) rejectBinaryNetworkFile(fileName_);
         }
         return true;
+    }
+
+    // The first record must be the header line; without it the first
+    // node or edge would be taken for the header and lost.
+    template <size_t N>
+    void header(std::array<std::string, N>& record, const std::array<const char*, N>& expected) {
+        if (!next(record)) return;
+        for (size_t k = 0; k < N; ++k)
+            if (record[k] != expected[k]) {
+                std::string want;
+                for (const char* w : expected) want += want.empty() ? std::string(w) : cat(" ", w);
+                fatalError(cat("The igraph file ", fileName_, " does not start with its header line \"", want,
+                               "\"!"));
+            }
     }
 
 private:
@@ -49,35 +66,34 @@ void readIgraphFiles(const std::string& prefix, Network& network) {
     {
         WordFile nodes(prefix + "-nodes.dat", "Cannot read network node file: ");
         std::array<std::string, 4> record;   // id, name, type, data input number
-        if (nodes.next(record)) {            // the header
-            while (nodes.next(record)) {
-                const std::string& id = record[0];
-                const std::string& name = record[1];
-                auto earlier = nameById.find(id);
-                if (earlier != nameById.end()) {
-                    printError("Node ");
-                    printError(name);
-                    print(" and ");
-                    printError(earlier->second);
-                    print(" have the same id ");
-                    printError(id);
-                    print("!\n");
-                    immediateExit();
-                }
-                if (network.hasNode(name)) {
-                    printError("Node ");
-                    printError(name);
-                    print(" is repeated in the network file!\n");
-                    immediateExit();
-                }
-                nameById.emplace(id, name);
-                network.addNode(name);
+        nodes.header(record, {"id", "name", "type", "fileno"});
+        while (nodes.next(record)) {
+            const std::string& id = record[0];
+            const std::string& name = record[1];
+            auto earlier = nameById.find(id);
+            if (earlier != nameById.end()) {
+                printError("Node ");
+                printError(name);
+                print(" and ");
+                printError(earlier->second);
+                print(" have the same id ");
+                printError(id);
+                print("!\n");
+                immediateExit();
             }
+            if (network.hasNode(name)) {
+                printError("Node ");
+                printError(name);
+                print(" is repeated in the network file!\n");
+                immediateExit();
+            }
+            nameById.emplace(id, name);
+            network.addNode(name);
         }
     }
     WordFile edges(prefix + "-edges.dat", "Cannot read network edge file: ");
     std::array<std::string, 3> record;   // from id, to id, chi-square
-    if (!edges.next(record)) return;     // the header
+    edges.header(record, {"from", "to", "chisq"});
     while (edges.next(record)) {
         const std::string* names[2] = {nullptr, nullptr};
         for (int end = 0; end < 2; ++end) {
