@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "analyses/simulation_plan.hpp"
 #include "data/data.hpp"
 #include "frame/fatal_error.hpp"
 #include "network/network.hpp"
@@ -26,16 +27,19 @@ void reserveValues(Network& network, size_t more) {
     }
 }
 
-void simulateOne(const std::vector<Node*>& order, bool snpIntegers) {
-    for (Node* node : order) node->simulateValue(snpIntegers);
-}
-
 bool lastIndividualComplete(const std::vector<Node*>& order) {
     for (Node* node : order) {
         const BitVector& missing = node->getData()->missing;
         if (!missing.empty() && missing[missing.size() - 1]) return false;
     }
     return true;
+}
+
+// Draws one individual, through the plan when there is one; true when it is complete.
+bool simulateOne(const std::vector<Node*>& order, SimulationPlan* plan, bool snpIntegers) {
+    if (plan) return plan->simulateIndividual(snpIntegers);
+    for (Node* node : order) node->simulateValue(snpIntegers);
+    return lastIndividualComplete(order);
 }
 
 }  // namespace
@@ -79,8 +83,9 @@ std::vector<Node*> simulationOrder(const Network& network) {
 std::unique_ptr<BitVector> simulateIndividuals(Network& network, unsigned count, bool snpIntegers,
                                                SimulationCounts* counts) {
     const std::vector<Node*> order = simulationOrder(network);
+    std::unique_ptr<SimulationPlan> plan = SimulationPlan::make(order);
     reserveValues(network, count);
-    for (unsigned i = 0; i < count; ++i) simulateOne(order, snpIntegers);
+    for (unsigned i = 0; i < count; ++i) simulateOne(order, plan.get(), snpIntegers);
     std::unique_ptr<BitVector> excluded = network.buildExcludedIndividuals();
 
     // Individuals with a value that could not be simulated are kept; further
@@ -90,12 +95,12 @@ std::unique_ptr<BitVector> simulateIndividuals(Network& network, unsigned count,
     unsigned added = 0;
     if (!network.nodes.empty() && complete < excluded->size()) {
         for (unsigned further = 1; complete < count && further < kFurtherIndividualLimit; ++further) {
-            simulateOne(order, snpIntegers);
             ++added;
-            if (lastIndividualComplete(order)) ++complete;
+            if (simulateOne(order, plan.get(), snpIntegers)) ++complete;
         }
         if (added > 0) excluded = network.buildExcludedIndividuals();
     }
+    if (plan) plan->finish();
     if (counts) *counts = SimulationCounts{count, added, static_cast<unsigned>(complete)};
     return excluded;
 }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -234,6 +236,118 @@ TEST(ImposedMissingData, UnknownVariableIsFatal) {
     ImposedMissingData m;
     m.probability["zz"] = 0.5;
     EXPECT_FATAL(imposeMissingData(f.store, m), "Attempt to get node data \"zz\", but no such data exists!");
+}
+
+// ---- the simulation plan against node-by-node simulation ----
+
+// A random mixed network: discrete nodes of 2 to 4 levels (some with
+// distributions from counts, with parent configurations never seen, some
+// given, not normalised or not a number) and continuous nodes (SNPs among
+// them, variances of 0 or not a number) with discrete and continuous parents.
+struct RandomNetwork {
+    explicit RandomNetwork(unsigned seed) : network(&context.allNodeData(), kBIC, kFixNone) {
+        testing::quietProcess();
+        std::mt19937 rng(seed);
+        AllNodeData& store = context.allNodeData();
+        const unsigned n = 14;
+        for (unsigned v = 1; v <= n; ++v) {
+            std::string name = std::to_string(v);
+            name.insert(name.begin(), 'v');
+            if (v % 3 != 0) {
+                auto d = std::make_unique<DiscreteData>(name, 1);
+                const unsigned levels = 2 + rng() % 3;
+                for (unsigned l = 1; l <= levels; ++l) d->setLevelCode(std::to_string(l), l);
+                store.addData(std::move(d));
+            } else {
+                auto c = std::make_unique<CtsData>(name, 2);
+                c->isSnp = v % 2 == 0;
+                store.addData(std::move(c));
+            }
+            network.addNode(name);
+        }
+        for (unsigned v = 2; v <= n; ++v)
+            for (unsigned k = 0; k < rng() % 4; ++k) {
+                const unsigned parent = 1 + rng() % (v - 1);
+                // Discrete nodes take discrete parents only.
+                if (v % 3 != 0 && parent % 3 == 0) continue;
+                network.addEdge(parent, v);
+            }
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        for (auto& [id, node] : network.nodes) {
+            unsigned configurations = 1;
+            for (auto& [pid, parent] : node->parents) configurations *= parent->getNumberOfLevels();
+            const unsigned first = node->parents.empty() ? 0 : 1, last = node->parents.empty() ? 0 : configurations;
+            if (id % 3 != 0) {
+                const unsigned r = node->getNumberOfLevels();
+                if (id % 2 == 0) {
+                    // Counts for some configurations only.
+                    std::map<unsigned, unsigned> counts, parentCounts;
+                    for (unsigned p = first; p <= last; ++p) {
+                        if (rng() % 3 == 0) continue;
+                        for (unsigned l = 1; l <= r; ++l) {
+                            const unsigned m = rng() % 5;
+                            if (m == 0) continue;
+                            counts[p == 0 ? l : l + r * (p - 1)] = m;
+                            parentCounts[p] += m;
+                        }
+                    }
+                    node->setCounts(counts, parentCounts);
+                } else {
+                    for (unsigned p = first; p <= last; ++p) {
+                        std::map<unsigned, double> cumulative;
+                        double running = 0;
+                        for (unsigned l = 1; l < r; ++l) cumulative[l] = running += uniform(rng) * 0.6;
+                        if (p == 2) cumulative[1] = std::numeric_limits<double>::quiet_NaN();
+                        node->setCumulativeProbabilities(p, cumulative);
+                    }
+                }
+            } else {
+                for (unsigned c = 1; c <= configurations; ++c) {
+                    auto r = std::make_unique<RegressionParameters>();
+                    r->intercept = uniform(rng) * 2;
+                    for (auto& [pid, parent] : node->parents)
+                        if (!parent->isDiscrete) r->coefficients[pid] = uniform(rng) - 0.5;
+                    r->variance = c == 2 ? 0.0 : c == 3 ? std::numeric_limits<double>::quiet_NaN() : uniform(rng);
+                    r->standardDeviation = std::sqrt(r->variance);
+                    node->setParameters(c, std::move(r));
+                }
+            }
+        }
+    }
+    TaskContext context;
+    NetworkBNLearn network;
+};
+
+TEST(SimulationPlan, DrawsExactlyWhatNodeByNodeSimulationDraws) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        for (bool snpIntegers : {false, true}) {
+            RandomNetwork planned(seed), byNode(seed);
+            seedRandom(99 + seed);
+            SimulationCounts counts;
+            simulateIndividuals(planned.network, 400, snpIntegers, &counts);
+            const unsigned total = counts.requested + counts.added;
+
+            seedRandom(99 + seed);
+            const std::vector<Node*> order = simulationOrder(byNode.network);
+            for (unsigned i = 0; i < total; ++i)
+                for (Node* node : order) node->simulateValue(snpIntegers);
+
+            for (auto& [id, node] : planned.network.nodes) {
+                const Node& other = *byNode.network.getNode(id);
+                ASSERT_EQ(node->getNumberOfValues(), total) << "seed " << seed << " node " << id;
+                EXPECT_TRUE(node->getData()->missing == other.getData()->missing) << "seed " << seed << " node " << id;
+                if (node->isDiscrete) {
+                    for (unsigned i = 0; i < total; ++i)
+                        ASSERT_EQ(node->getDiscreteData()->values[i], other.getDiscreteData()->values[i])
+                            << "seed " << seed << " node " << id << " individual " << i;
+                    EXPECT_EQ(node->getLevel(), other.getLevel());
+                } else {
+                    EXPECT_EQ(node->getCtsData()->values, other.getCtsData()->values) << "seed " << seed << " node " << id;
+                    EXPECT_EQ(node->getCurrentValue(), other.getCurrentValue());
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "models/bnlearn/scoring_cache.hpp"
 #include "models/bnlearn/simulation_levels.hpp"
 #include "stats/distributions.hpp"
+#include "stats/normal_draws.hpp"
 
 namespace tarnwick {
 
@@ -172,33 +173,7 @@ double CtsBNLearnNode::calculateScore(Network& network) {
 
 // ---- simulation support ----
 
-namespace {
-
-// The standard normal quantile of u = g / 32767 for every draw g of the
-// generator, computed once by the routine itself: a table lookup gives the
-// very numbers a call would. Draws 0 and 32767 (u = 0 and u = 1) have no
-// quantile (status not 0).
-struct NormalDraw {
-    double z = 0;
-    int status = 0;
-};
-
-const NormalDraw& normalDrawOf(int g) {
-    static const std::vector<NormalDraw> table = [] {
-        std::vector<NormalDraw> t(kRandomMax + 1);
-        for (int k = 0; k <= kRandomMax; ++k) {
-            const double u = k / static_cast<double>(kRandomMax);
-            t[k].status = normalQuantile(u, 1 - u, t[k].z);
-        }
-        return t;
-    }();
-    return table[static_cast<size_t>(g)];
-}
-
-}  // namespace
-
-void CtsBNLearnNode::simulateValue(bool snpIntegers) {
-    const unsigned c = configurationIndex();
+const RegressionParameters& CtsBNLearnNode::simulationRecord(unsigned c, std::vector<const Node*>& coefficientParents) const {
     auto found = parameters.find(c);
     if (found == parameters.end())
         fatalError(cat("Problem with simulating data for cts node, ", getDisplayName(),
@@ -206,7 +181,7 @@ void CtsBNLearnNode::simulateValue(bool snpIntegers) {
                        "distribution to simulate from.\n If you are estimating recall and precision then try removing "
                        "some nodes."));
     const RegressionParameters& r = *found->second;
-    double mu = r.intercept;
+    coefficientParents.clear();
     auto coefficient = r.coefficients.begin();
     for (const auto& [id, parent] : parents) {
         if (parent->isDiscrete) continue;
@@ -216,27 +191,40 @@ void CtsBNLearnNode::simulateValue(bool snpIntegers) {
         if (coefficient->first != id)
             fatalError(cat("Problem with simulating data for cts node, ", getDisplayName(),
                            ", coefficients do not match parents!"));
-        mu += coefficient->second * parent->getCurrentValue();
+        coefficientParents.push_back(parent);
         ++coefficient;
     }
-    const double sd = r.standardDeviation;
-    double value = 0;
-    bool isMissing = false;
-    if (!std::isfinite(mu) || !std::isfinite(sd)) {
-        isMissing = true;
-    } else if (sd == 0) {
+    return r;
+}
+
+bool CtsBNLearnNode::drawValue(double mu, double sd, double& value) {
+    value = 0;
+    if (!std::isfinite(mu) || !std::isfinite(sd)) return false;
+    if (sd == 0) {
         value = mu;
-    } else {
-        const NormalDraw& draw = normalDrawOf(nextRandom());
-        if (draw.status == 0) value = mu + sd * draw.z;
-        else isMissing = true;
+        return true;
     }
-    if (isSnp() && snpIntegers) {
-        value = std::clamp(value, 0.0, 2.0);
-        value = static_cast<double>(static_cast<long long>(value + 0.5));
-    }
+    const NormalDraw& draw = normalDrawOf(nextRandom());
+    if (draw.status != 0) return false;
+    value = mu + sd * draw.z;
+    return true;
+}
+
+void CtsBNLearnNode::simulateValue(bool snpIntegers) {
+    const RegressionParameters& r = simulationRecord(configurationIndex(), coefficientParents_);
+    double mu = r.intercept;
+    auto coefficient = r.coefficients.begin();
+    for (const Node* parent : coefficientParents_) mu += (coefficient++)->second * parent->getCurrentValue();
+    double value = 0;
+    const bool isMissing = !drawValue(mu, r.standardDeviation, value);
+    if (isSnp() && snpIntegers) value = snpInteger(value);
     data->addValue(value, isMissing);
     setCurrentValue(value);
+}
+
+double CtsBNLearnNode::snpInteger(double value) {
+    value = std::clamp(value, 0.0, 2.0);
+    return static_cast<double>(static_cast<long long>(value + 0.5));
 }
 
 void CtsBNLearnNode::setDefaultParameters() {

@@ -2,6 +2,8 @@
 // A continuous node of a bnlearn network: for every configuration of its
 // discrete parents, a normal linear regression on its continuous parents.
 
+#include <vector>
+
 #include "nodes/cts_node.hpp"
 
 namespace tarnwick {
@@ -22,12 +24,27 @@ public:
     bool sawZeroVariance = false;
 
     void simulateValue(bool snpIntegers) override;
+    // The regression a value of configuration c is drawn from; its
+    // coefficients pair in order with the continuous parents listed (parent
+    // order). Fatal when the node has no record for c or the coefficients
+    // do not fit the parents.
+    const RegressionParameters& simulationRecord(unsigned c, std::vector<const Node*>& coefficientParents) const;
+    // A value about the mean mu with standard deviation sd, from one draw of
+    // the generator (none when sd is 0); false, with the value 0, when it
+    // cannot be simulated (mu or sd not finite, or a draw of 0 or 32767).
+    static bool drawValue(double mu, double sd, double& value);
+    // A simulated SNP value as a whole number of alleles: clamped to [0, 2]
+    // and rounded to the nearest integer.
+    static double snpInteger(double value);
     void setDefaultParameters() override;
     void setParameters(unsigned configuration, std::unique_ptr<RegressionParameters> record) override;
     void copyFittedModelTo(const std::string& prefix, Node& target, Network& source, Network& targetNetwork,
                            bool usePrefix) override;
     void copyParametersFrom(const std::map<unsigned, RegressionParameters*>& source, const std::string& prefix,
                             Network& sourceNetwork, Network& targetNetwork, bool usePrefix) override;
+
+private:
+    std::vector<const Node*> coefficientParents_;   // simulateValue's scratch
 };
 
 }  // namespace tarnwick

@@ -313,9 +313,10 @@ std::map<unsigned, double> DiscreteBNLearnNode::distributionFromCounts(unsigned 
     auto u = parentCounts.find(p);
     double running = 0;
     if (u != parentCounts.end()) {
+        // The configuration of level i under parent configuration p.
+        auto configuration = [&](unsigned i) { return parents.empty() ? i : i + r * (p - 1); };
         for (unsigned i = 1; i < r; ++i) {
-            setLevel(i);
-            auto m = counts.find(configurationIndex());
+            auto m = counts.find(configuration(i));
             running += (m == counts.end() ? 0.0 : static_cast<double>(m->second)) / u->second;
             cumulative[i] = running;
         }
@@ -337,8 +338,7 @@ std::map<unsigned, double> DiscreteBNLearnNode::distributionFromCounts(unsigned 
 }
 
 const DiscreteBNLearnNode::DrawTable& DiscreteBNLearnNode::drawTableFor(unsigned p) {
-    constexpr size_t kMostSlots = size_t{1} << 20;
-    if (p < kMostSlots && p < drawSlots_.size() && drawSlots_[p] != 0) return drawTables_[drawSlots_[p] - 1];
+    if (p < kMostDrawSlots && p < drawSlots_.size() && drawSlots_[p] != 0) return drawTables_[drawSlots_[p] - 1];
     auto found = cumulativeProbabilities.find(p);
     if (found == cumulativeProbabilities.end()) found = cumulativeProbabilities.emplace(p, distributionFromCounts(p)).first;
     DrawTable table;
@@ -349,7 +349,7 @@ const DiscreteBNLearnNode::DrawTable& DiscreteBNLearnNode::drawTableFor(unsigned
     // No level qualifying means the level after the last key; an empty map
     // (a node of one level) always gives level 1.
     table.fallback = found->second.empty() ? 1 : found->second.rbegin()->first + 1;
-    if (p >= kMostSlots) {
+    if (p >= kMostDrawSlots) {
         farTable_ = std::move(table);
         return farTable_;
     }
@@ -365,15 +365,7 @@ void DiscreteBNLearnNode::forgetDrawTables() {
 }
 
 void DiscreteBNLearnNode::simulateValue(bool) {
-    const DrawTable& table = drawTableFor(parentConfigurationIndex());
-    const double u = nextUniform();
-    unsigned chosen = table.fallback;
-    for (size_t k = 0; k < table.cumulative.size(); ++k) {
-        if (u <= table.cumulative[k]) {
-            chosen = table.levels[k];
-            break;
-        }
-    }
+    const unsigned chosen = drawLevel(drawTableFor(parentConfigurationIndex()), nextUniform());
     data->addCode(chosen, false);
     setLevel(chosen);
 }

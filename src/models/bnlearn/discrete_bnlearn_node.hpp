@@ -2,6 +2,7 @@
 // A discrete node of a bnlearn network: a multinomial distribution for every
 // configuration of its parents, estimated by counting.
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -46,22 +47,35 @@ public:
     std::map<unsigned, std::map<unsigned, double>> cumulativeProbabilities;
     unsigned simulationLevels = 0;
 
-private:
     // The entry of cumulativeProbabilities for one parent configuration as
     // flat lists, so that a draw scans contiguous numbers.
     struct DrawTable {
         std::vector<unsigned> levels;
         std::vector<double> cumulative;
-        unsigned fallback = 1;
+        unsigned fallback = 1;   // the level when no cumulative value holds the draw
     };
+    // The table of a parent configuration, its distribution made from the
+    // counts on first use when none was given. For a configuration index
+    // below kMostDrawSlots it stays valid until the distributions are changed
+    // (setCumulativeProbabilities, setDefaultParameters); a larger index gets
+    // a table that the next such call replaces.
+    static constexpr size_t kMostDrawSlots = size_t{1} << 20;
+    const DrawTable& drawTableFor(unsigned parentConfiguration);
+    // The first level whose cumulative probability is at least u.
+    static unsigned drawLevel(const DrawTable& table, double u) {
+        for (size_t k = 0; k < table.cumulative.size(); ++k)
+            if (u <= table.cumulative[k]) return table.levels[k];
+        return table.fallback;
+    }
+
+private:
     // The distribution of a parent configuration never given one: the
     // conditional probabilities of the counts, or the marginal distribution
     // when the configuration was never seen.
     std::map<unsigned, double> distributionFromCounts(unsigned parentConfiguration);
-    const DrawTable& drawTableFor(unsigned parentConfiguration);
     void forgetDrawTables();
     std::vector<uint32_t> drawSlots_;   // parent configuration -> 1 + index into drawTables_, 0 = none yet
-    std::vector<DrawTable> drawTables_;
+    std::deque<DrawTable> drawTables_;   // a deque: tables keep their place as more are added
     DrawTable farTable_;                // for configuration indexes too large for a slot
 
     // The counts of the last counting, as (configuration, count) in
