@@ -38,6 +38,7 @@ void ImputeNetworkDataTask::doTask() {
     network = &findNetwork();
     context->allNodeData().checkDataSizes();
     excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    notImputedAfterPass = {0, 0, 0};   // a task run again (embedded) starts afresh
 
     runPass(1, false, false);
     notImputedAfterPass[0] = notImputedCount;
