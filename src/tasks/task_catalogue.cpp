@@ -12,6 +12,7 @@
 #include "tasks/output_posteriors_task.hpp"
 #include "tasks/output_priors_task.hpp"
 #include "tasks/search_network_models_task.hpp"
+#include "tasks/simulate_network_data_task.hpp"
 
 namespace tarnwick {
 
@@ -27,6 +28,7 @@ void registerAllTasks(OptionRegistry& registry) {
     OutputPosteriorsTask::registerOptions(registry);
     CalculateRecallPrecisionTask::registerOptions(registry);
     ImputeNetworkDataTask::registerOptions(registry);
+    SimulateNetworkDataTask::registerOptions(registry);
 }
 
 }  // namespace tarnwick
