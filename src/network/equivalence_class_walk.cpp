@@ -15,7 +15,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "network/member_structure_string.hpp"
 #include "network/network.hpp"
+#include "network/node_positions.hpp"
 #include "network/pdag_text.hpp"
 
 namespace tarnwick {
@@ -59,7 +61,7 @@ public:
 
     // The walk itself: calls show for every member (when given), adds the
     // members holding each edge direction into holders_ (when counting).
-    uint64_t walk(const std::function<void(bool)>* show, bool countHolders);
+    uint64_t walk(const MemberShow* show, bool countHolders);
     void restoreNetwork();
     void collectHolders(uint64_t members, std::vector<EdgeMembers>& out) const;
 
@@ -140,6 +142,8 @@ private:
     mutable std::vector<uint32_t> inDegree_, stack_;
 
     std::vector<uint8_t> applied_;         // reversible edges reversed in the network now
+    std::unique_ptr<MemberStructureString> strings_;   // built when members are shown
+    std::vector<uint8_t> reversed_;        // the member being shown: reversible edges reversed
     std::vector<uint64_t> holders_;        // per local edge: members in each direction
 };
 
@@ -147,15 +151,10 @@ EquivalenceClassWalk::State::State(Network& network, std::vector<ReversibleEdge>
     : network_(network), reversible_(std::move(edges)), pdag_(std::move(pdag)) {
     textsDecide_ = namesKeepPdagReadable(network);
 
-    // Node positions in id order.
-    std::vector<const Node*> order;
-    order.reserve(network.nodes.size());
-    const unsigned maxId = network.nodes.empty() ? 0 : network.nodes.rbegin()->first;
-    std::vector<uint32_t> position(static_cast<size_t>(maxId) + 1, kNone);
-    for (const auto& [id, node] : network.nodes) {
-        position[id] = static_cast<uint32_t>(order.size());
-        order.push_back(node.get());
-    }
+    const NodePositions positions(network);
+    const std::vector<const Node*>& order = positions.nodes;
+    const std::vector<uint32_t>& position = positions.byId;
+    const unsigned maxId = static_cast<unsigned>(position.size() - 1);
     const size_t n = order.size();
     std::vector<std::vector<uint32_t>> children(n);
     for (uint32_t i = 0; i < n; ++i)
@@ -522,9 +521,14 @@ bool EquivalenceClassWalk::State::leafIsMember() {
     return network_.getPDAGString() == pdag_;
 }
 
-uint64_t EquivalenceClassWalk::State::walk(const std::function<void(bool)>* show, bool countHolders) {
+uint64_t EquivalenceClassWalk::State::walk(const MemberShow* show, bool countHolders) {
     std::fill(holders_.begin(), holders_.end(), 0);
     const uint32_t flags = static_cast<uint32_t>(reversible_.size());
+    if (show && !strings_) {
+        restoreNetwork();
+        strings_ = std::make_unique<MemberStructureString>(network_, reversible_);
+        reversed_.assign(flags, 0);
+    }
 
     // The edges that are not reversible stay as the network has them.
     bool consistent = true;
@@ -534,8 +538,8 @@ uint64_t EquivalenceClassWalk::State::walk(const std::function<void(bool)>* show
     auto leaf = [&]() -> uint64_t {
         if (!leafIsMember()) return 0;
         if (show) {
-            orientNetwork();
-            (*show)(reversedCount_ == 0);
+            for (uint32_t k = 0; k < flags; ++k) reversed_[k] = state_[k] == kReversed ? 1 : 0;
+            (*show)(reversedCount_ == 0, strings_->write(reversed_));
         }
         return 1;
     };
@@ -627,7 +631,7 @@ EquivalenceClassWalk::EquivalenceClassWalk(Network& network, std::vector<Reversi
 
 EquivalenceClassWalk::~EquivalenceClassWalk() = default;
 
-uint64_t EquivalenceClassWalk::forEachMember(const std::function<void(bool)>& show) {
+uint64_t EquivalenceClassWalk::forEachMember(const MemberShow& show) {
     const uint64_t members = state_->walk(&show, false);
     state_->restoreNetwork();
     return members;

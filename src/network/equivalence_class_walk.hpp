@@ -25,8 +25,10 @@
 // strings, which can take much longer.
 //
 // The walk keeps memory in proportion to the network, not to the class. It
-// changes the network's edges only while it shows a member to its caller and
-// puts them back before it returns.
+// hands each member to its caller as a structure string and leaves the
+// network's edges alone (unless the names force whole PDAG strings to be
+// compared, when it sets them to each orientation it checks and puts them
+// back before it returns).
 
 #include <cstdint>
 #include <functional>
@@ -60,17 +62,18 @@ public:
     EquivalenceClassWalk(const EquivalenceClassWalk&) = delete;
     EquivalenceClassWalk& operator=(const EquivalenceClassWalk&) = delete;
 
-    // Calls show(isNetworkItself) for every member in counter order, with the
-    // network's edges set to that member; returns the number of members.
-    uint64_t forEachMember(const std::function<void(bool)>& show);
+    // Calls show(isNetworkItself, structure) for every member in counter
+    // order, `structure` being what getStructureString(0) gives on the member
+    // (valid during the call); returns the number of members.
+    using MemberShow = std::function<void(bool isNetworkItself, const std::string& structure)>;
+    uint64_t forEachMember(const MemberShow& show);
 
-    // The number of members, without touching the network's edges (unless
-    // the names force whole PDAG strings to be compared).
+    // The number of members.
     uint64_t countMembers();
 
     // The number of members; `edges` gets every edge that some member has,
     // with the number of members that have it, ordered by child id, then
-    // parent id. The network's edges are not touched (names permitting).
+    // parent id.
     uint64_t countEdgeMembers(std::vector<EdgeMembers>& edges);
 
 private:

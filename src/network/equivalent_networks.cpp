@@ -64,10 +64,10 @@ unsigned Network::outputEquivalentNetworks(bool toList, std::vector<std::string>
     std::vector<ReversibleEdge> edges = reversibleEdges(*this, pdag, prefix);
     EquivalenceClassWalk walk(*this, std::move(edges), pdag);
     // The network itself was written first; the walk meets it first too.
-    const uint64_t count = walk.forEachMember([&](bool isNetworkItself) {
+    const uint64_t count = walk.forEachMember([&](bool isNetworkItself, const std::string& structure) {
         if (isNetworkItself) return;
-        if (toList) list.push_back(getStructureString(0));
-        else *file << getStructureString(0) << "\n";
+        if (toList) list.push_back(structure);
+        else *file << structure << "\n";
     });
     if (file) file->close();
     return static_cast<unsigned>(count);
