@@ -7,6 +7,7 @@
 #include "network/network.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
+#include "network/scorable_network.hpp"
 
 namespace tarnwick {
 
@@ -18,15 +19,14 @@ void CalculateNetworkScoreTask::announce() {
 void CalculateNetworkScoreTask::doTask() {
     network = &findNetwork();
     context->allNodeData().checkDataSizes();
-    context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    requireIncludedIndividuals(*network, *context->keepExcludedIndividuals(network->buildExcludedIndividuals()));
 
     if (!allScoresFile.empty()) {
         networksEvaluated = network->calculateAllNetworkScores(allScoresFile, score, bestStructure);
         return;
     }
 
-    networkHasLoop = network->hasLoop();
-    if (networkHasLoop) return;
+    requireNoLoop(*network);
     network->prepareForSearch();
     score = network->calculateScore();
 
@@ -47,8 +47,7 @@ void CalculateNetworkScoreTask::outputResults() {
     print(cat("Network score type: ", network->getScoreTypeName(), "\n"));
     if (!scoreFile.empty()) print(cat("Filename: ", scoreFile, "\n"));
     if (network->getScoreFixName() != "none") print(cat("Network score fix: ", network->getScoreFixName(), "\n"));
-    if (networkHasLoop) print("The network contains a loop!\n");
-    else print(cat("Network score = ", score, "\n"));
+    print(cat("Network score = ", score, "\n"));
 }
 
 void CalculateNetworkScoreTask::registerOptions(OptionRegistry& registry) {

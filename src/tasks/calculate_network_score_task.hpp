@@ -29,7 +29,6 @@ public:
     Network* network = nullptr;   // not owned
     double score = 0;             // the score, or the best score of the enumeration
     std::string bestStructure;
-    bool networkHasLoop = false;
     unsigned networksEvaluated = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "frame/text.hpp"
 #include "network/network.hpp"
 #include "tasks/option_registry.hpp"
+#include "network/scorable_network.hpp"
 
 namespace tarnwick {
 
@@ -14,13 +15,11 @@ void CalculatePosteriorTask::announce() {
 
 void CalculatePosteriorTask::doTask() {
     prepareNetwork();
-    networkHasLoop = network->hasLoop();
-    if (!networkHasLoop) network->calculatePosteriors();
+    requireNoLoop(*network);
+    network->calculatePosteriors();
 }
 
-void CalculatePosteriorTask::reportResult() {
-    if (networkHasLoop) print("The network contains a loop!\n");
-}
+void CalculatePosteriorTask::reportResult() {}
 
 void CalculatePosteriorTask::registerOptions(OptionRegistry& registry) {
     using T = CalculatePosteriorTask;

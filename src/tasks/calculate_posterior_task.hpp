@@ -14,8 +14,6 @@ public:
     void doTask() override;
     static void registerOptions(OptionRegistry& registry);
 
-    bool networkHasLoop = false;
-
 protected:
     void reportResult() override;
 };

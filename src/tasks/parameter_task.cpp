@@ -5,13 +5,14 @@
 #include "frame/text.hpp"
 #include "network/network.hpp"
 #include "tasks/task_context.hpp"
+#include "network/scorable_network.hpp"
 
 namespace tarnwick {
 
 void ParameterTask::prepareNetwork() {
     network = &findNetwork();
     context->allNodeData().checkDataSizes();
-    context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    requireIncludedIndividuals(*network, *context->keepExcludedIndividuals(network->buildExcludedIndividuals()));
 }
 
 void ParameterTask::outputResults() {

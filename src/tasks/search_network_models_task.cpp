@@ -10,6 +10,7 @@
 #include "search/restart_networks.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
+#include "network/scorable_network.hpp"
 
 namespace tarnwick {
 
@@ -26,7 +27,8 @@ void SearchNetworkModelsTask::doTask() {
     searcher = std::make_unique<GreedySearch>();
     AllNodeData& store = context->allNodeData();
     store.checkDataSizes();
-    context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    requireIncludedIndividuals(*network, *context->keepExcludedIndividuals(network->buildExcludedIndividuals()));
+    requireNoLoop(*network);
     if (!searchPathFileName.empty()) searcher->openSearchPathFile(searchPathFileName);
 
     if (network->getNetworkType() == "deal") searchNetwork = std::make_unique<NetworkDeal>(&store, network->scoreType);

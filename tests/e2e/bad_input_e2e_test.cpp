@@ -228,3 +228,34 @@ TEST(StructureStringNames, AreRefusedWhenAStructureFileIsWritten) {
 
 }  // namespace
 }  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// Individuals with a missing value in any of the network's variables are
+// left out; with fewer than two left nothing can be fitted, and the run says
+// why instead of scoring nothing.
+TEST(ExcludedIndividuals, FewerThanTwoLeftStopTheRunAndOverHalfWarn) {
+    ScratchDir dir;
+    dir.write("few.dat", "ID1 ID2 x y z\na 1 1 NA 3\nb 2 NA 1 2\nc 3 2 1 NA\nd 4 3 2 1\n");
+    for (const char* task : {"-calc-network-score", "-search-models", "-calc-posterior"}) {
+        SCOPED_TRACE(task);
+        RunResult r = runTarnwick({"-input-data", "-input-data-file", "few.dat", "-input-data-cts", task}, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "\n3 of the 4 individuals are excluded for a missing value in one or more of 3 of the "
+                         "network's 3 variables, leaving 1 individual: a network cannot be scored, fitted or searched "
+                         "with fewer than 2.\nImpute the missing values first (-impute-network-data), or leave out the "
+                         "variables with the most missing values (-input-data-exclude-file).\n\n");
+    }
+    dir.write("half.dat", "ID1 ID2 x y\na 1 1 NA\nb 2 NA 1\nc 3 2 NA\nd 4 3 2\ne 5 1 1\n");
+    RunResult warned = runTarnwick({"-input-data", "-input-data-file", "half.dat", "-input-data-cts",
+                                    "-calc-network-score"},
+                                   dir);
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.out.find("Warning: 3 of the 5 individuals are excluded for a missing value in one or more of 2 "
+                              "of the network's 2 variables, leaving 2 individuals to fit the network!\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

@@ -122,7 +122,8 @@ TEST(NetworkScoreRun, TwoEnumerationsWriteTheSameLines) {
     EXPECT_NE(r.out.find("Number of networks evaluated: 25\n"), std::string::npos);
 }
 
-TEST(NetworkScoreRun, NetworkWithALoopWritesNoScoreFile) {
+// A network with a loop has no score: the run stops naming the loop.
+TEST(NetworkScoreRun, NetworkWithALoopStopsTheRunAndWritesNoScoreFile) {
     ScratchDir dir;
     dir.write("d.dat", kTwoContinuous);
     dir.write("loop.txt", "a\nb\na b\nb a\n");
@@ -130,10 +131,9 @@ TEST(NetworkScoreRun, NetworkWithALoopWritesNoScoreFile) {
                                "-input-network-file", "loop.txt", "-input-network-name", "looped", "-calc-network-score",
                                "-calc-network-score-file", "score.txt"},
                               dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(fromTask(r.out, "Task-3"),
-              "Task name: Task-3\nCalculating network score\nNetwork: looped\nNetwork structure: [a|b][b|a]\n"
-              "Network score type: BIC\nFilename: score.txt\nThe network contains a loop!\n" + kSep);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nThe network contains a loop: a -> b -> a!\nA network with a loop cannot be scored, fitted or "
+                     "searched; remove an edge of the loop from the network file or the whitelist.\n\n");
     EXPECT_FALSE(dir.exists("score.txt"));
 }
 

@@ -12,6 +12,7 @@
 #include "network/edge_rules.hpp"
 #include "search/greedy_search.hpp"
 #include "search/restart_networks.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
 #include "tasks/search_network_models_task.hpp"
@@ -245,7 +246,8 @@ TEST(RestartNetworks, RandomEdgesAndJitterStepsKeepTheNetworkAcyclic) {
     }
 }
 
-TEST(SearchTask, StartNetworkWithALoopIsNotSearched) {
+// A start network with a loop is refused, naming the loop.
+TEST(SearchTask, StartNetworkWithALoopIsRefused) {
     quietProcess();
     TaskContext context;
     addCts(context.allNodeData(), "a", {1, 2, 3, 4});
@@ -256,10 +258,7 @@ TEST(SearchTask, StartNetworkWithALoopIsNotSearched) {
     network->addEdge(2, 1);
     SearchNetworkModelsTask task;
     task.context = &context;
-    task.doTask();
-    EXPECT_EQ(task.bestScore, 0);
-    EXPECT_TRUE(network->hasEdge(1, 2));
-    EXPECT_TRUE(network->hasEdge(2, 1));
+    EXPECT_FATAL(task.doTask(), "The network contains a loop: (a -> b -> a|b -> a -> b)!");
 }
 
 }  // namespace
