@@ -68,6 +68,7 @@ void imputation(benchmark::State& state) {
 BENCHMARK(imputation)->Args({30, 2000, 200, 1})->Args({30, 2000, 200, 8})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(imputation)->Args({50, 10000, 1000, 1})->Args({50, 10000, 1000, 8})->Unit(benchmark::kMillisecond)->Iterations(1);
 // Growth with the individuals (10% of them imputed) and with the variables.
+BENCHMARK(imputation)->Args({50, 10000, 50, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(imputation)->Args({30, 1000, 100, 1})->Args({30, 4000, 400, 1})->Args({30, 8000, 800, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(imputation)->Args({10, 2000, 200, 1})->Args({20, 2000, 200, 1})->Args({40, 2000, 200, 1})

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "e2e/impute_study.hpp"
@@ -224,6 +225,38 @@ TEST(ImputeTask, LaterTasksSeeTheImputedDataAndRunsRepeat) {
     EXPECT_EQ(countNA(readTable(a.read("out-discrete.dat"))) + countNA(readTable(a.read("out-cts.dat"))), 0u);
     EXPECT_EQ(body(first.out), body(second.out));
     for (const char* f : {"out-discrete.dat", "out-cts.dat", "net.dat"}) EXPECT_EQ(a.read(f), b.read(f)) << f;
+}
+
+TEST(ImputeTask, FitsCanStartFromTheLearntNetwork) {
+    ScratchDir dir;
+    Study::generate(80, 12).write(dir, {{3, "c1"}, {20, "d2"}, {44, "c3"}, {45, "d1"}});
+    std::vector<std::string> args = imputeArgs({"-impute-network-data-use-prev-network"});
+    args.insert(args.begin() + 10, "-search-models");
+    RunResult r = runTarnwick(args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The imputation reports the learnt structure it started every fit from.
+    const std::string out = body(r.out);
+    const size_t learnt = out.find("Network Structure: ", out.find("Search: Greedy"));
+    const std::string structure = out.substr(learnt, out.find('\n', learnt) - learnt);
+    EXPECT_NE(structure.find('|'), std::string::npos) << structure;
+    EXPECT_NE(report(r.out).find(structure + "\n"), std::string::npos);
+    EXPECT_EQ(countNA(readTable(dir.read("out-discrete.dat"))) + countNA(readTable(dir.read("out-cts.dat"))), 0u);
+}
+
+TEST(ImputeTask, ProgressShowsOnTheTerminalOnly) {
+    // script(1) gives the run a terminal for standard error; standard output
+    // goes to a file.
+    ScratchDir dir;
+    Study::generate(60, 11).write(dir, {{3, "c1"}, {20, "d2"}, {44, "c3"}});
+    std::string command;
+    for (const std::string& a : imputeArgs({})) command += " '" + a + "'";
+    const std::string line = "cd '" + dir.path().string() + "' && script -qec \"'" + TARNWICK_BINARY + "'" + command +
+                             " > stdout.txt\" terminal.txt > /dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_NE(dir.read("terminal.txt").find("Imputation pass 1: "), std::string::npos) << dir.read("terminal.txt");
+    EXPECT_EQ(dir.read("stdout.txt").find("Imputation pass"), std::string::npos);
+    EXPECT_EQ(dir.read("tarnwick.log").find("Imputation pass"), std::string::npos);
+    EXPECT_NE(dir.read("stdout.txt").find("Number of individuals imputed: 3\n"), std::string::npos);
 }
 
 TEST(ImputeTask, AFactorIsFilledWithOneOfItsLevels) {
