@@ -198,6 +198,66 @@ TEST(SimulationRun, WhiteAndBlackListsShapeTheNetworkAfterTheDraws) {
         << text;
 }
 
+// A sparse network whose equivalence class holds only itself: the
+// v-structure A -> C <- B fixes every edge's direction, and C -> D follows.
+const std::string kSparseNetwork =
+    "Posteriors:\n===========\n\n"
+    "DISCRETE NODE: A\n  a1: 0.5\n  a2: 0.5\n\n"
+    "DISCRETE NODE: B\n  b1: 0.6\n  b2: 0.4\n\n"
+    "DISCRETE NODE: C\n DISCRETE PARENTS: A:B\n a1:b1:\n  x: 0.9\n  y: 0.1\n a2:b1:\n  x: 0.6\n  y: 0.4\n"
+    " a1:b2:\n  x: 0.4\n  y: 0.6\n a2:b2:\n  x: 0.1\n  y: 0.9\n\n"
+    "DISCRETE NODE: D\n DISCRETE PARENTS: C\n x:\n  u: 0.8\n  v: 0.2\n y:\n  u: 0.2\n  v: 0.8\n\n";
+
+TEST(SimulationRun, ASearchOnSimulatedDataFindsTheNetworkTheyCameFrom) {
+    ScratchDir dir;
+    dir.write("sparse.dat", kSparseNetwork);
+    // The search starts from a network without edges over the simulated variables.
+    RunResult r = run(dir, {"-simulate-network-data", "-simulate-network-data-parameter-file", "sparse.dat",
+                            "-simulate-network-data-no-sims", "20000", "-input-network", "-input-network-empty",
+                            "-input-network-name", "learnt", "-search-models", "-search-models-random-restarts", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(report(r.out, "learnt").find("Network Structure: [A][B][C][D]\nTotal data at each node: 20000\n"),
+              std::string::npos);
+    EXPECT_NE(report(r.out, "Task-3").find("Network Structure: [A][B][C|A:B][D|C]\n"), std::string::npos)
+        << report(r.out, "Task-3");
+}
+
+TEST(SimulationRun, SnpIntegersWrittenAsAPlinkFilesetReadBackTheSame) {
+    // S, a continuous SNP of mean 1 and variance 0.5, as whole numbers of
+    // alleles; T, a discrete SNP.
+    ScratchDir dir;
+    dir.write("snps.dat", "Posteriors:\n===========\n\nDISCRETE SNP NODE: T\n  0: 0.3\n  1: 0.4\n  2: 0.3\n\n"
+                          "CONTINUOUS SNP NODE: S\n  Intercept: 1\n  Coefficients: \n  Mean: 1\n  Variance: 0.5\n\n");
+    RunResult r = run(dir, {"-simulate-network-data", "-simulate-network-data-parameter-file", "snps.dat",
+                            "-simulate-network-data-no-sims", "300", "-simulate-network-data-snp-integers",
+                            "-output-network", "-output-network-node-data-file-prefix", "text", "-output-network",
+                            "-output-network-node-data-file-prefix", "plink", "-output-network-node-data-bed-file"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> s = lines(dir.read("text-SNPs-cts.dat"));
+    ASSERT_EQ(s.size(), 301u);
+    EXPECT_EQ(std::set<std::string>(s.begin() + 1, s.end()), (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(dir.read("plink.bim"), "1 S 0 10 1 2\n1 T 0 10 1 2\n");
+
+    RunResult back = run(dir, {"-input-data", "-input-data-file", "plink.bed", "-input-data-cts-snp", "-output-network",
+                               "-output-network-node-data-file-prefix", "again"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const std::vector<std::string> again = lines(dir.read("again-SNPs-cts.dat"));
+    ASSERT_EQ(again.size(), 301u);
+    const std::vector<std::string> t = lines(dir.read("text-SNPs-discrete.dat"));
+    for (size_t i = 1; i <= 300; ++i) {
+        // "<family> <individual> S T", the two identifiers from the .fam file.
+        const std::vector<std::string> fields = [&] {
+            std::vector<std::string> f;
+            std::istringstream in(again[i]);
+            for (std::string w; in >> w;) f.push_back(w);
+            return f;
+        }();
+        ASSERT_EQ(fields.size(), 4u) << again[i];
+        EXPECT_EQ(fields[2], s[i]) << "individual " << i;
+        EXPECT_EQ(fields[3], t[i]) << "individual " << i;
+    }
+}
+
 TEST(SimulationRun, ProblemsStopTheRunWithTheirMessages) {
     struct Case { const char* what; std::vector<std::string> options; const char* message; };
     const std::string loop = "DISCRETE NODE: A\n DISCRETE PARENTS: B\n x:\n  a: 0.5\n  b: 0.5\n y:\n  a: 0.5\n  b: 0.5\n\n"
