@@ -86,6 +86,7 @@ void ImputeNetworkDataTask::runPass(int pass, bool relaxed, bool clearMissing) {
     search_->randomRestarts = randomRestarts;
     search_->jitterRestarts = jitterRestarts;
     search_->rescoreAtEnd = true;
+    search_->checkIncludedIndividuals = false;   // the copy's rows past the sample are padding
     mapNodeIds();
     donors_ = std::make_unique<DonorSearch>(*network, *trainingNetwork, ids_);
     if (usePreviousNetwork) structure_ = network->getStructureString(0);

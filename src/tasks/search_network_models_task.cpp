@@ -27,7 +27,8 @@ void SearchNetworkModelsTask::doTask() {
     searcher = std::make_unique<GreedySearch>();
     AllNodeData& store = context->allNodeData();
     store.checkDataSizes();
-    requireIncludedIndividuals(*network, *context->keepExcludedIndividuals(network->buildExcludedIndividuals()));
+    const BitVector* excluded = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    if (checkIncludedIndividuals) requireIncludedIndividuals(*network, *excluded);
     requireNoLoop(*network);
     if (!searchPathFileName.empty()) searcher->openSearchPathFile(searchPathFileName);
 

@@ -41,6 +41,11 @@ public:
     double maxJitterEdgeNodeRatio = 1.0;
     unsigned minJitterEdges = 0, maxJitterEdges = 0;
     bool rescoreAtEnd = false;
+    // Stop when fewer than two individuals are left after the exclusions,
+    // warn when over half are excluded. Analyses that search a copy whose
+    // rows past their sample are padding switch it off: those rows are not
+    // individuals the user lost.
+    bool checkIncludedIndividuals = true;
 
 private:
     void runRestarts();

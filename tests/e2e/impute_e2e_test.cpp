@@ -201,6 +201,25 @@ TEST(ImputeTask, TrainingSwitchesToRandomFillsBelowFortyIndividualsWithMissingDa
     EXPECT_EQ(trainingLine(40, {"-impute-network-data-random-training"}), random);
 }
 
+TEST(ImputeTask, TrainingOnFewCompleteIndividualsRunsQuietly) {
+    // 45 of 60 individuals miss a value, so training takes the 15 complete
+    // ones: the fits' samples fill a quarter of the copy's rows, the rest
+    // being padding, which is no exclusion to warn about. With nobody
+    // complete the fits have no data and donors are drawn at random.
+    const Study study = Study::generate(60, 13);
+    for (size_t incomplete : {45u, 60u}) {
+        ScratchDir dir;
+        std::set<Cell> missing;
+        for (size_t i = 1; i <= incomplete; ++i) missing.insert({i, Study::kCts[i % 3]});
+        study.write(dir, missing);
+        RunResult r = runTarnwick(imputeArgs({}), dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
+        EXPECT_NE(report(r.out).find("Training data: individuals with complete data\n"), std::string::npos);
+        EXPECT_EQ(countNA(readTable(dir.read("out-cts.dat"))), 0u);
+    }
+}
+
 TEST(ImputeTask, LaterTasksSeeTheImputedDataAndRunsRepeat) {
     const Study study = Study::generate(80, 7);
     std::set<Cell> missing;
