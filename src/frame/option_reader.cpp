@@ -60,6 +60,16 @@ double OptionReader::nextDoubleValue() {
     return v;
 }
 
+bool OptionReader::hasPlainValueAhead() const {
+    const std::string* next = nullptr;
+    if (inParameterFile_) {
+        if (tokenPosition_ < tokens_.size()) next = &tokens_[tokenPosition_];
+    } else if (position_ + 1 < arguments_.size()) {
+        next = &arguments_[position_ + 1];
+    }
+    return next && !next->empty() && (*next)[0] != '-';
+}
+
 std::string OptionReader::nextStringValue() { return nextValue(false); }
 
 bool OptionReader::openParameterFile(const std::string& fileName) {

@@ -33,6 +33,9 @@ public:
     // A finite number.
     double nextDoubleValue();
     std::string nextStringValue();
+    // True when the source holds a further token that does not begin with
+    // '-', for options that take a list of values up to the next option.
+    bool hasPlainValueAhead() const;
 
     // Stops the run: the value of the option being read is not what it
     // should be ("is not a whole number", ...).

@@ -17,8 +17,22 @@ unsigned threadsOption();
 void setThreadsOption(unsigned n);
 
 // The number of threads to run: the option's value, or for 0 the number of
-// cores available (at least 1).
+// cores available (at least 1); never more than the calling thread's limit.
 unsigned threadCount();
+
+// While one exists, threadCount() on this thread is at most `limit`: work
+// that already runs on one of several threads keeps what it calls from
+// starting threads of its own.
+class ThreadLimit {
+public:
+    explicit ThreadLimit(unsigned limit);
+    ~ThreadLimit();
+    ThreadLimit(const ThreadLimit&) = delete;
+    ThreadLimit& operator=(const ThreadLimit&) = delete;
+
+private:
+    unsigned previous_;
+};
 
 // The value of "-threads <text>": a whole decimal number from 0 to 4096,
 // nothing else; empty for any other text.

@@ -127,6 +127,10 @@ const std::vector<UsageSection>& usageSections() {
              {"-average-networks-likelihood-file scores.dat", "output the score of each bootstrap network to file scores.dat"},
              {"-average-networks-use-score-method", "weight every possible network by its score instead of bootstrapping"},
              {"-average-networks-use-weight-method", "count each bootstrap edge by its chi-square significance"},
+             {"-average-networks-job i t", "run only the share of job i of t jobs of the bootstraps, into the job file"},
+             {"-average-networks-job-file job.dat", "output the bootstrap results of the job to file job.dat"},
+             {"-average-networks-merge-files j1.dat j2.dat ...",
+              "read the bootstrap results of every job from the job files instead of bootstrapping"},
          }},
         {"Impute Network Data Options\n",
          {

@@ -1,5 +1,6 @@
 #include "tasks/task_catalogue.hpp"
 
+#include "tasks/average_networks_task.hpp"
 #include "tasks/calculate_markov_blanket_task.hpp"
 #include "tasks/calculate_network_score_task.hpp"
 #include "tasks/calculate_posterior_task.hpp"
@@ -29,6 +30,7 @@ void registerAllTasks(OptionRegistry& registry) {
     CalculateRecallPrecisionTask::registerOptions(registry);
     ImputeNetworkDataTask::registerOptions(registry);
     SimulateNetworkDataTask::registerOptions(registry);
+    AverageNetworksTask::registerOptions(registry);
 }
 
 }  // namespace tarnwick
