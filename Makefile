@@ -45,11 +45,14 @@ bench: deps
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
 	@for b in $(BENCH_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
-# Builds the libFuzzer targets with clang and runs each for a minute.
+# Builds the libFuzzer targets with clang (the library instrumented too) and
+# runs each for a minute, keeping its corpus in $(FUZZ_DIR)/corpus/<target>.
+# Their own output is closed (-close_fd_mask=3); findings are still reported.
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TESTS=OFF -DTARNWICK_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
-	@for f in $(FUZZ_DIR)/fuzz/*_fuzz; do echo "== $$f"; $$f -max_total_time=60 -print_final_stats=1 || exit 1; done
+	@for f in $(FUZZ_DIR)/fuzz/*_fuzz; do n=$$(basename $$f); c=$(abspath $(FUZZ_DIR))/corpus/$$n; mkdir -p $$c; \
+	  echo "== $$f"; $$f $$c -max_total_time=60 -print_final_stats=1 -close_fd_mask=3 || exit 1; done
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(BENCH_DIR) $(FUZZ_DIR)

@@ -317,9 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nEdge a --> b is in the whitelist AND the blacklist!\n\n", true, kHeading},
         FailureCase{"UnknownNameInWhiteList",
                     {"-input-network-file", "net.dat", "-input-network-whitelist-file", "unknown.dat"},
-                    "\nAttempt to find node data number of node data \"zz\", but no such data exists!\nHave you set too "
-                    "many ID columns or forgot to insert an ID column?\nCheck that you have set the correct input format "
-                    "for the network.\n\n\n",
+                    "\nThe node zz on line 1 of whitelist file unknown.dat is not a loaded variable!\n\n",
                     true, kHeading},
 
         // Network files.

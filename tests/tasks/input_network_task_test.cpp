@@ -22,15 +22,17 @@ TEST(ListLines, NamesSplitAtTheFirstWhiteSpace) {
     struct Case {
         std::string line;
         std::string first, second;
+        bool node;
     };
+    // A line of two equal names is an edge from a node to itself, not a node.
     const Case cases[] = {
-        {"a", "a", "a"},
-        {"a b", "a", "b"},
-        {"a  b", "a", " b"},
-        {" \t a\tb c \r", "a", "b c"},
-        {"a\vb", "a", "b"},
-        {"x|discrete|4\r", "x|discrete|4", "x|discrete|4"},
-        {"a a", "a", "a"},
+        {"a", "a", "a", true},
+        {"a b", "a", "b", false},
+        {"a  b", "a", " b", false},
+        {" \t a\tb c \r", "a", "b c", false},
+        {"a\vb", "a", "b", false},
+        {"x|discrete|4\r", "x|discrete|4", "x|discrete|4", true},
+        {"a a", "a", "a", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -38,7 +40,7 @@ TEST(ListLines, NamesSplitAtTheFirstWhiteSpace) {
         ASSERT_TRUE(splitListLine(c.line, line));
         EXPECT_EQ(line.first, c.first);
         EXPECT_EQ(line.second, c.second);
-        EXPECT_EQ(line.isNode(), c.first == c.second);
+        EXPECT_EQ(line.isNode(), c.node);
     }
     ListLine line;
     EXPECT_FALSE(splitListLine("", line));
@@ -217,11 +219,30 @@ TEST(InputNetwork, ConstraintListNamesMustBeVariables) {
     NetworkRun r;
     r.task.networkFile = r.dir.write("net.dat", "a\n");
     r.task.whitelistFile = r.dir.write("white.dat", "a zz\n");
-    EXPECT_FATAL(r.run(), "Attempt to find node data number of node data \"zz\"");
+    EXPECT_FATAL(r.run(), "The node zz on line 1 of whitelist file .*white.dat is not a loaded variable!");
     NetworkRun s;
     s.task.networkFile = s.dir.write("net.dat", "a\n");
     s.task.blacklistFile = s.dir.write("black.dat", "q\n");
     EXPECT_FATAL(s.run(), "Attempt to find node data number of node data \"q\"");
+}
+
+// An edge from a node to itself, and a whitelist holding both directions of
+// an edge, are loops: refused naming the lines.
+TEST(InputNetwork, SelfLoopsAndTwoWayWhitelistsAreRefused) {
+    quietProcess();
+    NetworkRun selfLoop;
+    selfLoop.task.networkFile = selfLoop.dir.write("net.dat", "a\nb\na a\n");
+    EXPECT_FATAL(selfLoop.run(),
+                 "The edge a --> a on line 3 of network file .*net.dat goes from a node to itself, which is a loop!");
+    NetworkRun twoWay;
+    twoWay.task.networkFile = twoWay.dir.write("net.dat", "a\nb\n");
+    twoWay.task.whitelistFile = twoWay.dir.write("white.dat", "a b\n\nb a\n");
+    EXPECT_FATAL(twoWay.run(), "The edge a --> b on line 1 and the edge b --> a on line 3 of whitelist file "
+                               ".*white.dat whitelist both directions, which is a loop!");
+    NetworkRun whiteSelf;
+    whiteSelf.task.networkFile = whiteSelf.dir.write("net.dat", "a\nb\n");
+    whiteSelf.task.whitelistFile = whiteSelf.dir.write("white.dat", "b b\n");
+    EXPECT_FATAL(whiteSelf.run(), "The edge b --> b on line 1 of whitelist file .*white.dat goes from a node to itself");
 }
 
 TEST(InputNetwork, UnknownDataInputInEdgeTypes) {

@@ -19,7 +19,8 @@ enum class ListFileRole : int { network = 1, whitelist = 2, blacklist = 3 };
 struct ListLine {
     std::string_view first;
     std::string_view second;
-    bool isNode() const { return first == second; }
+    bool oneWord = false;
+    bool isNode() const { return oneWord; }
 };
 
 // Strips the line's leading and trailing white space and splits it; false
