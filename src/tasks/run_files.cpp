@@ -54,7 +54,9 @@ const std::map<std::string, FileOption>& fileOptions() {
         {"-search-models-file", {true, {}}},
         {"-average-networks-file", {true, {}}},
         {"-average-networks-likelihood-file", {true, {}}},
-        {"-average-networks-igraph-file-prefix", {true, kIgraphOutputs}},
+        {"-average-networks-igraph-file-prefix", {true, {".R"}}},
+        {"-average-networks-job-file", {true, {}}},
+        {"-average-networks-merge-files", {false, {}}},
         {"-output-priors-file", {true, {}}},
         {"-output-posteriors-file", {true, {}}},
         {"-impute-estimate-recall-precision-output-sim-data-file", {true, {}}},
@@ -81,8 +83,11 @@ void RunFiles::recordOption(const std::string& option, const std::vector<std::st
     const FileOption& kind = it->second;
     const std::string& value = values.front();
     if (kind.endings.empty()) {
-        if (kind.output) addOutput(option, value, order);
-        else addInput(option, value, order);
+        // Every value is a file (a list option names several).
+        for (const std::string& file : values) {
+            if (kind.output) addOutput(option, file, order);
+            else addInput(option, file, order);
+        }
         return;
     }
     for (const char* ending : kind.endings) {

@@ -251,6 +251,13 @@ TEST(AverageNetworks, BadInput) {
         EXPECT_EQ(r.status, 1) << c.options[0];
         EXPECT_EQ(r.err, c.err) << c.options[0];
     }
+    // A job file to merge is an input: an output of the run may not overwrite it.
+    dir.write("ave.dat", "x\n");
+    RunResult clash = runTarnwick(with(load, {"-average-networks", "-average-networks-file", "ave.dat",
+                                              "-average-networks-merge-files", "other.job", "ave.dat"}),
+                                  dir);
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.err.find("would destroy the input"), std::string::npos) << clash.err;
     // A family file: a sample holds one individual per family; here every
     // individual is a family of its own, so the run is an ordinary one.
     std::string fam;

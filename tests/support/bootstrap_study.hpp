@@ -50,3 +50,44 @@ struct BootstrapStudy {
 };
 
 }  // namespace tarnwick::testing
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick::testing {
+
+// Runs a shipped script of examples/cluster/ that splits the average of
+// avg.par's bootstraps into 4 jobs and merges them, and checks that the
+// merge wrote the files, report and log of a single run, byte for byte.
+inline void expectSplitAverageMatchesSingleRun(const std::string& script) {
+    const std::string scripts = std::string(TARNWICK_TEST_DATA) + "/../../examples/cluster/";
+    ScratchDir dir;
+    BootstrapStudy::write(dir, 150);
+    dir.write("avg.par",
+              "-log avg.log\n"
+              "-input-data -input-data-name disc -input-data-file discrete.dat -input-data-discrete\n"
+              "-input-data -input-data-name cont -input-data-file cts.dat -input-data-cts\n"
+              "-input-data-cts-missing-value -9\n"
+              "-average-networks -average-networks-bootstraps 10 -average-networks-jitter-restarts 1\n"
+              "-average-networks-file ave.dat -average-networks-likelihood-file lik.dat\n"
+              "-average-networks-igraph-file-prefix plot\n");
+    RunResult single = runTarnwick({"-seed", "1", "avg.par"}, dir);
+    ASSERT_EQ(single.status, 0) << single.err;
+    const std::string ave = dir.read("ave.dat"), lik = dir.read("lik.dat"), code = dir.read("plot.R");
+    const std::string log = dir.read("avg.log");
+    for (const char* f : {"ave.dat", "lik.dat", "plot.R", "avg.log"}) dir.write(f, "");
+
+    const std::string command = "cd '" + dir.path().string() + "' && TARNWICK='" + TARNWICK_BINARY + "' " + scripts +
+                                script + " avg.par 4 split > merge.out 2> merge.err";
+    ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("merge.err");
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(dir.exists("split." + std::to_string(i) + ".job")) << i;
+    EXPECT_EQ(dir.read("ave.dat"), ave);
+    EXPECT_EQ(dir.read("lik.dat"), lik);
+    EXPECT_EQ(dir.read("plot.R"), code);
+    auto withoutRunTime = [](const std::string& text) { return text.substr(0, text.rfind("\nRun time: ")); };
+    EXPECT_EQ(withoutRunTime(dir.read("avg.log")), withoutRunTime(log));
+    EXPECT_EQ(withoutRunTime(dir.read("merge.out")), withoutRunTime(single.out));
+}
+
+}  // namespace tarnwick::testing
