@@ -26,16 +26,12 @@ void makeSearchNetwork(Network& searchNetwork, Network& network, TaskContext& co
     searchNetwork.suppressZeroVarianceWarning = network.suppressZeroVarianceWarning;
 }
 
+// Node ids are data numbers, which in a worker's mirror of a copy run past
+// the size of the mirror's store, so the nodes are walked, not the numbers.
 void copyEdges(Network& to, const Network& from) {
     to.removeAllEdges();
-    const size_t variables = to.allNodeData->size();
-    size_t handled = 0;
-    for (unsigned k = 1; k <= variables && handled < from.nodes.size(); ++k) {
-        Node* source = from.findNode(k);
-        if (!source) continue;
-        ++handled;
+    for (const auto& [k, source] : from.nodes)
         for (const auto& [p, parent] : source->parents) to.addEdge(p, k);
-    }
 }
 
 void makeRestartNetwork(Network& searchNetwork, const Network& bestNetwork, unsigned minimum, unsigned maximum,
