@@ -2,7 +2,6 @@
 
 #include "analyses/bootstrap_data.hpp"
 #include "analyses/imputation_percentages.hpp"
-#include "analyses/random_fill.hpp"
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
@@ -53,7 +52,7 @@ void ImputeNetworkDataTask::doTask() {
         notImputedAfterPass[2] = notImputedCount;
     }
     if (notImputedCount > 0) {
-        fillMissingAtRandom(*network);
+        for (auto& [id, node] : network->nodes) node->imputeMissingRandomly();
         excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
     }
     missingValueCount = firstPassMissing;
@@ -155,38 +154,20 @@ void ImputeNetworkDataTask::mapNodeIds() {
         ids_.toNetwork[copyId] = id;
     }
     // The variables a training sample is written into: discrete, then
-    // continuous, each in node order, then the factors whole.
+    // continuous, each in node order.
     discretePairs_.clear();
     ctsPairs_.clear();
-    factors_.clear();
-    auto copyOf = [&](const Node& node) { return trainingNetwork->getNode(ids_.toCopy[node.nodeId]); };
     for (const auto& [id, node] : network->discreteNodes)
-        discretePairs_.emplace_back(node->getDiscreteData(), copyOf(*node)->getDiscreteData());
-    for (const auto& [id, node] : network->continuousNodes) {
-        if (node->isFactorLevel()) continue;
-        if (!node->isFactor()) {
-            ctsPairs_.emplace_back(node->getCtsData(), copyOf(*node)->getCtsData());
-            continue;
-        }
-        TrainingFactor& factor = factors_.emplace_back();
-        factor.source.push_back(node->getCtsData());
-        factor.copy.push_back(copyOf(*node)->getCtsData());
-        for (unsigned level : store.factorGroup(id))
-            if (Node* levelNode = network->findNode(level)) {
-                factor.source.push_back(levelNode->getCtsData());
-                factor.copy.push_back(copyOf(*levelNode)->getCtsData());
-            }
-        const CtsData& main = *factor.source.front();
-        for (size_t i = 0; i < main.values.size(); ++i)
-            if (!main.missing[i]) factor.observed.push_back(static_cast<uint32_t>(i));
-    }
+        discretePairs_.emplace_back(node->getDiscreteData(), trainingNetwork->getNode(ids_.toCopy[id])->getDiscreteData());
+    for (const auto& [id, node] : network->continuousNodes)
+        ctsPairs_.emplace_back(node->getCtsData(), trainingNetwork->getNode(ids_.toCopy[id])->getCtsData());
 }
 
 void ImputeNetworkDataTask::fitNetwork(bool drawSample) {
     if (drawSample) {
         const std::vector<uint32_t>& eligible = bootstrap_->eligibleIndividuals;
         const size_t count = static_cast<size_t>(0.9 * static_cast<double>(eligible.size()) + 0.5);
-        writeTrainingSample(eligible, sampleDraw_.draw(eligible.size(), count), discretePairs_, ctsPairs_, factors_);
+        writeTrainingSample(eligible, sampleDraw_.draw(eligible.size(), count), discretePairs_, ctsPairs_);
         trainingNetwork->clearNodeCaches();
     }
     trainingNetwork->removeAllEdges();

@@ -5,6 +5,7 @@
 #include "tasks/calculate_network_score_task.hpp"
 #include "tasks/calculate_posterior_task.hpp"
 #include "tasks/calculate_recall_precision_task.hpp"
+#include "tasks/impute_estimate_recall_precision_task.hpp"
 #include "tasks/impute_network_data_task.hpp"
 #include "tasks/input_data_task.hpp"
 #include "tasks/input_network_task.hpp"
@@ -28,6 +29,7 @@ void registerAllTasks(OptionRegistry& registry) {
     OutputPriorsTask::registerOptions(registry);
     OutputPosteriorsTask::registerOptions(registry);
     CalculateRecallPrecisionTask::registerOptions(registry);
+    ImputeEstimateRecallPrecisionTask::registerOptions(registry);
     ImputeNetworkDataTask::registerOptions(registry);
     SimulateNetworkDataTask::registerOptions(registry);
     AverageNetworksTask::registerOptions(registry);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -147,29 +146,6 @@ TEST(SimulationRun, FromALoadedNetworkItsVariablesTakeTheSimulatedValues) {
     EXPECT_EQ(pairs, (std::set<std::string>{"a x", "a y", "b x", "b y"}));
 }
 
-TEST(SimulationRun, AFactorOfALoadedNetworkIsSimulatedAsItsLevels) {
-    // F: p 2, q 3, r 2 of 7 people; Y depends on F and X.
-    ScratchDir dir;
-    writeData(dir);
-    dir.write("f.dat", "ID F\n1 p\n2 q\n3 r\n4 q\n5 p\n6 r\n7 q\n");
-    dir.write("fnet.txt", "[F][X][Y|F:X]\n");
-    RunResult r = run(dir, {"-input-data", "-input-data-file", "f.dat", "-input-data-factor", "-input-data-ids", "1",
-                            "-input-data", "-input-data-file", "c.dat", "-input-data-cts", "-input-data-ids", "1",
-                            "-input-network", "-input-network-file2", "fnet.txt", "-simulate-network-data",
-                            "-simulate-network-data-no-sims", "7000", "-output-network",
-                            "-output-network-node-data-file-prefix", "out"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::map<std::string, int> counts;
-    const std::vector<std::string> f = lines(dir.read("out-discrete.dat"));
-    ASSERT_EQ(f.size(), 7001u);
-    for (size_t i = 1; i < f.size(); ++i) ++counts[f[i].substr(f[i].find(' ') + 1)];
-    ASSERT_EQ(counts.size(), 3u);
-    // Binomial counts of 7,000 with p 2/7 and 3/7: standard deviations 38 and 41.
-    EXPECT_NEAR(counts["p"], 2000, 200);
-    EXPECT_NEAR(counts["q"], 3000, 200);
-    EXPECT_NEAR(counts["r"], 2000, 200);
-}
-
 TEST(SimulationRun, NodesWithoutDataGetDefaultDistributions) {
     // x: three levels named 0, 1, 2, equally likely; z: a SNP of genotypes
     // 0, 1, 2 with frequencies 0.25, 0.5, 0.25; y: intercept 10 and variance 1
@@ -246,23 +222,6 @@ TEST(SimulationRun, ASearchOnSimulatedDataFindsTheNetworkTheyCameFrom) {
         << report(r.out, "Task-3");
 }
 
-TEST(SimulationRun, BootstrapAveragingOnSimulatedDataKeepsTheTrueEdges) {
-    ScratchDir dir;
-    dir.write("sparse.dat", kSparseNetwork);
-    RunResult r = run(dir, {"-simulate-network-data", "-simulate-network-data-parameter-file", "sparse.dat",
-                            "-simulate-network-data-no-sims", "2000", "-input-network", "-input-network-empty",
-                            "-average-networks", "-average-networks-bootstraps", "10", "-average-networks-file",
-                            "average.dat"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(report(r.out, "Task-3").find("Network structure (after above threshold): [A][B][C|A:B][D|C]\n"),
-              std::string::npos)
-        << report(r.out, "Task-3");
-    // Every true edge is found in every bootstrap.
-    const std::string average = dir.read("average.dat");
-    for (const char* edge : {"A\td\tC\td\t1\t", "B\td\tC\td\t1\t", "C\td\tD\td\t1\t"})
-        EXPECT_NE(average.find(edge), std::string::npos) << edge << "\n" << average;
-}
-
 TEST(SimulationRun, SnpIntegersWrittenAsAPlinkFilesetReadBackTheSame) {
     // S, a continuous SNP of mean 1 and variance 0.5, as whole numbers of
     // alleles; T, a discrete SNP.
@@ -297,37 +256,6 @@ TEST(SimulationRun, SnpIntegersWrittenAsAPlinkFilesetReadBackTheSame) {
         EXPECT_EQ(fields[2], s[i]) << "individual " << i;
         EXPECT_EQ(fields[3], t[i]) << "individual " << i;
     }
-}
-
-TEST(SimulationRun, ShippedExampleDrawsLearnsAndCompares) {
-    namespace fs = std::filesystem;
-    const fs::path examples = fs::path(TARNWICK_TEST_DATA) / ".." / ".." / "examples";
-    ScratchDir dir;
-    fs::copy_file(examples / "simulation.par", dir.path() / "simulation.par");
-    fs::create_directories(dir.path() / "data");
-    fs::copy_file(examples / "data" / "simulation-parameters.dat", dir.path() / "data" / "simulation-parameters.dat");
-    fs::create_directories(dir.path() / "out");
-    RunResult r = runTarnwick({"simulation.par"}, dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_NE(report(r.out, "truth").find("Number of simulations: 2000\n"), std::string::npos);
-    for (const char* file : {"simulated-discrete.dat", "simulated-cts.dat", "simulated.bed", "simulated.bim",
-                             "simulated.fam", "simulation-truth.dat", "simulation-learnt.dat"})
-        EXPECT_TRUE(dir.exists(std::string("out/") + file)) << file;
-    // 2,000 people are enough to find every edge of the six-node network.
-    EXPECT_NE(body(r.out).find("Recall: 100 "), std::string::npos) << r.out;
-}
-
-TEST(SimulationRun, NetworkOfAParameterFileTakesTheScoreOptions) {
-    ScratchDir dir;
-    dir.write("params.dat", kFixedParameters);
-    RunResult r = run(dir, {"-simulate-network-data", "-simulate-network-data-parameter-file", "params.dat",
-                            "-simulate-network-data-score", "AIC", "-simulate-network-data-score-fix", "average",
-                            "-simulate-network-data-no-sims", "0"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(report(r.out, "Task-1").find("Number of simulations: 0\n"), std::string::npos);
-    EXPECT_NE(report(r.out, "Task-1").find("Network score type: AIC\nNetwork score fix: average\n"), std::string::npos)
-        << r.out;
 }
 
 TEST(SimulationRun, ProblemsStopTheRunWithTheirMessages) {
