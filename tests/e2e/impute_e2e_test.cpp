@@ -233,7 +233,7 @@ TEST(ImputeTask, LaterTasksSeeTheImputedDataAndRunsRepeat) {
         EXPECT_EQ(r.status, 0) << r.err;
         return r;
     };
-    ScratchDir a, b;
+    ScratchDir a, b, c;
     RunResult first = run(a), second = run(b);
     const std::string rep = report(first.out);
     EXPECT_NE(rep.find("Minimum percentage of non-missing edges (or singleton nodes) required to impute individual: "
@@ -244,6 +244,15 @@ TEST(ImputeTask, LaterTasksSeeTheImputedDataAndRunsRepeat) {
     EXPECT_EQ(countNA(readTable(a.read("out-discrete.dat"))) + countNA(readTable(a.read("out-cts.dat"))), 0u);
     EXPECT_EQ(body(first.out), body(second.out));
     for (const char* f : {"out-discrete.dat", "out-cts.dat", "net.dat"}) EXPECT_EQ(a.read(f), b.read(f)) << f;
+    // The searches may score their moves on several threads: the same files.
+    study.write(c, missing);
+    std::vector<std::string> threaded =
+        imputeArgs({"-impute-network-data-random-restarts", "1", "-impute-network-data-jitter-restarts", "1",
+                    "-impute-network-data-min-non-missing-edges", "20", "-search-models"});
+    threaded.insert(threaded.begin(), {"-threads", "3"});
+    RunResult third = runTarnwick(threaded, c);
+    ASSERT_EQ(third.status, 0) << third.err;
+    for (const char* f : {"out-discrete.dat", "out-cts.dat", "net.dat"}) EXPECT_EQ(a.read(f), c.read(f)) << f;
 }
 
 TEST(ImputeTask, FitsCanStartFromTheLearntNetwork) {
