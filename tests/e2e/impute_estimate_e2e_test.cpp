@@ -151,6 +151,29 @@ TEST(ImputeEstimateRun, SkippingImputationLeavesItsRowsOutAndOneIterationNamesFi
     EXPECT_FALSE(dir.exists("simnet-1.dat"));
 }
 
+TEST(ImputeEstimateRun, RepeatsExactlyWhateverTheThreads) {
+    ScratchDir dir;
+    dir.write("d.dat", pairData());
+    const std::vector<std::string> options = {"-impute-estimate-recall-precision-iterations", "2",
+                                              "-impute-estimate-recall-precision-random-restarts", "1",
+                                              "-impute-estimate-recall-precision-output-sim-data-file", "sim"};
+    std::string first, firstData;
+    for (const char* threads : {"1", "3", "1"}) {
+        std::vector<std::string> withThreads = options;
+        withThreads.insert(withThreads.end(), {"-threads", threads});
+        RunResult r = estimate(dir, withThreads);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string data = dir.read("sim-1-cts.dat") + dir.read("sim-2-cts.dat");
+        if (first.empty()) {
+            first = body(r.out);
+            firstData = data;
+            continue;
+        }
+        EXPECT_EQ(body(r.out), first) << threads;
+        EXPECT_EQ(data, firstData) << threads;
+    }
+}
+
 TEST(ImputeEstimateRun, RefusesANetworkWithAReservedName) {
     for (const std::string name : {"s d dummy", "s d", "i "}) {
         ScratchDir dir;
