@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
+#include "tasks/impute_estimate_recall_precision_task.hpp"
 #include "tasks/input_data_task.hpp"
 #include "tasks/output_network_task.hpp"
 #include "tasks/output_posteriors_task.hpp"
@@ -59,8 +61,6 @@ const std::map<std::string, FileOption>& fileOptions() {
         {"-average-networks-merge-files", {false, {}}},
         {"-output-priors-file", {true, {}}},
         {"-output-posteriors-file", {true, {}}},
-        {"-impute-estimate-recall-precision-output-sim-data-file", {true, {}}},
-        {"-impute-estimate-recall-precision-output-sim-network-file", {true, {}}},
         {"-calculate-recall-precision-file", {true, {}}},
     };
     return table;
@@ -122,6 +122,26 @@ void RunFiles::checkOutputs(const std::vector<const Task*>& tasks) {
                 const std::string stem = bed.substr(0, bed.size() - 4);
                 addInput("-input-data-file", stem + ".bim", order);
                 addInput("-input-data-file", stem + ".fam", order);
+            }
+        } else if (auto* estimate = dynamic_cast<const ImputeEstimateRecallPrecisionTask*>(tasks[k])) {
+            // Its files are named per iteration once there are several. Only
+            // files that exist can be inputs, so only those are listed.
+            auto addExisting = [&](const char* option, const std::string& path) {
+                struct stat st {};
+                if (stat(path.c_str(), &st) == 0) addOutput(option, path, order);
+            };
+            const bool several = estimate->iterations > 1;
+            for (unsigned i = 1; i <= std::max(estimate->iterations, 1u); ++i) {
+                if (!estimate->simulatedNetworkFileName.empty())
+                    addExisting("-impute-estimate-recall-precision-output-sim-network-file",
+                                several ? cat(estimate->simulatedNetworkFileName, "-", i, ".dat")
+                                        : cat(estimate->simulatedNetworkFileName, ".dat"));
+                if (!estimate->simulatedDataFilePrefix.empty()) {
+                    const std::string prefix = several ? cat(estimate->simulatedDataFilePrefix, "-", i)
+                                                       : estimate->simulatedDataFilePrefix;
+                    for (const char* ending : {"-discrete.dat", "-cts.dat", "-SNPs-discrete.dat", "-SNPs-cts.dat"})
+                        addExisting("-impute-estimate-recall-precision-output-sim-data-file", prefix + ending);
+                }
             }
         } else if (auto* output = dynamic_cast<const OutputNetworkTask*>(tasks[k])) {
             if (output->networkFile.empty() && output->igraphPrefix.empty())

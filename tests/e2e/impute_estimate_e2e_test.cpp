@@ -191,6 +191,50 @@ TEST(ImputeEstimateRun, RefusesANetworkWithAReservedName) {
     }
 }
 
+// The files the task writes are refused when they are the run's inputs,
+// under the names it gives them, and only those.
+TEST(ImputeEstimateRun, RefusesToWriteOverAnInput) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string input;     // the data file, named as an output would be
+        std::string message;   // empty: the run goes ahead
+    };
+    const std::string destroy = ": writing it would destroy the input! Choose another name for the output.\n\n";
+    const std::vector<Case> cases = {
+        {{"-impute-estimate-recall-precision-output-sim-network-file", "d"}, "d.dat",
+         "\nThe output file d.dat of option -impute-estimate-recall-precision-output-sim-network-file is the input "
+         "file d.dat of option -input-data-file" + destroy},
+        {{"-impute-estimate-recall-precision-iterations", "2",
+          "-impute-estimate-recall-precision-output-sim-network-file", "d"},
+         "d-2.dat",
+         "\nThe output file d-2.dat of option -impute-estimate-recall-precision-output-sim-network-file is the "
+         "input file d-2.dat of option -input-data-file" + destroy},
+        {{"-impute-estimate-recall-precision-output-sim-data-file", "d"}, "d-cts.dat",
+         "\nThe output file d-cts.dat of option -impute-estimate-recall-precision-output-sim-data-file is the input "
+         "file d-cts.dat of option -input-data-file" + destroy},
+        // With one iteration the file is d.dat, not d-1.dat; and "d" itself is never written.
+        {{"-impute-estimate-recall-precision-output-sim-network-file", "d"}, "d-1.dat", ""},
+        {{"-impute-estimate-recall-precision-output-sim-network-file", "d"}, "d", ""},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        dir.write(c.input, pairData());
+        std::vector<std::string> args = {"-input-data", "-input-data-file", c.input, "-input-data-cts",
+                                         "-impute-estimate-recall-precision",
+                                         "-impute-estimate-recall-precision-skip-imputation"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        RunResult r = runTarnwick(args, dir);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << c.input << ": " << r.err;
+            EXPECT_EQ(dir.read(c.input), pairData()) << c.input;
+        } else {
+            EXPECT_EQ(r.status, 1) << c.input;
+            EXPECT_EQ(r.err, c.message) << c.input;
+            EXPECT_EQ(dir.read(c.input), pairData()) << c.input;
+        }
+    }
+}
+
 TEST(ImputeEstimateRun, RefusesNoIterations) {
     ScratchDir dir;
     dir.write("d.dat", pairData());
