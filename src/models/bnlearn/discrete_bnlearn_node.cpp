@@ -109,8 +109,20 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
     uint32_t* l1 = l0 + tableSize;
     uint32_t* l2 = l1 + tableSize;
     uint32_t* l3 = l2 + tableSize;
+    // Rows of a weighted cache stand for runs of equal individuals.
+    const uint32_t* w = cache.weights.empty() ? nullptr : cache.weights.data();
     auto histogram = [&](auto indexOf) {
         size_t i = 0;
+        if (w) {
+            for (; i + 4 <= n; i += 4) {
+                l0[indexOf(i)] += w[i];
+                l1[indexOf(i + 1)] += w[i + 1];
+                l2[indexOf(i + 2)] += w[i + 2];
+                l3[indexOf(i + 3)] += w[i + 3];
+            }
+            for (; i < n; ++i) l0[indexOf(i)] += w[i];
+            return;
+        }
         for (; i + 4 <= n; i += 4) {
             ++l0[indexOf(i)];
             ++l1[indexOf(i + 1)];

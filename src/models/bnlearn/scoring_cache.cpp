@@ -56,6 +56,64 @@ void centredCrossProducts(const std::vector<const double*>& columns, size_t n, s
         for (size_t b = 0; b < a; ++b) out[a * m + b] = out[b * m + a];
 }
 
+// The discrete columns the cache can hold: one-byte codes over every
+// individual, with the cache's excluded individuals.
+bool cacheableCodes(const Node& node, size_t n, const BitVector* excluded) {
+    const DiscreteData* d = static_cast<const DiscreteNode&>(node).data;
+    return d->values.width() == 1 && d->values.size() == n && node.excludedIndividuals == excluded;
+}
+
+// For a network without continuous nodes: merges each run of included
+// individuals whose codes agree in every cacheable column into its first
+// individual, with the run's length as weight. Left as it is (no weights)
+// when that would save less than an eighth of the rows.
+void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& included, std::vector<uint32_t>& weights) {
+    weights.clear();
+    if (!network.continuousNodes.empty() || included.size() < 2) return;
+    const BitVector* excluded = network.nodes.begin()->second->excludedIndividuals;
+    std::vector<const uint8_t*> columns;
+    for (const auto& [id, node] : network.discreteNodes) {
+        if (!cacheableCodes(*node, n, excluded)) continue;
+        static_cast<const DiscreteNode*>(node)->data->values.visit([&](auto span) {
+            if constexpr (sizeof(span[0]) == 1) columns.push_back(span.data());
+        });
+    }
+    if (columns.empty()) return;
+    size_t runs = 1;
+    for (size_t k = 1; k < included.size(); ++k) {
+        const uint32_t a = included[k - 1], b = included[k];
+        bool same = true;
+        for (const uint8_t* c : columns)
+            if (c[a] != c[b]) {
+                same = false;
+                break;
+            }
+        runs += !same;
+    }
+    if (runs * 8 > included.size() * 7) return;
+    std::vector<uint32_t> kept;
+    kept.reserve(runs);
+    weights.reserve(runs);
+    for (size_t k = 0; k < included.size(); ++k) {
+        bool same = k > 0;
+        if (same) {
+            const uint32_t a = included[k - 1], b = included[k];
+            for (const uint8_t* c : columns)
+                if (c[a] != c[b]) {
+                    same = false;
+                    break;
+                }
+        }
+        if (same) {
+            ++weights.back();
+        } else {
+            kept.push_back(included[k]);
+            weights.push_back(1);
+        }
+    }
+    included.swap(kept);
+}
+
 }  // namespace
 
 std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
@@ -70,6 +128,7 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     included.reserve(n);
     for (size_t i = 0; i < n; ++i)
         if (!excluded[i]) included.push_back(static_cast<uint32_t>(i));
+    mergeEqualRuns(network, n, included, cache->weights);
     const bool compact = included.size() != n;
     cache->individuals = included.size();
 
@@ -83,7 +142,7 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
 
     for (const auto& [id, node] : network.discreteNodes) {
         const DiscreteData* d = static_cast<const DiscreteNode*>(node)->data;
-        if (d->values.width() != 1 || d->values.size() != n || node->excludedIndividuals != cache->excluded) continue;
+        if (!cacheableCodes(*node, n, cache->excluded)) continue;
         std::vector<uint8_t>& column = cache->ownedCodes.emplace_back(included.size());
         uint32_t largest = 0;
         d->values.visit([&](auto span) {

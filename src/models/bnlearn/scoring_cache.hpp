@@ -23,7 +23,15 @@ class Network;
 
 struct ScoringCache {
     const BitVector* excluded = nullptr;
-    size_t individuals = 0;   // included individuals
+    size_t individuals = 0;   // rows of the columns: included individuals, or runs of them (weights)
+
+    // For a network of discrete variables only, consecutive included
+    // individuals with the same codes in every cached column share one row,
+    // which counts as many times as its weight says (a bootstrap sample holds
+    // each drawn individual's copies next to each other). Counts are whole
+    // numbers, so they come out exactly as counting row by row. Empty: every
+    // row weighs 1.
+    std::vector<uint32_t> weights;
 
     // By node id; null when the node is not cached (wide codes, no data).
     std::vector<const uint8_t*> codes;
