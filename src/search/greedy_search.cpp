@@ -35,8 +35,12 @@ double GreedySearch::search(Network& network) {
     network.beginSearch();
     double score = network.calculateSearchScore();
     network.initCandidateMoves();
+    bool start = writeStartLine;
+    writeStartLine = false;
     do {
-        if (searchPathFileOpen && std::isfinite(score)) writePathLine(cat(score, " ", network.getStructureString(0)));
+        if (searchPathFileOpen && (std::isfinite(score) || start))
+            writePathLine(cat(score, " ", network.getStructureString(0)));
+        start = false;
         network.findCandidateMoves();
     } while (network.makeBestMove(score));
     network.endSearch();

@@ -24,6 +24,10 @@ public:
 
     bool networkHadLoop = false;
     bool searchPathFileOpen = false;
+    // The next search writes its start network to the path file even when
+    // its score is not finite (the search task's own start network, so that
+    // the file always starts with it); cleared by that search.
+    bool writeStartLine = false;
 
 protected:
     std::unique_ptr<OutputFile> searchPathFile;

@@ -1,7 +1,5 @@
 #include "tasks/input_network_task.hpp"
 
-#include <cmath>
-
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
@@ -202,11 +200,7 @@ void InputNetworkTask::registerOptions(OptionRegistry& registry) {
     registry.addFlag<T>(type, "-input-network-using-imputed-data", &T::usingImputedData);
     registry.addString<T>(type, "-input-network-whitelist-file", &T::whitelistFile);
     registry.addString<T>(type, "-input-network-blacklist-file", &T::blacklistFile);
-    registry.add<T>(type, "-input-network-imaginary-sample-size", [](T& t, OptionReader& r) {
-        t.imaginarySampleSize = r.nextDoubleValue();
-        if (!(t.imaginarySampleSize > 0) || !std::isfinite(t.imaginarySampleSize))
-            r.badValue(r.valuesTaken().back(), "is not a positive number");
-    });
+    registry.addPositive<T>(type, "-input-network-imaginary-sample-size", &T::imaginarySampleSize);
     registry.addString<T>(type, "-input-network-score", &T::scoreTypeName);
     registry.addString<T>(type, "-input-network-score-fix", &T::scoreFixName);
     registry.add<T>(type, "-input-network-no-parents-node",

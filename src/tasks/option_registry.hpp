@@ -70,6 +70,14 @@ public:
             if (t.*total == 0) r.badValue(r.valuesTaken().back(), "is not a job total (at least 1)");
         });
     }
+    // A positive, finite number (an imaginary sample size).
+    template <class T>
+    void addPositive(size_t type, const std::string& option, double T::*field) {
+        add<T>(type, option, [field](T& t, OptionReader& r) {
+            t.*field = r.nextDoubleValue();
+            if (!(t.*field > 0)) r.badValue(r.valuesTaken().back(), "is not a positive number");
+        });
+    }
     template <class T>
     void addFlag(size_t type, const std::string& option, bool T::*field) {
         add<T>(type, option, [field](T& t, OptionReader&) { t.*field = true; });

@@ -36,6 +36,7 @@ void SearchNetworkModelsTask::doTask() {
     else searchNetwork = std::make_unique<NetworkBNLearn>(&store, network->scoreType, network->scoreFix);
     makeSearchNetwork(*searchNetwork, *network, *context);
 
+    searcher->writeStartLine = true;
     bestScore = searcher->search(*network);
 
     const double n = static_cast<double>(network->nodes.size());
@@ -57,7 +58,8 @@ void SearchNetworkModelsTask::doTask() {
 
 // Jitter restarts first, around the best network so far; each random
 // restart is followed by its own jitter restarts. A restart replaces the
-// best network only with a strictly greater finite score.
+// best network only with a strictly greater finite score, or with any
+// finite score while the best so far is not finite.
 void SearchNetworkModelsTask::runRestarts() {
     unsigned r = randomRestarts, j = jitterRestarts;
     while (r > 0 || j > 0) {
@@ -78,7 +80,7 @@ void SearchNetworkModelsTask::runRestarts() {
             --r;
             j = jitterRestarts;
         }
-        if (std::isfinite(score) && score > bestScore) {
+        if (std::isfinite(score) && (score > bestScore || !std::isfinite(bestScore))) {
             copyEdges(*network, *searchNetwork);
             bestScore = score;
         }

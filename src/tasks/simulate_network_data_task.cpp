@@ -105,7 +105,7 @@ void SimulateNetworkDataTask::registerOptions(OptionRegistry& registry) {
     registry.addFlag<T>(type, "-simulate-network-data-snp-integers", &T::snpIntegers);
     registry.addString<T>(type, "-simulate-network-data-whitelist-file", &T::whitelistFileName);
     registry.addString<T>(type, "-simulate-network-data-blacklist-file", &T::blacklistFileName);
-    registry.addDouble<T>(type, "-simulate-network-data-imaginary-sample-size", &T::imaginarySampleSize);
+    registry.addPositive<T>(type, "-simulate-network-data-imaginary-sample-size", &T::imaginarySampleSize);
     registry.addString<T>(type, "-simulate-network-data-score", &T::scoreTypeName);
     registry.addString<T>(type, "-simulate-network-data-score-fix", &T::scoreFixName);
     // "n variable" and "p variable": the number first, then the name.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "frame/text.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick::testing {
@@ -75,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "from 0 to 4294967295!")},
         BadRunCase{"ZeroImaginarySampleSize", load({"-input-network", "-input-network-imaginary-sample-size", "0"}),
                    fatal("The value \"0\" of option -input-network-imaginary-sample-size is not a positive number!")},
+        BadRunCase{"NegativeSimulationSampleSize",
+                   load({"-simulate-network-data", "-simulate-network-data-imaginary-sample-size", "-2"}),
+                   fatal("The value \"-2\" of option -simulate-network-data-imaginary-sample-size is not a positive "
+                         "number!")},
         BadRunCase{"InfiniteImaginarySampleSize",
                    load({"-input-network", "-input-network-imaginary-sample-size", "inf"}),
                    fatal("The value \"inf\" of option -input-network-imaginary-sample-size is not a number!")},
@@ -255,6 +260,104 @@ TEST(ExcludedIndividuals, FewerThanTwoLeftStopTheRunAndOverHalfWarn) {
     EXPECT_NE(warned.out.find("Warning: 3 of the 5 individuals are excluded for a missing value in one or more of 2 "
                               "of the network's 2 variables, leaving 2 individuals to fit the network!\n"),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// Two discrete variables of three levels (9 joint configurations), two
+// individuals at each, and one continuous variable.
+void writeNineConfigurations(const ScratchDir& dir) {
+    std::string discrete = "ID1 ID2 d1 d2\n", continuous = "ID1 ID2 x\n";
+    int i = 0;
+    for (char a : {'A', 'B', 'C'})
+        for (char b : {'A', 'B', 'C'})
+            for (int r = 0; r < 2; ++r) {
+                ++i;
+                discrete += cat("i", i, " ", i, " ", a, " ", b, "\n");
+                continuous += cat("i", i, " ", i, " ", (i * 13) % 70 / 10.0, "\n");
+            }
+    dir.write("d.dat", discrete);
+    dir.write("x.dat", continuous);
+}
+
+RunResult dealScore(const ScratchDir& dir, const std::string& sampleSize) {
+    return runTarnwick({"-input-data", "-input-data-file", "d.dat", "-input-data-discrete", "-input-data",
+                        "-input-data-file", "x.dat", "-input-data-cts", "-input-network", "-input-network-empty",
+                        "-input-network-type", "deal", "-input-network-imaginary-sample-size", sampleSize,
+                        "-calc-network-score"},
+                       dir);
+}
+
+// The continuous priors need an imaginary sample size above the number of
+// joint configurations: below it the scores are NaN and at it they are not
+// finite (not a finite number made of rounding noise), with one warning
+// naming the size needed.
+TEST(DealSampleSize, TooSmallForTheJointConfigurationsWarnsAndScoresAreNotFinite) {
+    ScratchDir dir;
+    writeNineConfigurations(dir);
+    const std::string warning = "is not larger than the 9 joint configurations of the discrete nodes, so the deal "
+                                "scores of the continuous nodes cannot be finite: set "
+                                "-input-network-imaginary-sample-size above 9!\n";
+    for (const char* size : {"4", "9"}) {
+        SCOPED_TRACE(size);
+        RunResult r = dealScore(dir, size);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("Warning: the imaginary sample size, ") + size + ", " + warning),
+                  std::string::npos);
+        const size_t at = r.out.find("Network score = ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string score = r.out.substr(at + 16, r.out.find('\n', at) - at - 16);
+        EXPECT_TRUE(score.find("nan") != std::string::npos || score.find("inf") != std::string::npos) << score;
+    }
+    RunResult enough = dealScore(dir, "10");
+    EXPECT_EQ(enough.status, 0) << enough.err;
+    EXPECT_EQ(enough.out.find("Warning"), std::string::npos);
+}
+
+// A start network whose score is not finite gives way to any restart with a
+// finite score, and the search path file still starts with it.
+TEST(SearchStart, ANonFiniteStartGivesWayToAFiniteRestart) {
+    ScratchDir dir;
+    // y = 2a exactly: the start network's y | a fits with zero variance.
+    dir.write("d.dat", "ID1 ID2 a b y\ni1 1 0.5 1.2 1\ni2 2 1.5 0.3 3\ni3 3 2.5 2.2 5\ni4 4 0.1 0.9 0.2\n"
+                       "i5 5 0.7 1.7 1.4\ni6 6 1.1 0.4 2.2\n");
+    dir.write("start.txt", "a\nb\ny\na y\n");
+    RunResult r = runTarnwick({"-seed", "3", "-input-data", "-input-data-file", "d.dat", "-input-data-cts",
+                               "-input-network", "-input-network-file", "start.txt", "-search-models",
+                               "-search-models-random-restarts", "3", "-search-models-file", "path.txt"},
+                              dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string path = dir.read("path.txt");
+    EXPECT_EQ(path.substr(0, path.find('\n', path.find('\n') + 1) + 1), "logLike Model\n-nan [a][b][y|a]\n");
+    // The final network is the best finite restart end, not the start.
+    const size_t final = path.find("0 final_loglike\n");
+    ASSERT_NE(final, std::string::npos);
+    const std::string best = path.substr(final + 16);
+    EXPECT_EQ(best.find("nan"), std::string::npos) << best;
+    EXPECT_NE(r.out.find("Network score = " + best.substr(0, best.find(' ')) + "\n"), std::string::npos) << best;
+}
+
+// The zero-variance warning names the variable whose variance is zero,
+// whatever the score fix.
+TEST(ZeroVariance, TheWarningNamesTheConstantVariable) {
+    ScratchDir dir;
+    dir.write("d.dat", "ID1 ID2 a c y\ni1 1 0.5 5 1.2\ni2 2 1.5 5 2.9\ni3 3 2.5 5 0.1\ni4 4 0.1 5 2.2\n"
+                       "i5 5 0.7 5 1.1\n");
+    dir.write("net.txt", "a\nc\ny\nc y\n");
+    for (const char* fix : {"none", "skip", "average"}) {
+        SCOPED_TRACE(fix);
+        RunResult r = runTarnwick({"-input-data", "-input-data-file", "d.dat", "-input-data-cts", "-input-network",
+                                   "-input-network-file", "net.txt", "-input-network-score-fix", fix,
+                                   "-calc-network-score"},
+                                  dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("*** WARNING: variable c has 0 variance"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("*** WARNING: variable y has 0 variance"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

@@ -225,25 +225,40 @@ void CtsDealNode::setUpMasterPrior(NetworkDeal& network) {
     for (auto& [c, record] : masterPriors)
         for (double& mean : record->means) mean /= massScratch_[c - 1];
 
+    // Alongside phi, the size of the terms it sums: a phi that is zero but
+    // for rounding (an imaginary sample size equal to the number of joint
+    // configurations makes every w - 1 zero) is set to exactly zero, so that
+    // the score is not finite rather than a finite number made of noise.
+    const size_t square = variables * variables;
+    phiScaleScratch_.assign(static_cast<size_t>(configurations) * square, 0.0);
     for (unsigned j = 1; j <= J; ++j) {
         const unsigned c = configurationOfJoint_[j - 1];
         const double w = network.jointPriorAt(j) * n;
         const ContinuousJointPrior& joint = *network.getContinuousJointPrior(j);
         CtsMasterPrior& m = recordOf(c);
+        double* scale = &phiScaleScratch_[(c - 1) * square];
         for (size_t a = 0; a < variables; ++a) {
             const size_t pa = static_cast<size_t>(positions_[a]);
             const double deviationA = joint.meanValues[pa] - m.means[a];
             for (size_t b = a; b < variables; ++b) {
                 const size_t pb = static_cast<size_t>(positions_[b]);
                 const double deviationB = joint.meanValues[pb] - m.means[b];
-                m.phi(a, b) += w * (deviationA * deviationB) + (w - 1) * joint.covarianceAt(pa, pb);
+                const double covariance = joint.covarianceAt(pa, pb);
+                m.phi(a, b) += w * (deviationA * deviationB) + (w - 1) * covariance;
+                scale[a * variables + b] += std::abs(w * deviationA * deviationB) + std::abs(w * covariance);
             }
         }
         m.nu += w;
     }
-    for (auto& [c, record] : masterPriors)
+    constexpr double kRounding = 1e-12;
+    for (auto& [c, record] : masterPriors) {
+        const double* scale = &phiScaleScratch_[(c - 1) * square];
+        for (size_t a = 0; a < variables; ++a)
+            for (size_t b = a; b < variables; ++b)
+                if (std::abs(record->phi(a, b)) <= kRounding * scale[a * variables + b]) record->phi(a, b) = 0;
         for (size_t a = 0; a < variables; ++a)
             for (size_t b = 0; b < a; ++b) record->phi(a, b) = record->phi(b, a);
+    }
 }
 
 // ---- local parameter prior ----

@@ -170,6 +170,7 @@ private:
     std::vector<std::pair<int, uint32_t>> digits_;   // (discrete position, radix) of the discrete parents
     std::vector<unsigned> configurationOfJoint_;
     std::vector<double> massScratch_;
+    std::vector<double> phiScaleScratch_;   // by configuration, then a, b: the size of phi's terms
     std::vector<int> coefficientPositions_;
     std::vector<double> coefficientValues_;
     Matrix a_, b_, c_;

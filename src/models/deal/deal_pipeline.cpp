@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
+#include <utility>
 
 #include "frame/fatal_error.hpp"
+#include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "models/deal/cts_deal_node.hpp"
 #include "models/deal/deal_containers.hpp"
 #include "models/deal/discrete_deal_node.hpp"
@@ -37,6 +41,19 @@ void NetworkDeal::fitAllNodes() {
     }
 }
 
+// The priors of continuous nodes need an imaginary sample size above the
+// number of joint configurations of the discrete nodes (each configuration
+// gets a share of it, less one); below it every score is NaN, at it not
+// finite. Said once per sample size and count in a run.
+void NetworkDeal::warnOfSmallSampleSize() const {
+    if (ctsDealNodes.empty() || imaginarySampleSize > jointCount_) return;
+    static std::set<std::pair<double, unsigned>> warned;
+    if (!warned.insert({imaginarySampleSize, jointCount_}).second) return;
+    print(cat("Warning: the imaginary sample size, ", imaginarySampleSize, ", is not larger than the ", jointCount_,
+              " joint configurations of the discrete nodes, so the deal scores of the continuous nodes cannot be "
+              "finite: set -input-network-imaginary-sample-size above ", jointCount_, "!\n"));
+}
+
 // Uniform over the joint configurations: each gets the product of the
 // nodes' uniform level probabilities. The tables depend only on which
 // discrete nodes there are and their numbers of levels, so they are rebuilt
@@ -58,6 +75,7 @@ void NetworkDeal::buildDiscreteJointPrior() {
             fatalError("The discrete nodes of the deal network have too many joint configurations!");
     }
     jointCount_ = static_cast<unsigned>(count);
+    warnOfSmallSampleSize();
 
     // Levels of every joint configuration: an odometer with the lowest id fastest.
     jointLevels_.assign(static_cast<size_t>(jointCount_) * width, 1);

@@ -113,6 +113,7 @@ public:
     std::vector<CtsDealNode*> ctsDealNodes;
 
 private:
+    void warnOfSmallSampleSize() const;
     enum NodeKind : int { kOtherNode = 0, kDiscreteDealNode = 1, kCtsDealNode = 2 };
     // Refreshes the node lists and the joint layout from the node maps.
     void collectDealNodes();
