@@ -159,6 +159,12 @@ private:
             fatalError(cat("Please use PLINK to update the .bed file.\nThe binary pedigree file ", fileName_,
                            " is in individual-major mode."));
         }
+        if (header[2] != 1) {
+            close();
+            fatalError(cat("The binary pedigree file ", fileName_, " has the mode byte ", static_cast<unsigned>(header[2]),
+                           ", which is neither 1 (SNP-major) nor 0 (individual-major)!\nPlease use PLINK to update "
+                           "the .bed file."));
+        }
     }
 
     // A regular file is measured before anything is read: one that is too

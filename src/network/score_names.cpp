@@ -13,7 +13,7 @@ unsigned parseScoreType(const std::string& word) {
     if (word == "cost") return kCost;
     if (word == "BICprob") return kBICprob;
     if (word == "bayes") fatalError("Bayes not done!");
-    fatalError(cat("Network score, ", word, ", not recognized! (Can be: loglike, BIC, AIC or bayes)"));
+    fatalError(cat("Network score, ", word, ", not recognized! (Can be: loglike, BIC, AIC, cost or BICprob)"));
 }
 
 int parseScoreFix(const std::string& word) {

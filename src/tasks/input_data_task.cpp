@@ -30,7 +30,12 @@ void InputDataTask::readVariableList(const std::string& fileName, bool include) 
                             fileName, "!"));
     std::set<std::string>& names = include ? includeVariables : excludeVariables;
     std::string name;
+    const size_t before = names.size();
     while (in >> name) names.insert(name);
+    if (in.bad()) fatalError(cat("Cannot read variables file: ", fileName, "!"));
+    // An empty include list would otherwise mean "every variable".
+    if (include && names.size() == before)
+        fatalError(cat("The include variables file ", fileName, " names no variable!"));
     if (!includeVariables.empty() && !excludeVariables.empty())
         fatalError("You may not set include and exclude variables for one data file!");
     variableListFileName = fileName;

@@ -79,9 +79,12 @@ void InputNetworkTask::doTask() {
     if (!emptyNetwork && !anyFile) fatalError("You must specify an input network file or declare a no-edge network!");
 
     if (emptyNetwork) {
-        std::unique_ptr<Network> created = context->createNetworkFromData();
-        network = created.get();
-        context->addNetwork(name, std::move(created));
+        // Every loaded variable, in a network of the kind and with the score
+        // fix the options ask for.
+        AllNodeData& store = context->allNodeData();
+        if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
+        createNetwork();
+        for (const auto& [number, data] : store.all()) network->addNodeForData(number);
     }
     if (anyFile) createOrFillNetwork(1);
     if (!whitelistFile.empty()) createOrFillNetwork(2);
@@ -107,15 +110,17 @@ void InputNetworkTask::doTask() {
     network->imaginarySampleSize = imaginarySampleSize;
 }
 
+void InputNetworkTask::createNetwork() {
+    AllNodeData* store = &context->allNodeData();
+    std::unique_ptr<Network> created;
+    if (networkType == "deal") created = std::make_unique<NetworkDeal>(store, parseScoreType(scoreTypeName));
+    else created = std::make_unique<NetworkBNLearn>(store, parseScoreType(scoreTypeName), parseScoreFix(scoreFixName));
+    network = created.get();
+    context->addNetwork(name, std::move(created));
+}
+
 void InputNetworkTask::createOrFillNetwork(int mode) {
-    if (!network) {
-        AllNodeData* store = &context->allNodeData();
-        std::unique_ptr<Network> created;
-        if (networkType == "deal") created = std::make_unique<NetworkDeal>(store, parseScoreType(scoreTypeName));
-        else created = std::make_unique<NetworkBNLearn>(store, parseScoreType(scoreTypeName), parseScoreFix(scoreFixName));
-        network = created.get();
-        context->addNetwork(name, std::move(created));
-    }
+    if (!network) createNetwork();
     switch (mode) {
     case 1:
         if (!networkFile.empty()) readListFile(1);

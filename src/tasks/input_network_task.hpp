@@ -30,6 +30,8 @@ public:
     // Mode 1 reads the network structure, 2 the white list, 3 the black list;
     // the network is created and registered first when the task has none.
     void createOrFillNetwork(int mode);
+    // The task's network, of the kind, score type and score fix the options give.
+    void createNetwork();
     void readListFile(int mode);
     void readStructureFile();
     void readIgraphFiles();

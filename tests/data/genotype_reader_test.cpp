@@ -357,6 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"The binary pedigree file must be in SNP-major mode!\nPlease use PLINK to update the .bed file.\n"
                     "The binary pedigree file ",
                     "g.bed is in individual-major mode."}},
+        BadFileset{"UnknownModeByte", kFam4, kBim1, "\xD8", "\x6C\x1B\x02",
+                   {"The binary pedigree file ", "g.bed has the mode byte 2, which is neither 1 (SNP-major) nor 0 "
+                    "(individual-major)!\nPlease use PLINK to update the .bed file."}},
         BadFileset{"EmptyBed", kFam4, kBim1, "", "", {"Error: reached end of binary SNP file!\n", "g.bed is empty."}},
         BadFileset{"NoModeByte", kFam4, kBim1, "", "\x6C\x1B",
                    {"Error: reached end of binary SNP file!\n", "g.bed ends before its mode byte."}},

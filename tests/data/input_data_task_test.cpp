@@ -54,6 +54,19 @@ TEST(TextData, ContinuousValuesIdsAndMissing) {
     // The same file with missing value 2: the second y is missing too.
     auto m = load(path, kTypeCts, [](InputDataTask& t) { t.ctsMissingValue = 2; t.ctsMissingValueSet = true; });
     EXPECT_TRUE(cts(*m, "y").missing[1]);
+
+    // A number too small for a double is a number (0 here), not a missing value.
+    for (bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "blanks");
+        std::string tiny = dir.write("tiny.dat", csv ? "ID1,ID2,x\na,1,1e-400\nb,2,-2.5e-330\n"
+                                                     : "ID1 ID2 x\na 1 1e-400\nb 2 -2.5e-330\n");
+        void (*csvOn)(InputDataTask&) = [](InputDataTask& task) { task.csv = true; };
+        auto t = load(tiny, kTypeCts, csv ? csvOn : nullptr);
+        EXPECT_FALSE(cts(*t, "x").missing[0]);
+        EXPECT_FALSE(cts(*t, "x").missing[1]);
+        EXPECT_EQ(cts(*t, "x").values[0], 0.0);
+        EXPECT_EQ(cts(*t, "x").values[1], std::strtod("-2.5e-330", nullptr));
+    }
 }
 
 TEST(TextData, LastLineWithoutLineEndAndCarriageReturns) {
@@ -218,6 +231,10 @@ TEST(VariableLists, IncludeAndExcludeRules) {
     e.readVariableList(dir.write("exc2.txt", "z"), false);
     EXPECT_FALSE(e.isIncluded("z"));
     EXPECT_TRUE(e.isIncluded("x"));
+    // An empty include list would let every variable in.
+    InputDataTask empty;
+    EXPECT_FATAL(empty.readVariableList(dir.write("blank.txt", " \n\n"), true),
+                 "The include variables file .*blank.txt names no variable!");
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BayesScore", {"-input-network-empty", "-input-network-score", "bayes"}, "\nBayes not done!\n\n",
                     true, kHeading},
         FailureCase{"UnknownScore", {"-input-network-empty", "-input-network-score", "BIC1"},
-                    "\nNetwork score, BIC1, not recognized! (Can be: loglike, BIC, AIC or bayes)\n\n", true, kHeading},
+                    "\nNetwork score, BIC1, not recognized! (Can be: loglike, BIC, AIC, cost or BICprob)\n\n", true, kHeading},
         FailureCase{"UnknownScoreFix", {"-input-network-file", "net.dat", "-input-network-score-fix", "most"},
                     "\nNetwork score fix, most, not recognized! (Can be: none, average or skip)\n\n", true, kHeading},
         FailureCase{"EmptyAndNetworkFile", {"-input-network-empty", "-input-network-file", "net.dat"},

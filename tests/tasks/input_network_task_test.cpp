@@ -56,7 +56,7 @@ TEST(ScoreNames, WordsAndCodes) {
     EXPECT_EQ(parseScoreType("BICprob"), 5u);
     EXPECT_FATAL(parseScoreType("bayes"), "^\nBayes not done!\n\n$");
     EXPECT_FATAL(parseScoreType("bic"),
-                 "Network score, bic, not recognized! \\(Can be: loglike, BIC, AIC or bayes\\)");
+                 "Network score, bic, not recognized! \\(Can be: loglike, BIC, AIC, cost or BICprob\\)");
     EXPECT_EQ(parseScoreFix(""), 0);
     EXPECT_EQ(parseScoreFix("none"), 0);
     EXPECT_EQ(parseScoreFix("average"), 1);
@@ -188,18 +188,33 @@ TEST(InputNetwork, NetworkKindsAndScores) {
         EXPECT_EQ(net.getStructureString(0), "[a][b|a]");
     }
     {
-        // An empty network is the network built from data, whatever the type.
+        // An empty network over every variable takes the kind and the score
+        // fix of the options, as a network from a file does.
         NetworkRun r;
         r.task.emptyNetwork = true;
         r.task.networkType = "deal";
         r.task.scoreTypeName = "cost";
+        Network& net = r.run();
+        EXPECT_EQ(net.getNetworkType(), "deal");
+        EXPECT_EQ(net.scoreType, unsigned{kCost});
+        EXPECT_EQ(net.nodes.size(), 5u);
+        EXPECT_EQ(net.countNodesAndEdges().edges, 0u);
+        EXPECT_EQ(net.imaginarySampleSize, 10.0);   // the task's, not the 12 of a network from data
+    }
+    {
+        NetworkRun r;
+        r.task.emptyNetwork = true;
         r.task.scoreFixName = "skip";
         Network& net = r.run();
         EXPECT_EQ(net.getNetworkType(), "bnlearn");
-        EXPECT_EQ(net.scoreType, unsigned{kCost});
-        EXPECT_EQ(net.scoreFix, int{kFixNone});
+        EXPECT_EQ(net.scoreFix, int{kFixSkip});
         EXPECT_EQ(net.nodes.size(), 5u);
-        EXPECT_EQ(net.imaginarySampleSize, 10.0);   // the task's, not the 12 of a network from data
+    }
+    {
+        NetworkRun r;
+        r.task.emptyNetwork = true;
+        r.task.scoreFixName = "skp";
+        EXPECT_FATAL(r.run(), "Network score fix, skp, not recognized! \\(Can be: none, average or skip\\)");
     }
 }
 
