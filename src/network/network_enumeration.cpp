@@ -34,6 +34,11 @@ unsigned resetState(const Network& network, const NodePair& pair) {
     return isTwoWayWhitelisted(network, pair) ? kForward : kNoEdge;
 }
 
+// About a minute of enumeration: a state costs some microseconds (a loop
+// test and the rescoring of the nodes whose parents changed), so ten
+// million states are about what a present-day machine walks in a minute.
+constexpr double kEnumerationLimit = 1e7;
+
 }  // namespace
 
 void Network::setFirstEnumeratedNetwork() {
@@ -71,6 +76,20 @@ void Network::setFirstEnumeratedNetwork() {
             enumerationStates.push_back(forward ? kForward : kNoEdge);
         }
     }
+
+    // The number of states is the product of each pair's states; an
+    // enumeration far beyond a minute is refused before it starts rather
+    // than left to run for ever.
+    double states = 1;
+    for (const auto& [a, b] : enumerationPairs) {
+        const bool twoWay = isTwoWayWhitelisted(*this, {a, b});
+        states *= twoWay ? 2 : 1 + (canHaveEdge(a, b) ? 1 : 0) + (canHaveEdge(b, a) ? 1 : 0);
+    }
+    if (states > kEnumerationLimit)
+        fatalError(cat("Enumerating every network over the ", enumerationPairs.size(),
+                       " free node pairs of this network would visit ", states, " networks, more than the ",
+                       kEnumerationLimit, " that take about a minute!\nConstrain the network (whitelists, blacklists, "
+                       "fewer nodes) or search it instead."));
 }
 
 void Network::setNextEnumeratedNetwork(bool& more) {

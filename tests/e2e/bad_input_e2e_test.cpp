@@ -362,3 +362,33 @@ TEST(ZeroVariance, TheWarningNamesTheConstantVariable) {
 
 }  // namespace
 }  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// Enumerating every network grows as 3 to the number of node pairs: beyond
+// about a minute of work the run is refused before it starts, with the count.
+TEST(Enumeration, BeyondAMinuteIsRefusedBeforeItStarts) {
+    ScratchDir dir;
+    std::string data = "ID1 ID2 a b c d e f\n";
+    for (int i = 1; i <= 8; ++i)
+        data += cat("i", i, " ", i, " ", i % 3, " ", i % 5, " ", i * i % 7, " ", i % 2, " ", i * 3 % 11, " ", i, "\n");
+    dir.write("d.dat", data);
+    RunResult six = runTarnwick({"-input-data", "-input-data-file", "d.dat", "-input-data-cts", "-calc-network-score",
+                                 "-calc-network-score-all-scores", "all.txt"},
+                                dir);
+    EXPECT_EQ(six.status, 1);
+    EXPECT_EQ(six.err, "\nEnumerating every network over the 15 free node pairs of this network would visit "
+                       "1.43489e+07 networks, more than the 1e+07 that take about a minute!\nConstrain the network "
+                       "(whitelists, blacklists, fewer nodes) or search it instead.\n\n");
+    EXPECT_FALSE(dir.exists("all.txt"));
+    // The average networks' score method enumerates the same way.
+    RunResult average = runTarnwick({"-input-data", "-input-data-file", "d.dat", "-input-data-cts", "-average-networks",
+                                     "-average-networks-use-score-method", "-average-networks-file", "avg.txt"},
+                                    dir);
+    EXPECT_EQ(average.status, 1);
+    EXPECT_EQ(average.err, six.err);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
