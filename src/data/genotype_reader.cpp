@@ -26,6 +26,7 @@
 
 #include "data/all_node_data.hpp"
 #include "data/line_reader.hpp"
+#include "data/packed_genotypes.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
@@ -254,9 +255,16 @@ public:
         uint32_t next = 3 - static_cast<uint32_t>(std::popcount(unseen)) + 1;
         for (uint32_t& c : codeOf)
             if (c == 0) c = next++;
-        uint8_t* out = reinterpret_cast<uint8_t*>(scratch_.data());
-        expandCodes(bytes, codeOf, out);
-        appendCodes(data.values, out, individuals_);
+        if (packedGenotypes()) {
+            // Held as the .bed holds it: the field 00 is genotype 2, 01 missing, 10 genotype 1, 11 genotype 0.
+            data.values.usePacked({static_cast<uint8_t>(codeOf[2]), 0, static_cast<uint8_t>(codeOf[1]),
+                                   static_cast<uint8_t>(codeOf[0])});
+            data.values.appendPackedBytes(bytes, individuals_);
+        } else {
+            uint8_t* out = reinterpret_cast<uint8_t*>(scratch_.data());
+            expandCodes(bytes, codeOf, out);
+            appendCodes(data.values, out, individuals_);
+        }
         markMissing(bytes, data.missing);
     }
 

@@ -1,5 +1,9 @@
 #pragma once
 // A packed list of flags, one bit per individual.
+//
+// A list whose flags are all clear holds no words at all until a flag is
+// set (`words()` is then empty), so the missing flags of a variable without
+// missing values cost nothing.
 
 #include <algorithm>
 #include <bit>
@@ -17,13 +21,24 @@ public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    bool operator[](size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1u; }
+    bool operator[](size_t i) const { return !words_.empty() && ((words_[i >> 6] >> (i & 63)) & 1u); }
     void set(size_t i, bool v) {
+        if (words_.empty()) {
+            if (!v) return;
+            materialise();
+        }
         uint64_t m = uint64_t{1} << (i & 63);
         if (v) words_[i >> 6] |= m; else words_[i >> 6] &= ~m;
     }
 
     void push_back(bool v) {
+        if (words_.empty()) {
+            if (!v) {
+                ++size_;
+                return;
+            }
+            materialise();
+        }
         if ((size_ & 63) == 0) words_.push_back(0);
         if (v) words_.back() |= uint64_t{1} << (size_ & 63);
         ++size_;
@@ -36,16 +51,24 @@ public:
 
     void assign(size_t n, bool v) {
         size_ = n;
-        words_.assign((n + 63) / 64, v ? ~uint64_t{0} : 0);
+        if (!v) {
+            words_.clear();
+            return;
+        }
+        words_.assign((n + 63) / 64, ~uint64_t{0});
         trim();
     }
     void fill(bool v) { assign(size_, v); }
-    void reserve(size_t n) { words_.reserve((n + 63) / 64); }
+    void reserve(size_t n) {
+        if (!words_.empty()) words_.reserve((n + 63) / 64);
+    }
     void clear() { words_.clear(); size_ = 0; }
     void release() { std::vector<uint64_t>().swap(words_); size_ = 0; }
 
     // this[i] |= other[i] over the positions both hold.
     void orWith(const BitVector& other) {
+        if (other.words_.empty() || size_ == 0) return;
+        if (words_.empty()) materialise();
         size_t common = std::min(words_.size(), other.words_.size());
         for (size_t w = 0; w < common; ++w) words_[w] |= other.words_[w];
         trim();
@@ -61,12 +84,22 @@ public:
         return false;
     }
 
+    // The flags 64 to a word, or no words when every flag is clear.
     const std::vector<uint64_t>& words() const { return words_; }
-    bool operator==(const BitVector& o) const { return size_ == o.size_ && words_ == o.words_; }
+    bool operator==(const BitVector& o) const {
+        if (size_ != o.size_) return false;
+        const size_t n = std::max(words_.size(), o.words_.size());
+        for (size_t w = 0; w < n; ++w) {
+            const uint64_t a = w < words_.size() ? words_[w] : 0, b = w < o.words_.size() ? o.words_[w] : 0;
+            if (a != b) return false;
+        }
+        return true;
+    }
 
 private:
+    void materialise() { words_.assign((size_ + 63) / 64, 0); }
     void trim() {
-        if (size_ & 63) words_.back() &= (uint64_t{1} << (size_ & 63)) - 1;
+        if ((size_ & 63) && !words_.empty()) words_.back() &= (uint64_t{1} << (size_ & 63)) - 1;
     }
     std::vector<uint64_t> words_;
     size_t size_ = 0;

@@ -11,6 +11,11 @@
 // from the cache's centred cross-products instead, with no pass at all.
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 
 #include "data/data.hpp"
@@ -39,6 +44,113 @@ FitScratch& scratch() {
 double residualVariance(double count, size_t k, double rss) {
     const double d = count - static_cast<double>(k) - 1;
     return d > 0 ? rss / d : d == 0 ? 0.0 : rss / count;
+}
+
+// The sums of the fit for up to four configurations and few covariates,
+// with every accumulator of every configuration held apart: each
+// individual adds its terms to the accumulators of its configuration and
+// exactly 0.0 to the others (through a mask, so no branch depends on the
+// data), so each sum takes the same additions in the same order as a walk
+// that adds to its configuration only, and the results are the same to the
+// last bit (a sum that starts at +0.0 never becomes -0.0, so adding +0.0
+// changes nothing). Configuration 0 (left out) matches none. The lanes of a
+// pair of doubles hold configurations 1 and 2, and 3 and 4.
+#if defined(__SSE2__)
+struct ConfigurationLanes {
+    __m128d low, high;   // all-ones in the lanes of the configuration
+    explicit ConfigurationLanes(uint32_t c)
+        : low(_mm_castsi128_pd(_mm_cmpeq_epi32(_mm_set1_epi32(static_cast<int>(c)), _mm_set_epi32(2, 2, 1, 1)))),
+          high(_mm_castsi128_pd(_mm_cmpeq_epi32(_mm_set1_epi32(static_cast<int>(c)), _mm_set_epi32(4, 4, 3, 3)))) {}
+};
+
+template <bool High>
+struct LaneSums {
+    __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+    void add(double v, const ConfigurationLanes& m) {
+        const __m128d b = _mm_set1_pd(v);
+        low = _mm_add_pd(low, _mm_and_pd(b, m.low));
+        if constexpr (High) high = _mm_add_pd(high, _mm_and_pd(b, m.high));
+    }
+    // The sum of configuration c (1 .. 4).
+    double of(int c) const {
+        double lanes[4];
+        _mm_storeu_pd(lanes, low);
+        _mm_storeu_pd(lanes + 2, high);
+        return lanes[c - 1];
+    }
+};
+
+template <int C, int K>
+void fixedSums(size_t n, const double* y, const double* const* x, const uint32_t* config, double* sums, size_t stride) {
+    constexpr int Q = 1 + 2 * K + K * K;
+    LaneSums<(C > 2)> acc[Q];
+    uint32_t count[C + 1] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = config ? config[i] : 1;
+        ++count[c < C + 1 ? c : 0];
+        const ConfigurationLanes m(c);
+        const double yi = y[i];
+        acc[0].add(yi, m);
+        for (int j = 0; j < K; ++j) {
+            const double xj = x[j][i];
+            acc[1 + j].add(xj, m);
+            acc[1 + K + j].add(xj * yi, m);
+            for (int l = j; l < K; ++l) acc[1 + 2 * K + j * K + l].add(xj * x[l][i], m);
+        }
+    }
+    for (int cc = 1; cc <= C; ++cc) {
+        double* out = sums + cc * stride;
+        out[0] = count[cc];
+        for (int q = 0; q < Q; ++q) out[1 + q] = acc[q].of(cc);
+    }
+}
+
+template <int C, int K>
+void fixedResiduals(size_t n, const double* y, const double* const* x, const uint32_t* config, const double* betas,
+                    double* rss) {
+    constexpr size_t dim = K + 1;
+    LaneSums<(C > 2)> acc;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = config ? config[i] : 1;
+        const double* beta = betas + (c < C + 1 ? c : 0) * dim;
+        double residual = y[i] - beta[0];
+        for (int j = 0; j < K; ++j) residual -= beta[j + 1] * x[j][i];
+        acc.add(residual * residual, ConfigurationLanes(c));
+    }
+    for (int cc = 1; cc <= C; ++cc) rss[cc] = acc.of(cc);
+}
+#endif
+
+using SumsKernel = void (*)(size_t, const double*, const double* const*, const uint32_t*, double*, size_t);
+using ResidualsKernel = void (*)(size_t, const double*, const double* const*, const uint32_t*, const double*, double*);
+
+template <int C>
+bool pickKernels([[maybe_unused]] size_t k, [[maybe_unused]] SumsKernel& sums,
+                 [[maybe_unused]] ResidualsKernel& residuals) {
+#if !defined(__SSE2__)
+    return false;
+#else
+    switch (k) {
+    case 0: sums = fixedSums<C, 0>; residuals = fixedResiduals<C, 0>; return true;
+    case 1: sums = fixedSums<C, 1>; residuals = fixedResiduals<C, 1>; return true;
+    case 2: sums = fixedSums<C, 2>; residuals = fixedResiduals<C, 2>; return true;
+    default: return false;
+    }
+#endif
+}
+
+// Kernels for the shapes a search scores most: a node with at most two
+// continuous parents and one SNP (3 configurations) or another parent of
+// few levels. With more configurations each individual's zeros cost more
+// than the walk that adds to its own configuration only.
+bool fixedKernels(uint64_t configurations, size_t k, SumsKernel& sums, ResidualsKernel& residuals) {
+    switch (configurations) {
+    case 1: return pickKernels<1>(k, sums, residuals);
+    case 2: return pickKernels<2>(k, sums, residuals);
+    case 3: return pickKernels<3>(k, sums, residuals);
+    case 4: return pickKernels<4>(k, sums, residuals);
+    default: return false;
+    }
 }
 
 }  // namespace
@@ -92,7 +204,7 @@ bool CtsNode::fitFromCache(const ScoringCache& cache) {
     for (const auto& [id, parent] : parents) {
         if (id >= cache.values.size()) return false;
         if (parent->isDiscrete) {
-            if (!cache.codes[id]) return false;
+            if (!cache.codes[id] && !cache.isPacked(id)) return false;
             discreteParents = true;
         } else if (parent->getCtsData()) {
             if (!cache.values[id]) return false;
@@ -109,9 +221,22 @@ bool CtsNode::fitFromCache(const ScoringCache& cache) {
     cacheConfigurations.assign(n, 1);
     for (const auto& [id, parent] : parents) {
         if (parent->isDiscrete) {
-            const uint8_t* codes = cache.codes[id];
             const uint32_t stride = static_cast<uint32_t>(configurations);
-            for (size_t i = 0; i < n; ++i) cacheConfigurations[i] += stride * (codes[i] - 1u);
+            if (const uint8_t* codes = cache.codes[id]) {
+                for (size_t i = 0; i < n; ++i) cacheConfigurations[i] += stride * (codes[i] - 1u);
+            } else {
+                // A SNP: the step of each 2-bit field, 32 individuals a word.
+                const ScoringCache::PackedColumn& column = cache.packed[id];
+                uint32_t step[4];
+                for (unsigned f = 0; f < 4; ++f) step[f] = stride * (column.fieldCodes[f] - 1u);
+                uint32_t* out = cacheConfigurations.data();
+                size_t i = 0;
+                for (size_t w = 0; i < n; ++w) {
+                    uint64_t x = column.words[w];
+                    const size_t end = std::min(n, i + 32);
+                    for (; i < end; ++i, x >>= 2) out[i] += step[x & 3u];
+                }
+            }
             configurations *= parent->getNumberOfLevels();
         } else {
             fitColumns.x.push_back(cache.values[id]);
@@ -199,22 +324,29 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
     // Layout per configuration: [n, sum y, sum x_j (k), sum x_j y (k), sum x_j x_l (k*k)].
     const size_t stride = 2 + 2 * k + k * k;
     s.sums.assign((configurations + 1) * stride, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t c = config ? config[i] : 1;
-        if (c == 0) continue;
-        double* acc = &s.sums[c * stride];
-        const double yi = y[i];
-        acc[0] += 1;
-        acc[1] += yi;
-        double* sx = acc + 2;
-        double* sxy = sx + k;
-        double* sxx = sxy + k;
-        for (size_t j = 0; j < k; ++j) {
-            const double xj = x[j][i];
-            sx[j] += xj;
-            sxy[j] += xj * yi;
-            double* row = sxx + j * k;
-            for (size_t l = j; l < k; ++l) row[l] += xj * x[l][i];
+    SumsKernel fixedSumsKernel = nullptr;
+    ResidualsKernel fixedResidualsKernel = nullptr;
+    const bool fixed = fixedKernels(configurations, k, fixedSumsKernel, fixedResidualsKernel);
+    if (fixed) {
+        fixedSumsKernel(n, y, x.data(), config, s.sums.data(), stride);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t c = config ? config[i] : 1;
+            if (c == 0) continue;
+            double* acc = &s.sums[c * stride];
+            const double yi = y[i];
+            acc[0] += 1;
+            acc[1] += yi;
+            double* sx = acc + 2;
+            double* sxy = sx + k;
+            double* sxx = sxy + k;
+            for (size_t j = 0; j < k; ++j) {
+                const double xj = x[j][i];
+                sx[j] += xj;
+                sxy[j] += xj * yi;
+                double* row = sxx + j * k;
+                for (size_t l = j; l < k; ++l) row[l] += xj * x[l][i];
+            }
         }
     }
 
@@ -253,13 +385,17 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
     }
 
     // Residual sums of squares, in individual order.
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t c = config ? config[i] : 1;
-        if (c == 0) continue;
-        const double* beta = &s.betas[c * dim];
-        double residual = y[i] - beta[0];
-        for (size_t j = 0; j < k; ++j) residual -= beta[j + 1] * x[j][i];
-        fitResidualSums[c] += residual * residual;
+    if (fixed) {
+        fixedResidualsKernel(n, y, x.data(), config, s.betas.data(), fitResidualSums.data());
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t c = config ? config[i] : 1;
+            if (c == 0) continue;
+            const double* beta = &s.betas[c * dim];
+            double residual = y[i] - beta[0];
+            for (size_t j = 0; j < k; ++j) residual -= beta[j + 1] * x[j][i];
+            fitResidualSums[c] += residual * residual;
+        }
     }
     for (uint64_t c = 1; c <= configurations; ++c) {
         RegressionParameters& r = *records[c];

@@ -10,7 +10,9 @@
 #include "models/bnlearn/discrete_bnlearn_node.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <mutex>
 
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
@@ -72,19 +74,38 @@ void DiscreteBNLearnNode::clearModel() {
 // usual configuration indexes once the constant of the 1-based codes is taken
 // off. Up to three discrete parents are counted in one fused pass.
 bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
-    if (nodeId >= cache.codes.size() || !cache.codes[nodeId] || excludedIndividuals != cache.excluded) return false;
+    if (nodeId >= cache.codes.size() || excludedIndividuals != cache.excluded) return false;
+    // Packed columns are read as bytes through scratch columns, except for
+    // the one-SNP-parent case below, which counts on the packed fields.
+    thread_local std::vector<uint8_t> decoded[8];
     const uint8_t* columns[8];
     uint32_t radices[8];
     size_t digits = 0;
-    columns[digits] = cache.codes[nodeId];
+    unsigned packedParent = 0;
+    columns[digits] = cache.byteColumn(nodeId, decoded[digits]);
+    if (!columns[digits]) return false;
     radices[digits++] = getNumberOfLevels();
     uint64_t configurations = getNumberOfLevels();
     for (const auto& [id, parent] : parents) {
         if (!parent->isDiscrete) continue;
-        if (digits == 8 || id >= cache.codes.size() || !cache.codes[id]) return false;
-        columns[digits] = cache.codes[id];
-        radices[digits++] = parent->getNumberOfLevels();
+        if (digits == 8 || id >= cache.codes.size()) return false;
+        if (cache.isPacked(id)) packedParent = id;
+        radices[digits] = parent->getNumberOfLevels();
+        columns[digits++] = nullptr;
         configurations *= parent->getNumberOfLevels();
+    }
+    const bool onePackedParent =
+        digits == 2 && packedParent && !cache.levelMasks[nodeId].empty() && cache.weights.empty();
+    {
+        size_t d = 1;
+        for (const auto& [id, parent] : parents) {
+            if (!parent->isDiscrete) continue;
+            if (!onePackedParent) {
+                columns[d] = cache.byteColumn(id, decoded[d]);
+                if (!columns[d]) return false;
+            }
+            ++d;
+        }
     }
     if (configurations > 4 * static_cast<uint64_t>(cache.individuals) + 4096 || configurations >= (uint64_t{1} << 31))
         return false;
@@ -132,7 +153,29 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
         for (; i < n; ++i) ++l0[indexOf(i)];
     };
     const uint8_t* c0 = columns[0];
+    if (onePackedParent) {
+        // Individuals at level l with a parent field f: the popcount of the
+        // level's mask and the field's matches, word by word.
+        const ScoringCache::PackedColumn& snp = cache.packed[packedParent];
+        const std::vector<uint64_t>& masks = cache.levelMasks[nodeId];
+        const size_t words = cache.words();
+        const uint32_t r = radices[0], s1 = strides[1];
+        for (unsigned f = 0; f < 4; ++f) {
+            const uint32_t g = snp.fieldCodes[f];
+            if (g < 1 || g > radices[1]) continue;   // a field no included individual has
+            for (uint32_t l = 1; l <= r; ++l) {
+                const uint64_t* mask = masks.data() + (l - 1) * words;
+                uint32_t count = 0;
+                for (size_t w = 0; w < words; ++w)
+                    count += static_cast<uint32_t>(std::popcount(mask[w] & packedFieldsEqual(snp.words[w], f)));
+                l0[l + s1 * g] += count;
+            }
+        }
+        digits = 0;   // counted
+    }
     switch (digits) {
+    case 0:
+        break;
     case 1:
         histogram([&](size_t i) { return c0[i]; });
         break;
@@ -270,7 +313,17 @@ double DiscreteBNLearnNode::prepareAndCalculateScore(Network& network) {
     if (!dynamic_cast<NetworkBNLearn*>(&network)) fatalError("Wrong kind of network detected, should be \"bnlearn\"!");
     clearModel();
     fitParameters();
-    countConfigurations(static_cast<NetworkBNLearn&>(network).scoringCache.get());
+    const ScoringCache* cache = static_cast<NetworkBNLearn&>(network).scoringCache.get();
+    countConfigurations(cache);
+    if (cache && ScoringCache::verify) {
+        // The counts from the cache must be those of a pass over the data.
+        const auto cached = observed_;
+        const unsigned cachedCount = dataCount;
+        countConfigurations(nullptr);
+        const std::lock_guard<std::mutex> lock(ScoringCache::verifyMutex);
+        if (cached != observed_ || cachedCount != dataCount) ++ScoringCache::countMismatches;
+        ++ScoringCache::countsVerified;
+    }
     return calculateScore(network);
 }
 

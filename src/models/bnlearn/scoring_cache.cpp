@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/code_vector.hpp"
 #include "data/data.hpp"
 #include "network/network.hpp"
 #include "nodes/discrete_node.hpp"
@@ -10,6 +11,8 @@ namespace tarnwick {
 
 bool ScoringCache::verify = false;
 double ScoringCache::largestRelativeDifference = 0;
+unsigned ScoringCache::countsVerified = 0;
+unsigned ScoringCache::countMismatches = 0;
 std::mutex ScoringCache::verifyMutex;
 
 namespace {
@@ -73,6 +76,8 @@ void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& inc
     const BitVector* excluded = network.nodes.begin()->second->excludedIndividuals;
     std::vector<const uint8_t*> columns;
     for (const auto& [id, node] : network.discreteNodes) {
+        // Packed columns (SNPs) are cached row by row: no runs are merged.
+        if (static_cast<const DiscreteNode*>(node)->data->values.isPacked()) return;
         if (!cacheableCodes(*node, n, excluded)) continue;
         static_cast<const DiscreteNode*>(node)->data->values.visit([&](auto span) {
             if constexpr (sizeof(span[0]) == 1) columns.push_back(span.data());
@@ -114,7 +119,48 @@ void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& inc
     included.swap(kept);
 }
 
+// Enters a packed column: the data's words when nobody is left out, else a
+// packed copy of the included individuals' fields. Columns with a field of
+// an included individual that is not a level (missing, through a stale list
+// of left-out individuals) are not cached.
+void cachePacked(ScoringCache& cache, unsigned id, const PackedCodes& codes, unsigned levels,
+                 const std::vector<uint32_t>* included) {
+    const size_t n = cache.individuals;
+    const size_t words = cache.words();
+    const uint64_t* source = codes.words();
+    if (included) {
+        std::vector<uint64_t>& column = cache.ownedPacked.emplace_back(words, 0);
+        for (size_t k = 0; k < n; ++k) column[k / 32] |= uint64_t{codes.field((*included)[k])} << (2 * (k % 32));
+        source = column.data();
+    }
+    for (unsigned f = 0; f < 4; ++f) {
+        const unsigned code = codes.fieldCodes()[f];
+        if (code >= 1 && code <= levels) continue;
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t valid = ~uint64_t{0};
+            if (w + 1 == words && n % 32) valid = (uint64_t{1} << (2 * (n % 32))) - 1;
+            if (packedFieldsEqual(source[w], f) & valid) return;
+        }
+    }
+    cache.packed[id] = {source, codes.fieldCodes()};
+}
+
 }  // namespace
+
+const uint8_t* ScoringCache::byteColumn(unsigned id, std::vector<uint8_t>& scratch) const {
+    if (id >= codes.size()) return nullptr;
+    if (codes[id]) return codes[id];
+    if (!isPacked(id)) return nullptr;
+    const PackedColumn& column = packed[id];
+    scratch.resize(words() * 32);
+    uint8_t* out = scratch.data();
+    for (size_t w = 0; w < words(); ++w) {
+        uint64_t x = column.words[w];
+        for (unsigned k = 0; k < 32; ++k, x >>= 2) *out++ = column.fieldCodes[x & 3u];
+    }
+    scratch.resize(individuals);
+    return scratch.data();
+}
 
 std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     auto cache = std::make_unique<ScoringCache>();
@@ -138,10 +184,18 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     cache->crossIndex.assign(maxId + 1, -1);
     cache->fittedFromCache.assign(maxId + 1, 0);
     cache->ownedCodes.reserve(network.discreteNodes.size());
+    cache->ownedPacked.reserve(compact ? network.discreteNodes.size() : 0);
     cache->ownedValues.reserve(network.continuousNodes.size());
 
+    cache->packed.assign(maxId + 1, {});
+    cache->levelMasks.assign(maxId + 1, {});
     for (const auto& [id, node] : network.discreteNodes) {
         const DiscreteData* d = static_cast<const DiscreteNode*>(node)->data;
+        if (d->values.size() != n || node->excludedIndividuals != cache->excluded) continue;
+        if (d->values.isPacked()) {
+            cachePacked(*cache, id, d->values.packed(), d->numberOfLevels(), compact ? &included : nullptr);
+            continue;
+        }
         if (!cacheableCodes(*node, n, cache->excluded)) continue;
         std::vector<uint8_t>& column = cache->ownedCodes.emplace_back(included.size());
         uint32_t largest = 0;
@@ -152,8 +206,16 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
             }
         });
         // Only columns whose codes are all levels (1 .. r) can index a count table.
-        if (std::find(column.begin(), column.end(), 0) == column.end() && largest <= d->numberOfLevels())
+        if (std::find(column.begin(), column.end(), 0) == column.end() && largest <= d->numberOfLevels()) {
             cache->codes[id] = column.data();
+            if (d->numberOfLevels() <= ScoringCache::kMaskLevels) {
+                std::vector<uint64_t>& masks = cache->levelMasks[id];
+                const size_t words = cache->words();
+                masks.assign(d->numberOfLevels() * words, 0);
+                for (size_t k = 0; k < column.size(); ++k)
+                    masks[(column[k] - 1u) * words + k / 32] |= uint64_t{1} << (2 * (k % 32));
+            }
+        }
     }
     std::vector<const double*> columns;
     for (const auto& [id, node] : network.continuousNodes) {

@@ -9,6 +9,7 @@
 // of all continuous variables, from which a continuous node with only
 // continuous parents is fitted without a pass over the individuals.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,27 @@ struct ScoringCache {
     std::vector<const uint8_t*> codes;
     std::vector<const double*> values;
 
+    // Discrete variables held packed (SNPs), by node id: the 2-bit fields of
+    // the included individuals, 32 to a word, and the level code of each
+    // field; words is null when the node is not cached this way. The words
+    // are the data's own when nobody is left out.
+    struct PackedColumn {
+        const uint64_t* words = nullptr;
+        std::array<uint8_t, 4> fieldCodes{};
+    };
+    std::vector<PackedColumn> packed;
+    bool isPacked(unsigned id) const { return id < packed.size() && packed[id].words; }
+    // For the byte columns of discrete variables with at most kMaskLevels
+    // levels, by node id: for each level 1 .. r a mask of the individuals at
+    // that level, one bit per individual at the even bit of its 2-bit field
+    // position, so that it lines up with packed columns (empty otherwise).
+    static constexpr unsigned kMaskLevels = 16;
+    std::vector<std::vector<uint64_t>> levelMasks;
+    size_t words() const { return (individuals + 31) / 32; }
+    // The byte column of a discrete variable: the cached one, or a packed
+    // column decoded into `scratch`; null when the variable is not cached.
+    const uint8_t* byteColumn(unsigned id, std::vector<uint8_t>& scratch) const;
+
     // Cross-products of the continuous variables: row/column of a node id
     // (-1 when absent), the means and the centred sums of products.
     std::vector<int> crossIndex;
@@ -58,14 +80,34 @@ struct ScoringCache {
     // with the score of the full pass, and the largest relative difference kept.
     static bool verify;
     static double largestRelativeDifference;
+    // And the discrete counts: how many were compared, how many differed.
+    static unsigned countsVerified, countMismatches;
     static std::mutex verifyMutex;   // guards the two while nodes are scored on several threads
 
 private:
     friend std::unique_ptr<ScoringCache> buildScoringCache(const Network& network);
+
+// The even bits of the 2-bit fields of a packed word whose field equals f.
+inline uint64_t packedFieldsEqual(uint64_t word, unsigned f) {
+    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+    const uint64_t x = word ^ (kEvenBits * f);   // 00 where the field is f
+    return ~(x | (x >> 1)) & kEvenBits;
+}
     std::vector<std::vector<uint8_t>> ownedCodes;
+
+public:
+    // Packed copies of the included individuals' fields (while some are left out).
+    std::vector<std::vector<uint64_t>> ownedPacked;
     std::vector<std::vector<double>> ownedValues;
 };
 
 std::unique_ptr<ScoringCache> buildScoringCache(const Network& network);
+
+// The even bits of the 2-bit fields of a packed word whose field equals f.
+inline uint64_t packedFieldsEqual(uint64_t word, unsigned f) {
+    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+    const uint64_t x = word ^ (kEvenBits * f);   // 00 where the field is f
+    return ~(x | (x >> 1)) & kEvenBits;
+}
 
 }  // namespace tarnwick
