@@ -201,6 +201,24 @@ TEST(ImputeTask, TrainingSwitchesToRandomFillsBelowFortyIndividualsWithMissingDa
     EXPECT_EQ(trainingLine(40, {"-impute-network-data-random-training"}), random);
 }
 
+TEST(ImputeTask, TheNonMissingEdgeThresholdLeavesPoorlyConnectedIndividualsAlone) {
+    // At 100%, an individual is imputed only when no edge of its fitted
+    // network touches its missing nodes: in this study every variable has a
+    // neighbour, so nobody is. Their values are counted but not left
+    // unimputed, so no later pass or random fill runs and they stay missing.
+    ScratchDir dir;
+    const Study study = Study::generate(80, 14);
+    study.write(dir, {{3, "c1"}, {20, "d2"}, {44, "c3"}, {45, "d1"}});
+    RunResult r = runTarnwick(imputeArgs({"-impute-network-data-min-non-missing-edges", "100"}), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(report(r.out).find("Number of individuals with missing data: 4\nNumber of individuals imputed: 0\n"
+                                 "Percentage of data imputed (at each step): 100\n"),
+              std::string::npos)
+        << report(r.out);
+    EXPECT_NE(report(r.out).find("required to impute individual: 100\n"), std::string::npos);
+    EXPECT_EQ(countNA(readTable(dir.read("out-discrete.dat"))) + countNA(readTable(dir.read("out-cts.dat"))), 4u);
+}
+
 TEST(ImputeTask, TrainingOnFewCompleteIndividualsRunsQuietly) {
     // 45 of 60 individuals miss a value, so training takes the 15 complete
     // ones: the fits' samples fill a quarter of the copy's rows, the rest
