@@ -17,6 +17,9 @@
 
 #include "frame/output.hpp"
 #include "frame/progress_display.hpp"
+#include "support/bootstrap_study.hpp"
+#include "support/test_support.hpp"
+#include "tasks/program.hpp"
 
 namespace tarnwick {
 namespace {
@@ -254,6 +257,32 @@ TEST(ProgressDisplay, SilentOnAPipeAndUnderSo) {
     });
     EXPECT_EQ(suppressed.status, 0);
     EXPECT_EQ(suppressed.terminal, "");
+}
+
+
+// The bootstraps of an average-networks run show the display on a terminal
+// and erase it: the screen ends empty, and the report on standard output
+// (and so the log) holds no trace of it.
+TEST(ProgressDisplay, BootstrapsOfAnAverageNetworksRun) {
+    testing::ScratchDir dir;
+    testing::BootstrapStudy::write(dir, 120);
+    std::vector<std::string> args = {"tarnwick", "-seed", "3", "-log", dir.file("run.log")};
+    for (std::string option : testing::BootstrapStudy::loadOptions()) {
+        if (option == "discrete.dat" || option == "cts.dat") option = dir.file(option);
+        args.push_back(option);
+    }
+    for (const char* o : {"-average-networks", "-average-networks-bootstraps", "8"}) args.push_back(o);
+    const ChildRun run = runChild(true, [&args] {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        return runProgram(static_cast<int>(argv.size()), argv.data()) == 0;
+    });
+    EXPECT_EQ(run.status, 0) << run.terminal;
+    EXPECT_NE(run.terminal.find("Bootstraps: 0 of 8, elapsed 0s"), std::string::npos) << run.terminal;
+    EXPECT_EQ(screen(run.terminal), "");
+    EXPECT_NE(run.out.find("Number of bootstrap iterations: 8\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("Bootstraps:"), std::string::npos);
+    EXPECT_EQ(dir.read("run.log").find("Bootstraps:"), std::string::npos);
 }
 
 }  // namespace
