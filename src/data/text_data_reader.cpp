@@ -20,6 +20,10 @@ namespace {
 // Columns of a header line: a count that grows at every separator following
 // a non-separator; leading separators do not count, a trailing one does.
 long countColumns(std::string_view line, bool csv, char separator) {
+    // Blanks (and a carriage return) at the end of a whitespace-separated
+    // line end it; they are not one more column, as the rows are not read so.
+    if (!csv)
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
     long count = 1;
     bool previousIsSeparator = true;
     for (char c : line) {
@@ -105,8 +109,17 @@ std::vector<std::string> InputDataTask::readHeader(bool secondLine) {
     if (!reader.open(dataFileName)) fatalError(cat("Cannot read data file: ", dataFileName, "!"));
     std::string_view line;
     bool have = reader.nextLine(line);
-    if (have && secondLine) have = reader.nextLine(line);
-    if (!have || line.empty()) fatalError(cat("There is a problem with the header of the data file: ", dataFileName, "!"));
+    // The first data line is the first line after the header that is not
+    // blank: blank lines are skipped, as when the rows are read.
+    auto blank = [](std::string_view l) { return l.find_first_not_of(" \t\r\v\f") == std::string_view::npos; };
+    if (have && secondLine)
+        do have = reader.nextLine(line);
+        while (have && blank(line));
+    if (!have || line.empty()) {
+        if (secondLine)
+            fatalError(cat("The data file ", dataFileName, " has a header line but no data line!"));
+        fatalError(cat("There is a problem with the header of the data file: ", dataFileName, "!"));
+    }
 
     long count = countColumns(line, csv, separator);
     if (count <= numberOfIdColumns) {
@@ -250,7 +263,9 @@ void InputDataTask::readTextFile() {
         // Factors in order of their names; level variables after all main variables.
         std::map<std::string, FactorColumn*> byName;
         for (FactorColumn& f : factors) {
-            if (f.firstCodes.empty()) fatalError("Error: Problem processing factors");
+            if (f.firstCodes.empty())
+                fatalError(cat("Error: Problem processing factors\nThe factor ", f.main->factorName, " of data file ",
+                               dataFileName, " has no value that is not missing (", discreteMissingValue, ")!"));
             byName[f.main->name] = &f;
         }
         for (auto& [factorName, f] : byName) {

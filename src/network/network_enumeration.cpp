@@ -53,11 +53,7 @@ void Network::setFirstEnumeratedNetwork() {
             fatalError("");
         }
         if (continuousNodes.count(from) != 0 && discreteNodes.count(to) != 0) {
-            // The arrow between the names goes to the normal channel, the rest
-            // of the message to the error channel.
-            printError(cat("Edge ", getNode(from)->getDisplayName()));
-            print(" --> ");
-            printError(cat(getNode(to)->getDisplayName(),
+            printError(cat("Edge ", getNode(from)->getDisplayName(), " --> ", getNode(to)->getDisplayName(),
                            " is not allowed as it is discrete --> cts, but is stated in the list of white edges!\n"));
             fatalError("");
         }

@@ -128,11 +128,10 @@ void Network::loadFromStructureString(const std::string& text, const std::string
     // Every node first, so that a parent may come after its child.
     if (prefix.empty()) {
         for (const StructureBlock& block : blocks) {
-            if (hasNode(block.child)) {
-                printError(cat("Node ", block.child));
-                print(" is repeated in the network file!\n");
-                immediateExit();
-            }
+            // On one channel, so that -so leaves the whole message.
+            if (hasNode(block.child))
+                fatalError(cat("Node ", block.child, " is repeated in the network file: its second block is at "
+                               "character ", block.position, " of the structure string!"));
             addNode(block.child);
         }
     }

@@ -69,6 +69,16 @@ TEST(TextData, ContinuousValuesIdsAndMissing) {
     }
 }
 
+// Blanks at the end of the header line are no column, and blank lines
+// before the first data line are skipped, as they are between rows.
+TEST(TextData, TrailingBlanksAndBlankLinesAfterTheHeader) {
+    quietProcess();
+    ScratchDir dir;
+    auto l = load(dir.write("d.dat", "A B x y \t\n\n  \na 1 2 3\nb 2 4 5\n"), kTypeCts);
+    EXPECT_EQ(cts(*l, "x").values, (std::vector<double>{2, 4}));
+    EXPECT_EQ(cts(*l, "y").values, (std::vector<double>{3, 5}));
+}
+
 TEST(TextData, LastLineWithoutLineEndAndCarriageReturns) {
     quietProcess();
     ScratchDir dir;
@@ -159,9 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadTextData,
     ::testing::Values(
         BadFile{"Empty", "", kTypeCts, "There is a problem with the header of the data file: .*bad.dat!"},
-        BadFile{"HeaderOnly", "A B x\n", kTypeCts, "There is a problem with the header of the data file"},
-        BadFile{"HeaderTrailingSpace", "A B x y \na 1 2 3\n", kTypeCts,
-                "There are 3 variables in the header but only 2 variables in the next line for file .*bad.dat!"},
+        BadFile{"HeaderOnly", "A B x\n\n \n", kTypeCts, "The data file .*bad.dat has a header line but no data line!"},
+        BadFile{"EmptyFirstLine", "\nA B x\n", kTypeCts, "There is a problem with the header of the data file"},
+        BadFile{"FactorAllMissing", "A B f g\na 1 NA u\nb 2 NA v\n", kTypeFactor,
+                "Error: Problem processing factors\nThe factor f of data file .*bad.dat has no value that is not missing "
+                "\\(NA\\)!"},
         BadFile{"NumericHeader", "A B 1.5 y\na 1 2 3\n", kTypeCts,
                 "A header must be included in the data file!\n Found a number in the first line of .*bad.dat!"},
         // A ragged row would shift every later value into the wrong variable.

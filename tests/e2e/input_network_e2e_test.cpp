@@ -296,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot find data input with task name genes!\n\n\n", true, kHeading},
         // The empty network holds every node already: the structure file's
         // first node is a repeat.
-        FailureCase{"EmptyAndStructureFile", {"-input-network-empty", "-input-network-file2", "s.dat"}, "Node a",
-                    false, kHeading + " is repeated in the network file!\n"},
+        FailureCase{"EmptyAndStructureFile", {"-input-network-empty", "-input-network-file2", "s.dat"},
+                    "\nNode a is repeated in the network file: its second block is at character 1 of the structure "
+                    "string!\n\n", true, kHeading},
 
         // Edge constraints.
         FailureCase{"ContinuousToDiscrete", {"-input-network-file", "cts-to-dis.dat"},
@@ -354,8 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nThe network file two-words.dat holds more than one word: a structure string has no spaces, "
                     "but \"[a]\" is followed by \"[b|a]\"!\n\n",
                     true, kHeading},
-        FailureCase{"StructureRepeatedNode", {"-input-network-file2", "repeated.dat"}, "Node a", false,
-                    kHeading + " is repeated in the network file!\n"},
+        FailureCase{"StructureRepeatedNode", {"-input-network-file2", "repeated.dat"},
+                    "\nNode a is repeated in the network file: its second block is at character 7 of the structure "
+                    "string!\n\n", true, kHeading},
         FailureCase{"StructureParentWithoutBlock", {"-input-network-file2", "parent-later.dat"},
                     "\nThe parent a of node b in the block at character 1 of the structure string \"[b|a]\" has no "
                     "block of its own!\n\n",
@@ -377,10 +379,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nCannot read network node file: none-nodes.dat!\n\n", true, kHeading},
         FailureCase{"IgraphEdgeFileMissing", {"-input-network-igraph-file-prefix", "lonely"},
                     "\nCannot read network edge file: lonely-edges.dat!\n\n", true, kHeading},
-        FailureCase{"IgraphRepeatedId", {"-input-network-igraph-file-prefix", "dup-id"}, "Node ba1", false,
-                    kHeading + " and  have the same id !\n"},
-        FailureCase{"IgraphRepeatedName", {"-input-network-igraph-file-prefix", "dup-name"}, "Node a", false,
-                    kHeading + " is repeated in the network file!\n"},
+        // Whole messages on the error channel, so that -so leaves them whole.
+        FailureCase{"IgraphRepeatedId", {"-input-network-igraph-file-prefix", "dup-id"},
+                    "\nNode b and a have the same id 1 in the network node file dup-id-nodes.dat!\n\n", true, kHeading},
+        FailureCase{"IgraphRepeatedName", {"-input-network-igraph-file-prefix", "dup-name"},
+                    "\nNode a is repeated in the network node file dup-name-nodes.dat!\n\n", true, kHeading},
         FailureCase{"IgraphUnknownChildId", {"-input-network-igraph-file-prefix", "bad-to"},
                     "Node with id 9 not found in list of nodes!\n", false, kHeading},
         FailureCase{"IgraphUnknownIdsParentFirst", {"-input-network-igraph-file-prefix", "bad-both"},

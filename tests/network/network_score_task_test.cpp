@@ -380,7 +380,7 @@ TEST(EnumerationErrors, WhitelistedContinuousToDiscreteEdge) {
             processState().logFileName = log;
             w.run();
         },
-        "^Edge xy is not allowed as it is discrete --> cts, but is stated in the list of white edges!\n\n\n\n$");
+        "^Edge x --> y is not allowed as it is discrete --> cts, but is stated in the list of white edges!\n\n\n\n$");
     EXPECT_EQ(readFile(log),
               "Edge x --> y is not allowed as it is discrete --> cts, but is stated in the list of white edges!\n\n\n\n");
     EXPECT_FALSE(w.dir.exists("all.txt"));

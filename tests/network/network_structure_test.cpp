@@ -152,9 +152,9 @@ TEST(LoadStructure, BlocksInAnyOrderAndNodesOnce) {
     auto net = t.bnlearn();
     net->loadFromStructureString("[C|A:B][B|A][A]", "");
     EXPECT_EQ(net->getStructureString(0), "[A][B|A][C|A:B]");
-    // The repeated node ends the program at once: "Node A" on the error
-    // channel, the rest of the report on the normal one, and no fatal error.
-    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[A][A]", ""), "^Node A$");
+    // The repeated node: the whole message on the error channel.
+    EXPECT_FATAL(t.bnlearn()->loadFromStructureString("[A][A]", ""),
+                 "Node A is repeated in the network file: its second block is at character 4 of the structure string!");
 }
 
 TEST(LoadStructure, AnEmptyTextHasNoNodes) {

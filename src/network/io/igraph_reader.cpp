@@ -64,29 +64,20 @@ private:
 void readIgraphFiles(const std::string& prefix, Network& network) {
     std::map<std::string, std::string> nameById;
     {
-        WordFile nodes(prefix + "-nodes.dat", "Cannot read network node file: ");
+        const std::string nodesFile = prefix + "-nodes.dat";
+        WordFile nodes(nodesFile, "Cannot read network node file: ");
         std::array<std::string, 4> record;   // id, name, type, data input number
         nodes.header(record, {"id", "name", "type", "fileno"});
         while (nodes.next(record)) {
             const std::string& id = record[0];
             const std::string& name = record[1];
+            // Whole messages on the error channel, naming the file.
             auto earlier = nameById.find(id);
-            if (earlier != nameById.end()) {
-                printError("Node ");
-                printError(name);
-                print(" and ");
-                printError(earlier->second);
-                print(" have the same id ");
-                printError(id);
-                print("!\n");
-                immediateExit();
-            }
-            if (network.hasNode(name)) {
-                printError("Node ");
-                printError(name);
-                print(" is repeated in the network file!\n");
-                immediateExit();
-            }
+            if (earlier != nameById.end())
+                fatalError(cat("Node ", name, " and ", earlier->second, " have the same id ", id, " in the network node "
+                               "file ", nodesFile, "!"));
+            if (network.hasNode(name))
+                fatalError(cat("Node ", name, " is repeated in the network node file ", nodesFile, "!"));
             nameById.emplace(id, name);
             network.addNode(name);
         }
