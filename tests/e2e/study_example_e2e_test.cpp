@@ -26,18 +26,26 @@ TEST(StudyExample, QuickVersionRunsAndWritesItsResults) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.read("out/study/study.log"), r.out);
-    for (const char* file : {"search-path.txt", "network.dat", "network-structure.txt", "network-nodes.dat",
-                             "network-edges.dat", "network-plot.R", "equivalent-networks.txt", "posteriors.dat"})
+    for (const char* file : {"simulated-network.dat", "search-path.txt", "network.dat", "network-structure.txt",
+                             "network-nodes.dat", "network-edges.dat", "network-plot.R", "equivalent-networks.txt",
+                             "imputed-discrete.dat", "imputed-cts.dat", "imputed-SNPs-discrete.dat", "posteriors.dat",
+                             "average-network.dat", "average.R"})
         EXPECT_TRUE(dir.exists(std::string("out/study/") + file)) << file;
 
-    // Recall and precision, both percentages.
-    std::istringstream line(dir.read("out/study/recall-precision.txt"));
-    double recall = -1, precision = -1;
-    line >> recall >> precision;
-    EXPECT_GE(recall, 0);
-    EXPECT_LE(recall, 100);
-    EXPECT_GE(precision, 0);
-    EXPECT_LE(precision, 100);
+    // The imputed data are complete.
+    for (const char* file : {"imputed-discrete.dat", "imputed-cts.dat", "imputed-SNPs-discrete.dat"})
+        EXPECT_EQ(dir.read(std::string("out/study/") + file).find("NA"), std::string::npos) << file;
+
+    // Recall and precision of the learnt and of the average network, both percentages.
+    for (const char* file : {"recall-precision.txt", "recall-precision-average.txt"}) {
+        std::istringstream line(dir.read(std::string("out/study/") + file));
+        double recall = -1, precision = -1;
+        line >> recall >> precision;
+        EXPECT_GE(recall, 0) << file;
+        EXPECT_LE(recall, 100) << file;
+        EXPECT_GE(precision, 0) << file;
+        EXPECT_LE(precision, 100) << file;
+    }
 }
 
 }  // namespace
