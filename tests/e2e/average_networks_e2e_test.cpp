@@ -91,6 +91,19 @@ TEST(AverageNetworks, KnownNetworkEdgesStandOutAndTheReport) {
     EXPECT_NE(code.find("\"plot-thresholdEst.png\""), std::string::npos);
     // The copy is gone: a later task sees the data of the study only.
     EXPECT_EQ(out.find("avg-"), std::string::npos);
+
+    // A threshold given is used as it is; an edge of exactly that strength
+    // (x-y is in every bootstrap network) stays out.
+    ASSERT_EQ(edges.at("x y").first, 1);
+    RunResult set = runTarnwick(with(with({"-seed", "11"}, BootstrapStudy::loadOptions()),
+                                     with(kAverage, {"-average-networks-bootstraps", "30",
+                                                     "-average-networks-threshold", "1"})),
+                                dir);
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.out.find("\nSet edge threshold: 1\nNetwork structure (after above threshold): [s][t][u][x][y][z]\n"),
+              std::string::npos)
+        << set.out;
+    EXPECT_NE(dir.read("plot.R").find("threshold<-1\n"), std::string::npos);
 }
 
 // Two runs repeat each other; a second task starts from the seed the first
