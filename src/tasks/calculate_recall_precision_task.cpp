@@ -16,12 +16,16 @@ void CalculateRecallPrecisionTask::announce() {
     print("Calculating the recall and precision\n");
 }
 
-void CalculateRecallPrecisionTask::doTask() {
-    network = &findNetwork();
-    // Without a true network there is nothing to compare with: the run stops
-    // as a failure, so that a script never takes it for a result.
+// Without a true network there is nothing to compare with: the run stops as
+// a failure, before any network is built, so that a script never takes it
+// for a result.
+void CalculateRecallPrecisionTask::initialise() {
     if (trueNetworkName.empty())
         fatalError("You must set the true network structure to calculate the recall and precision!");
+}
+
+void CalculateRecallPrecisionTask::doTask() {
+    network = &findNetwork();
     trueNetwork = context->getNetwork(trueNetworkName);
 
     addRecallAndPrecision(*trueNetwork, *network, "", recall, precision);

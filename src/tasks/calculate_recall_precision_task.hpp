@@ -15,6 +15,7 @@ class Network;
 
 class CalculateRecallPrecisionTask : public NetworkTask {
 public:
+    void initialise() override;
     void announce() override;
     void doTask() override;
     void outputResults() override;

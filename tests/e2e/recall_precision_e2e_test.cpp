@@ -119,6 +119,18 @@ TEST(RecallPrecisionRun, FailsWithoutATrueNetwork) {
     EXPECT_FALSE(dir.exists("rp.txt"));
 }
 
+// Before the default network would be built: no summary of it.
+TEST(RecallPrecisionRun, FailsWithoutATrueNetworkBeforeBuildingOne) {
+    ScratchDir dir;
+    dir.write("d.dat", kData);
+    RunResult r = runTarnwick({"-input-data", "-input-data-file", "d.dat", "-input-data-cts",
+                               "-calculate-recall-precision"},
+                              dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nYou must set the true network structure to calculate the recall and precision!\n\n");
+    EXPECT_EQ(r.out.find("defaultNetwork"), std::string::npos);
+}
+
 TEST(RecallPrecisionRun, FailsOnAnUnknownTrueNetwork) {
     ScratchDir dir;
     RunResult r = compare(dir, "[a][b][c][d]", "[a][b][c][d]", {"-calculate-recall-precision-true-network-name", "x"});
