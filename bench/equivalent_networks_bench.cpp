@@ -10,7 +10,10 @@
 // - Per member: classes of 10, 1,000 and 100,000 members (one, three and five
 //   chains of ten nodes), inside networks of 100, 1,000 and 10,000 nodes whose
 //   other nodes sit in v-structures that never change. The file form writes
-//   to /dev/null; the counters give the time per member.
+//   to /dev/null; the counters give the time per member. The counts take the
+//   chains apart, so their time hardly grows with the class.
+// - CountCompleteGraph: edge counts over the n! members of a complete graph,
+//   one group walked member by member.
 
 #include <benchmark/benchmark.h>
 
@@ -162,6 +165,20 @@ void BM_EdgeCountsPerMember(benchmark::State& state) {
     perMember(state, count);
 }
 
+// Arg: nodes of a complete graph, whose n! members form one group that the
+// counts cannot take apart: the cost of the walk itself per member.
+void BM_CountCompleteGraph(benchmark::State& state) {
+    bench::quiet();
+    const unsigned n = static_cast<unsigned>(state.range(0));
+    EdgeList edges;
+    for (unsigned i = 1; i <= n; ++i)
+        for (unsigned j = i + 1; j <= n; ++j) edges.push_back({i, j});
+    auto f = build(n, edges);
+    uint64_t count = 0;
+    for (auto _ : state) count = countEquivalentEdges(*f->network, "").members;
+    perMember(state, count);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int chains : {1, 3, 5})
         for (int nodes : {100, 1000, 10000})
@@ -175,5 +192,6 @@ BENCHMARK(BM_LearntNetwork)->Arg(30)->Arg(14)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilePerMember)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountPerMember)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeCountsPerMember)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountCompleteGraph)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "frame/fatal_error.hpp"
 #include "network/member_structure_string.hpp"
 #include "network/network.hpp"
 #include "network/node_positions.hpp"
@@ -62,6 +63,8 @@ public:
     // The walk itself: calls show for every member (when given), adds the
     // members holding each edge direction into holders_ (when counting).
     uint64_t walk(const MemberShow* show, bool countHolders);
+    // The same count, part by part where the parts are independent.
+    uint64_t count(bool countHolders);
     void restoreNetwork();
     void collectHolders(uint64_t members, std::vector<EdgeMembers>& out) const;
 
@@ -102,6 +105,10 @@ private:
         return pairTexts_[tableStart_[v] + static_cast<size_t>(q) * (q - 1) / 2 + p];
     }
 
+    bool start();
+    uint64_t search(const MemberShow* show, bool countHolders);
+    void credit(size_t mark, uint64_t members, bool countHolders);
+    std::vector<std::vector<uint32_t>> openParts() const;
     bool setEdge(uint32_t e, uint32_t parent);
     void countTexts(uint32_t e, int step);
     bool propagate();
@@ -114,6 +121,9 @@ private:
     std::vector<ReversibleEdge> reversible_;
     std::string pdag_;
     bool textsDecide_ = true;
+    // The v-structure texts decide, and no node whose parents change shares
+    // its display name, so every text belongs to one node's parents.
+    bool partsAreIndependent_ = false;
 
     std::vector<unsigned> ids_;            // local node -> node id
     std::vector<uint32_t> localById_;      // node id -> local node, kNone when not local
@@ -172,6 +182,13 @@ EquivalenceClassWalk::State::State(Network& network, std::vector<ReversibleEdge>
         local[i] = 1;
         for (const auto& [pid, parent] : order[i]->parents) local[position[pid]] = 1;
         for (uint32_t c : children[i]) local[c] = 1;
+    }
+    if (textsDecide_) {
+        std::unordered_map<std::string, unsigned> shown;
+        for (const Node* node : order) ++shown[node->getDisplayName()];
+        partsAreIndependent_ = true;
+        for (uint32_t i = 0; i < n; ++i)
+            if (changing[i] && shown[order[i]->getDisplayName()] > 1) partsAreIndependent_ = false;
     }
     std::vector<uint32_t> localOf(n, kNone);
     for (uint32_t i = 0; i < n; ++i)
@@ -521,20 +538,23 @@ bool EquivalenceClassWalk::State::leafIsMember() {
     return network_.getPDAGString() == pdag_;
 }
 
-uint64_t EquivalenceClassWalk::State::walk(const MemberShow* show, bool countHolders) {
+bool EquivalenceClassWalk::State::start() {
     std::fill(holders_.begin(), holders_.end(), 0);
-    const uint32_t flags = static_cast<uint32_t>(reversible_.size());
-    if (show && !strings_) {
-        restoreNetwork();
-        strings_ = std::make_unique<MemberStructureString>(network_, reversible_);
-        reversed_.assign(flags, 0);
-    }
-
     // The edges that are not reversible stay as the network has them.
     bool consistent = true;
-    for (uint32_t e = flags; consistent && e < edges_.size(); ++e) consistent = setEdge(e, edges_[e].tail);
-    consistent = consistent && propagate();
+    for (uint32_t e = static_cast<uint32_t>(reversible_.size()); consistent && e < edges_.size(); ++e)
+        consistent = setEdge(e, edges_[e].tail);
+    return consistent && propagate();
+}
 
+// The members found below a decision hold every edge set since its mark.
+void EquivalenceClassWalk::State::credit(size_t mark, uint64_t members, bool countHolders) {
+    if (!countHolders || members == 0) return;
+    for (size_t i = mark; i < trail_.size(); ++i) holders_[2 * trail_[i] + state_[trail_[i]] - 1] += members;
+}
+
+uint64_t EquivalenceClassWalk::State::search(const MemberShow* show, bool countHolders) {
+    const uint32_t flags = static_cast<uint32_t>(reversible_.size());
     auto leaf = [&]() -> uint64_t {
         if (!leafIsMember()) return 0;
         if (show) {
@@ -542,11 +562,6 @@ uint64_t EquivalenceClassWalk::State::walk(const MemberShow* show, bool countHol
             (*show)(reversedCount_ == 0, strings_->write(reversed_));
         }
         return 1;
-    };
-    // The members found below a decision hold every edge set since its mark.
-    auto credit = [&](size_t mark, uint64_t members) {
-        if (!countHolders || members == 0) return;
-        for (size_t i = mark; i < trail_.size(); ++i) holders_[2 * trail_[i] + state_[trail_[i]] - 1] += members;
     };
     auto nextOpen = [&](uint32_t below) -> uint32_t {
         while (below > 0)
@@ -563,23 +578,17 @@ uint64_t EquivalenceClassWalk::State::walk(const MemberShow* show, bool countHol
         uint64_t members;
     };
     std::vector<Frame> frames;
-    uint64_t total = 0;
-    if (consistent) {
-        const uint32_t first = nextOpen(flags);
-        if (first == kNone) total = leaf();
-        else frames.push_back({first, 0, 0, 0});
-    }
-    while (!frames.empty()) {
+    const uint32_t first = nextOpen(flags);
+    if (first == kNone) return leaf();
+    frames.push_back({first, 0, 0, 0});
+    for (;;) {
         Frame& f = frames.back();
         if (f.choice == 2) {
             const uint64_t members = f.members;
             frames.pop_back();
-            if (frames.empty()) {
-                total = members;
-                break;
-            }
+            if (frames.empty()) return members;
             Frame& up = frames.back();
-            credit(up.mark, members);
+            credit(up.mark, members, countHolders);
             up.members += members;
             undo(up.mark);
             continue;
@@ -594,14 +603,129 @@ uint64_t EquivalenceClassWalk::State::walk(const MemberShow* show, bool countHol
         const uint32_t next = nextOpen(e);
         if (next == kNone) {
             const uint64_t members = leaf();
-            credit(f.mark, members);
+            credit(f.mark, members, countHolders);
             f.members += members;
             undo(f.mark);
             continue;
         }
         frames.push_back({next, 0, 0, 0});
     }
-    credit(0, total);
+}
+
+uint64_t EquivalenceClassWalk::State::walk(const MemberShow* show, bool countHolders) {
+    if (show && !strings_) {
+        restoreNetwork();
+        strings_ = std::make_unique<MemberStructureString>(network_, reversible_);
+        reversed_.assign(reversible_.size(), 0);
+    }
+    const uint64_t total = start() ? search(show, countHolders) : 0;
+    credit(0, total, countHolders);
+    undo(0);
+    return total;
+}
+
+// The reversible edges left open once the others are set, grouped by the
+// strongly connected parts of the graph in which an open edge goes both ways
+// and every other edge one way (over the nodes a loop can pass through).
+// A loop of a member lies within one part, and every open edge at a node
+// lies in that node's part, so the parts can be oriented independently when
+// the v-structures of each node are its own (see partsAreIndependent_).
+std::vector<std::vector<uint32_t>> EquivalenceClassWalk::State::openParts() const {
+    const uint32_t flags = static_cast<uint32_t>(reversible_.size());
+    // Tarjan's algorithm without recursion.
+    std::vector<uint32_t> index(loopSize_, kNone), low(loopSize_, 0), part(loopSize_, kNone), stack, path;
+    std::vector<std::pair<uint32_t, uint32_t>> calls;   // node, next neighbour to look at
+    uint32_t counter = 0, parts = 0;
+    // Neighbour i of x: the fixed children first, then the ends of the
+    // reversible edges that can leave x (kNone for one that cannot).
+    auto neighbour = [&](uint32_t x, uint32_t i) -> uint32_t {
+        const uint32_t fixed = childStart_[x + 1] - childStart_[x];
+        if (i < fixed) return children_[childStart_[x] + i];
+        const uint32_t k = loopIncident_[x][i - fixed];
+        const bool leaves = state_[k] == kOpen || (state_[k] == kForward ? loopTail_[k] == x : loopHead_[k] == x);
+        if (!leaves) return kNone;
+        return loopTail_[k] == x ? loopHead_[k] : loopTail_[k];
+    };
+    auto degree = [&](uint32_t x) {
+        return static_cast<uint32_t>(childStart_[x + 1] - childStart_[x] + loopIncident_[x].size());
+    };
+    for (uint32_t root = 0; root < loopSize_; ++root) {
+        if (index[root] != kNone) continue;
+        calls.push_back({root, 0});
+        index[root] = low[root] = counter++;
+        stack.push_back(root);
+        while (!calls.empty()) {
+            auto& [x, i] = calls.back();
+            if (i < degree(x)) {
+                const uint32_t y = neighbour(x, i++);
+                if (y == kNone) continue;
+                if (index[y] == kNone) {
+                    index[y] = low[y] = counter++;
+                    stack.push_back(y);
+                    calls.push_back({y, 0});
+                } else if (part[y] == kNone) {
+                    low[x] = std::min(low[x], index[y]);
+                }
+                continue;
+            }
+            const uint32_t done = x;
+            calls.pop_back();
+            if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+            if (low[done] == index[done]) {
+                uint32_t y;
+                do {
+                    y = stack.back();
+                    stack.pop_back();
+                    part[y] = parts;
+                } while (y != done);
+                ++parts;
+            }
+        }
+    }
+    std::vector<std::vector<uint32_t>> byPart(parts);
+    for (uint32_t k = 0; k < flags; ++k)
+        if (state_[k] == kOpen) byPart[part[loopTail_[k]]].push_back(k);
+    std::vector<std::vector<uint32_t>> open;
+    for (auto& edges : byPart)
+        if (!edges.empty()) open.push_back(std::move(edges));
+    return open;
+}
+
+uint64_t EquivalenceClassWalk::State::count(bool countHolders) {
+    if (!start()) {
+        undo(0);
+        return 0;
+    }
+    const std::vector<std::vector<uint32_t>> parts =
+        partsAreIndependent_ ? openParts() : std::vector<std::vector<uint32_t>>();
+    uint64_t total = 0;
+    if (parts.size() < 2) {
+        total = search(nullptr, countHolders);
+    } else {
+        // Each part is walked with the others as the network has them; the
+        // class is every combination of the parts' orientations.
+        std::vector<uint64_t> sizes;
+        total = 1;
+        for (size_t g = 0; g < parts.size(); ++g) {
+            const size_t mark = trail_.size();
+            bool consistent = true;
+            for (size_t h = 0; h < parts.size(); ++h)
+                if (h != g)
+                    for (uint32_t e : parts[h]) consistent = consistent && setEdge(e, edges_[e].tail);
+            consistent = consistent && propagate();
+            sizes.push_back(consistent ? search(nullptr, countHolders) : 0);
+            undo(mark);
+            if (__builtin_mul_overflow(total, sizes.back(), &total))
+                fatalError("The equivalence class of the network has more than 18446744073709551615 members, too many to count!");
+        }
+        if (countHolders && total > 0)
+            for (size_t g = 0; g < parts.size(); ++g)
+                for (uint32_t e : parts[g]) {
+                    holders_[2 * e] *= total / sizes[g];
+                    holders_[2 * e + 1] *= total / sizes[g];
+                }
+    }
+    credit(0, total, countHolders);
     undo(0);
     return total;
 }
@@ -638,13 +762,13 @@ uint64_t EquivalenceClassWalk::forEachMember(const MemberShow& show) {
 }
 
 uint64_t EquivalenceClassWalk::countMembers() {
-    const uint64_t members = state_->walk(nullptr, false);
+    const uint64_t members = state_->count(false);
     state_->restoreNetwork();
     return members;
 }
 
 uint64_t EquivalenceClassWalk::countEdgeMembers(std::vector<EdgeMembers>& edges) {
-    const uint64_t members = state_->walk(nullptr, true);
+    const uint64_t members = state_->count(true);
     state_->restoreNetwork();
     state_->collectHolders(members, edges);
     return members;

@@ -24,6 +24,14 @@
 // apart. Otherwise the walk only follows loops and compares whole PDAG
 // strings, which can take much longer.
 //
+// The counts walk independent groups of edges one at a time: the edges left
+// open once the others are set, grouped by the strongly connected parts of
+// the graph in which open edges go both ways. A loop stays within a part and
+// a node's open edges all lie in its part, so when each v-structure text can
+// only come from one node's parents (the display names of the nodes whose
+// parents change are unique) the members are every combination of the
+// parts' own members.
+//
 // The walk keeps memory in proportion to the network, not to the class. It
 // hands each member to its caller as a structure string and leaves the
 // network's edges alone (unless the names force whole PDAG strings to be

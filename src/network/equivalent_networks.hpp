@@ -3,6 +3,10 @@
 // over it, for callers that need the numbers and not the networks: the walk
 // over the class is the one that lists it (Network::outputEquivalentNetworks),
 // but no structure string is built and the network's edges are left alone.
+// Where the class falls apart into groups of edges that orient independently,
+// each group is walked alone and the counts multiplied, so the time follows
+// the largest group rather than the class. A class of more than 2^64 - 1
+// members is a fatal error.
 //
 // `prefix` is put before the display names of the network's PDAG to find its
 // nodes, as for the list form. The network must have no loop.

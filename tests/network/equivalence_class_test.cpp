@@ -12,6 +12,7 @@
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "network/equivalent_networks.hpp"
 #include "network/graph_fixtures.hpp"
+#include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick {
@@ -308,6 +309,56 @@ TEST(EquivalenceClass, WalkListsWhatTheCounterFindsOnRandomNetworks) {
     EXPECT_GE(largest, 13);
 }
 
+// Networks of two to four separate groups of nodes, joined by a few edges
+// that run forward in a global order and are often whitelisted or pointed
+// by edge types, so that the counts can take each group apart.
+TEST(EquivalenceClass, CountsOverGroupsMatchTheCounter) {
+    std::mt19937 random(515);
+    int compared = 0, several = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        AllNodeData store;
+        const unsigned groups = 2 + random() % 3;
+        std::vector<std::vector<std::string>> names(groups);
+        std::vector<std::string> all;
+        for (unsigned g = 0; g < groups; ++g)
+            for (unsigned i = 0, size = 2 + random() % 4; i < size; ++i) {
+                names[g].push_back(std::string(1, static_cast<char>('a' + g)) + std::to_string(i));
+                all.push_back(names[g].back());
+            }
+        for (const std::string& name : all) addVariables(store, {name}, random() % 5 == 0 ? 2 : 1);
+        Edges edges;
+        for (const auto& group : names)
+            for (size_t i = 0; i < group.size(); ++i)
+                for (size_t j = i + 1; j < group.size(); ++j)
+                    if (random() % 100 < 60) edges.push_back({group[i], group[j]});
+        for (unsigned t = 0, joins = random() % 4; t < joins; ++t) {
+            const unsigned g = random() % (groups - 1);
+            const unsigned h = g + 1 + random() % (groups - 1 - g);
+            edges.push_back({names[g][random() % names[g].size()], names[h][random() % names[h].size()]});
+        }
+        auto network = makeNetwork(store, edges);
+        if (random() % 2) network->setEdgeTypes({{1, 2}});
+        for (size_t t = 0; t < edges.size(); ++t)
+            if (random() % 6 == 0)
+                network->whitelistEdges.insert({store.getDataNumber(edges[t].first), store.getDataNumber(edges[t].second)});
+
+        const Counted expected = countThroughEveryOrientation(*network, "", 14);
+        if (expected.networks.empty()) continue;
+        ++compared;
+        if (expected.networks.size() > 1) ++several;
+        const std::string structure = network->getStructureString(0);
+        EXPECT_EQ(countEquivalentNetworks(*network, ""), expected.networks.size());
+        const EquivalentEdgeCounts counts = countEquivalentEdges(*network, "");
+        EXPECT_EQ(counts.members, expected.networks.size());
+        EXPECT_EQ(asMap(counts.edges), expected.edges);
+        EXPECT_EQ(sharesFromCounts(*network, counts), sharesFromStrings(expected.networks));
+        EXPECT_EQ(network->getStructureString(0), structure);
+    }
+    EXPECT_GE(compared, 350);
+    EXPECT_GE(several, 250);
+}
+
 TEST(EquivalenceClass, FileFormWritesTheSameNetworks) {
     std::mt19937 random(7);
     ScratchDir dir;
@@ -401,6 +452,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"CompelledIntoATriangle", 6,
                                {{"n1", "n3"}, {"n2", "n3"}, {"n3", "n4"}, {"n4", "n5"}, {"n4", "n6"}, {"n5", "n6"}}, 2}),
     [](const ::testing::TestParamInfo<SizeCase>& i) { return i.param.name; });
+
+// Chains of ten nodes side by side: 10^chains members, counted at once;
+// 10^20 does not fit the count and stops the run.
+TEST(EquivalenceClass, CountsOfSeparateChainsMultiply) {
+    for (unsigned chains : {19u, 20u}) {
+        AllNodeData store;
+        std::vector<std::string> names;
+        for (unsigned i = 1; i <= 10 * chains; ++i) names.push_back(nodeName(i));
+        addVariables(store, names);
+        Edges edges;
+        for (unsigned c = 0; c < chains; ++c) edges = joined(edges, path(10 * c + 1, 10 * c + 10));
+        auto network = makeNetwork(store, edges);
+        if (chains == 20) {
+            EXPECT_FATAL(countEquivalentNetworks(*network, ""), "more than 18446744073709551615 members");
+            continue;
+        }
+        const uint64_t members = 10000000000000000000ull;
+        EXPECT_EQ(countEquivalentNetworks(*network, ""), members);
+        // In a chain of ten, the edge from its i-th node to the next points that way for roots 1 ... i.
+        const EquivalentEdgeCounts counts = countEquivalentEdges(*network, "");
+        EXPECT_EQ(counts.members, members);
+        for (const EdgeMembers& e : counts.edges) {
+            const uint64_t i = std::min(e.from, e.to) % 10;
+            EXPECT_EQ(e.members, (e.from < e.to ? i : 10 - i) * (members / 10)) << e.from << " -> " << e.to;
+        }
+        EXPECT_EQ(counts.edges.size(), 2u * 9 * chains);
+    }
+}
 
 // a -> b -> c: the members are a -> b -> c, b -> a plus b -> c, c -> b -> a.
 TEST(EquivalenceClass, EdgeCountsOfAChain) {
