@@ -20,6 +20,7 @@
 #include "frame/text.hpp"
 #include "models/deal/network_deal.hpp"
 #include "search/greedy_search.hpp"
+#include "search/moves.hpp"
 #include "tasks/task_context.hpp"
 
 using namespace tarnwick;
@@ -125,9 +126,9 @@ static void BM_DealCandidateScoreInSearch(benchmark::State& state) {
     for (auto _ : state) {
         const auto [from, to] = moves[next];
         next = (next + 1) % moves.size();
-        const int kind = f.network.makeMove(from, to);
+        const MoveKind kind = makeMove(f.network, from, to);
         benchmark::DoNotOptimize(f.network.calculateScore());
-        f.network.undoMove(from, to, kind);
+        undoMove(f.network, from, to, kind);
     }
     f.network.endSearch();
 }

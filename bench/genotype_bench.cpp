@@ -18,6 +18,7 @@
 #include "data/node_data_writer.hpp"
 #include "frame/output.hpp"
 #include "network/network.hpp"
+#include "network/network_variables.hpp"
 #include "tasks/input_data_task.hpp"
 #include "tasks/task_context.hpp"
 
@@ -142,7 +143,8 @@ void writeNodeDataOf(benchmark::State& state, size_t snps, size_t individuals, i
     const std::string prefix = (benchDir() / "written").string();
     double bytes = 0;
     for (auto _ : state) {
-        NodeDataFilesWritten w = writeNodeData(*network, prefix, binary, 0, 0, 0);
+        NodeDataFilesWritten w =
+            writeNodeData(*network->allNodeData, variablesToWrite(*network), prefix, binary, 0, 0, 0);
         benchmark::DoNotOptimize(w);
         state.PauseTiming();
         bytes = 0;

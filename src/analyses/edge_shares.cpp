@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "models/edge_tests.hpp"
+#include "network/edge_tests.hpp"
 #include "network/equivalent_networks.hpp"
 #include "network/network.hpp"
 

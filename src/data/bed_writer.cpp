@@ -1,4 +1,4 @@
-// The PLINK binary fileset of a network's SNP nodes: the .bed holds the
+// The PLINK binary fileset of a list's SNP variables: the .bed holds the
 // bytes 0x6C 0x1B 0x01, then per SNP (in .bim order) the codes of the
 // individuals written, four to a byte with the first individual in bits 0-1
 // and a partial last byte padded with zero bits.
@@ -13,7 +13,6 @@
 #include "frame/output.hpp"
 #include "frame/output_file.hpp"
 #include "frame/text.hpp"
-#include "network/network.hpp"
 
 namespace tarnwick {
 
@@ -72,17 +71,17 @@ uint8_t tableEntryOfLevelName(const std::string& levelName) {
     return static_cast<uint8_t>(code | (irregular.rounded ? kRoundedMark : 0) | (irregular.notNumbers ? kNotNumberMark : 0));
 }
 
-// One SNP of the fileset: its node, its data and the code of every individual.
+// One SNP of the fileset: its variable, its data and the code of every individual.
 class BedSnp {
 public:
-    static BedSnp continuous(const Node& node, const CtsData& data) {
-        BedSnp s(node);
+    static BedSnp continuous(const VariableToWrite& v, const CtsData& data) {
+        BedSnp s(v);
         s.cts_ = &data;
         return s;
     }
 
-    static BedSnp discrete(const Node& node, const DiscreteData& data) {
-        BedSnp s(node);
+    static BedSnp discrete(const VariableToWrite& v, const DiscreteData& data) {
+        BedSnp s(v);
         s.discrete_ = &data;
         for (const auto& [levelName, code] : data.getLevelCodes()) {
             if (code >= s.table_.size()) s.table_.resize(code + 1, kNoCode);
@@ -93,10 +92,10 @@ public:
 
     // A SNP factor is one SNP whose genotype is the name of its level
     // (allele counts "0", "1", "2" for factors read from genotype files).
-    static BedSnp factor(const Node& node, const CtsData& main, const AllNodeData& store) {
-        BedSnp s(node);
+    static BedSnp factor(const VariableToWrite& v, const CtsData& main, const AllNodeData& store) {
+        BedSnp s(v);
         s.cts_ = &main;
-        for (unsigned number : store.factorGroup(node.nodeId)) {
+        for (unsigned number : store.factorGroup(v.number)) {
             const Data* d = store.getData(number);
             if (d->dataType == kContinuousData) s.levels_.push_back(static_cast<const CtsData*>(d));
         }
@@ -134,7 +133,7 @@ public:
     }
 
 private:
-    explicit BedSnp(const Node& node) : nodeId_(node.nodeId), name_(node.getDisplayName()) {}
+    explicit BedSnp(const VariableToWrite& v) : nodeId_(v.number), name_(v.name) {}
 
     // Four codes to a byte, the first individual in bits 0-1; a partial last
     // byte keeps its codes in the low bits and zero high bits.
@@ -238,23 +237,27 @@ void warnOfIrregularValues(const Irregular& irregular, const std::string& bedNam
 
 }  // namespace
 
-bool writeBinaryFileset(Network& network, const std::string& prefix, const IndividualRange& range) {
-    AllNodeData& store = *network.allNodeData;
+bool writeBinaryFileset(AllNodeData& store, const VariablesToWrite& variables, const std::string& prefix,
+                        const IndividualRange& range) {
     // Continuous SNPs first (at position 10 each), then discrete SNPs and
     // SNP factors (at positions 10, 20, 30, ...).
     std::vector<BedSnp> continuous, discrete;
-    for (const auto& [id, node] : network.continuousNodes)
-        if (node->isSnp() && !node->isFactor() && !node->isFactorLevel())
-            if (const CtsData* d = node->getCtsData()) continuous.push_back(BedSnp::continuous(*node, *d));
-    for (const auto& [id, node] : network.discreteNodes)
-        if (node->isSnp())
-            if (const DiscreteData* d = node->getDiscreteData()) discrete.push_back(BedSnp::discrete(*node, *d));
-    for (const auto& [id, node] : network.continuousNodes)
-        if (node->isSnp() && node->isFactor())
-            if (const CtsData* d = node->getCtsData()) discrete.push_back(BedSnp::factor(*node, *d, store));
+    for (const VariableToWrite& v : variables)
+        if (v.data->isSnp && v.data->dataType == kContinuousData) {
+            const auto& d = static_cast<const CtsData&>(*v.data);
+            if (!d.isFactor && !d.isFactorLevel) continuous.push_back(BedSnp::continuous(v, d));
+        }
+    for (const VariableToWrite& v : variables)
+        if (v.data->isSnp && v.data->dataType == kDiscreteData)
+            discrete.push_back(BedSnp::discrete(v, static_cast<const DiscreteData&>(*v.data)));
+    for (const VariableToWrite& v : variables)
+        if (v.data->isSnp && v.data->dataType == kContinuousData) {
+            const auto& d = static_cast<const CtsData&>(*v.data);
+            if (d.isFactor) discrete.push_back(BedSnp::factor(v, d, store));
+        }
     if (continuous.empty() && discrete.empty()) return false;
 
-    const size_t n = numberOfIndividuals(network);
+    const size_t n = numberOfIndividuals(variables);
     const size_t first = range.first(n), last = range.last(n);
 
     OutputFile bim(prefix + ".bim");

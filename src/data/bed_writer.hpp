@@ -1,5 +1,5 @@
 #pragma once
-// Writing the SNP nodes of a network as a PLINK binary fileset (.bed, .bim,
+// Writing the SNP variables of a list as a PLINK binary fileset (.bed, .bim,
 // .fam), laid out exactly as the genotype reader takes it.
 
 #include <string>
@@ -8,10 +8,8 @@
 
 namespace tarnwick {
 
-class Network;
-
 // Writes prefix.bed, prefix.bim and prefix.fam for the individuals of the
-// range; false, writing nothing, when the network has no SNP node with data.
+// range; false, writing nothing, when the list has no SNP variable.
 //
 // A SNP value v (a continuous value, or a discrete or factor level named
 // "0", "1" or "2") is written as v copies of allele 1 of its .bim line, so
@@ -24,6 +22,7 @@ class Network;
 // "1 <name> 0 <position> 1 2": the continuous SNPs first at position 10
 // each, then the discrete SNPs and SNP factors at 10, 20, ...; other
 // individuals get "0 0 1 0".
-bool writeBinaryFileset(Network& network, const std::string& prefix, const IndividualRange& range);
+bool writeBinaryFileset(AllNodeData& store, const VariablesToWrite& variables, const std::string& prefix,
+                        const IndividualRange& range);
 
 }  // namespace tarnwick

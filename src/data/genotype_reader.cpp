@@ -25,13 +25,12 @@
 #endif
 
 #include "data/all_node_data.hpp"
+#include "data/data_file_input.hpp"
 #include "data/line_reader.hpp"
 #include "data/packed_genotypes.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
-#include "tasks/input_data_task.hpp"
-#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 
@@ -100,7 +99,7 @@ bool parsePosition(std::string_view text, long long& position) {
 // SNP's bytes at a time from a large read-ahead block.
 class BedFile {
 public:
-    BedFile(const std::string& fileName, const InputDataTask& task, const std::string& stem)
+    BedFile(const std::string& fileName, const DataFileInput& task, const std::string& stem)
         : fileName_(fileName), task_(task), stem_(stem),
           bytesPerSnp_((static_cast<size_t>(task.numberOfSubjects) + 3) / 4),
           snpsLeftToRead_(task.snpInfo.size()) {
@@ -211,7 +210,7 @@ private:
     }
 
     std::string fileName_;
-    const InputDataTask& task_;
+    const DataFileInput& task_;
     std::string stem_;
     std::FILE* file_ = nullptr;
     size_t bytesPerSnp_;
@@ -389,23 +388,7 @@ private:
     std::array<bool, 27> packedBuilt_{};
 };
 
-}  // namespace
-
-std::string InputDataTask::startGenotypeFiles(const char* textOptionHint) {
-    if (numberOfIdColumns != 2) {
-        printError(cat("The number of column IDs must be set to 2 for (.bed) SNP data, but it is set to ",
-                       numberOfIdColumns, "!\n"));
-        printError(cat("If you are using SNP data in a text file (0, 1, 2) then use option ", textOptionHint, "\n"));
-        immediateExit();
-    }
-    // The stem is the file name less its last four characters, ".bed" or not.
-    std::string stem = dataFileName.size() >= 4 ? dataFileName.substr(0, dataFileName.size() - 4) : std::string();
-    readFam(stem + ".fam");
-    readBim(stem + ".bim");
-    return stem;
-}
-
-void InputDataTask::readFam(const std::string& famFileName) {
+void readFam(AllNodeData& store, DataFileInput& in, const std::string& famFileName) {
     LineReader reader;
     if (!reader.open(famFileName)) fatalError(cat("Cannot read family file: ", famFileName, "!"));
     std::vector<std::string> identifiers;
@@ -426,15 +409,14 @@ void InputDataTask::readFam(const std::string& famFileName) {
         ++count;
     }
     if (reader.failed()) fatalError(cat("Cannot read family file: ", famFileName, "!"));
-    AllNodeData& store = context->allNodeData();
     store.setOrCheckIndividualIds(famFileName, std::move(identifiers));
     // The first fileset's parents, sex and phenotype are kept for writing.
     if (store.famFields.empty()) store.famFields = std::move(famFields);
     store.idColumnNames = {"FAMID", "ID"};
-    numberOfSubjects = count;
+    in.numberOfSubjects = count;
 }
 
-void InputDataTask::readBim(const std::string& bimFileName) {
+void readBim(DataFileInput& in, const std::string& bimFileName) {
     LineReader reader;
     if (!reader.open(bimFileName)) fatalError(cat("Cannot read bim file: ", bimFileName, "!\n"));
     std::vector<std::string_view> fields;
@@ -457,52 +439,66 @@ void InputDataTask::readBim(const std::string& bimFileName) {
         info.name = std::string(fields[1]);
         info.fields = BimFields{info.chromosome, info.name, std::string(fields[2]), std::string(fields[3]),
                                 std::string(fields[4]), std::string(fields[5])};
-        snpInfo.emplace_hint(snpInfo.end(), ++number, std::move(info));
+        in.snpInfo.emplace_hint(in.snpInfo.end(), ++number, std::move(info));
     }
     if (reader.failed()) fatalError(cat("Cannot read bim file: ", bimFileName, "!\n"));
 }
 
-void InputDataTask::readGenotypeFiles() {
-    const std::string stem = startGenotypeFiles("-input-data-cts-snp2");
-    BedFile bed(dataFileName, *this, stem);
-    GenotypeDecoder decode(numberOfSubjects, bed.bytesPerSnp(), ctsMissingValue);
-    AllNodeData& store = context->allNodeData();
-    const bool discrete = dataFileType == kTypeDiscreteSnpBinary;
-    for (const auto& [number, snp] : snpInfo) {
+std::string startGenotypeFiles(AllNodeData& store, DataFileInput& in, const char* textOptionHint) {
+    if (in.numberOfIdColumns != 2) {
+        printError(cat("The number of column IDs must be set to 2 for (.bed) SNP data, but it is set to ",
+                       in.numberOfIdColumns, "!\n"));
+        printError(cat("If you are using SNP data in a text file (0, 1, 2) then use option ", textOptionHint, "\n"));
+        immediateExit();
+    }
+    // The stem is the file name less its last four characters, ".bed" or not.
+    std::string stem = in.dataFileName.size() >= 4 ? in.dataFileName.substr(0, in.dataFileName.size() - 4) : std::string();
+    readFam(store, in, stem + ".fam");
+    readBim(in, stem + ".bim");
+    return stem;
+}
+
+}  // namespace
+
+void readGenotypeFileset(AllNodeData& store, DataFileInput& in) {
+    const std::string stem = startGenotypeFiles(store, in, "-input-data-cts-snp2");
+    BedFile bed(in.dataFileName, in, stem);
+    GenotypeDecoder decode(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue);
+    const bool discrete = in.dataFileType == kTypeDiscreteSnpBinary;
+    for (const auto& [number, snp] : in.snpInfo) {
         const uint8_t* bytes = bed.nextSnp(number);
-        if (!isIncluded(snp.name)) continue;   // read all the same, and dropped
+        if (!in.isIncluded(snp.name)) continue;   // read all the same, and dropped
         if (discrete) {
-            auto data = std::make_unique<DiscreteData>(snp.name, dataInputNumber);
+            auto data = std::make_unique<DiscreteData>(snp.name, in.dataInputNumber);
             data->isSnp = true;
             decode.discrete(bytes, *data);
             store.setBimFields(store.addData(std::move(data)), snp.fields);
         } else {
-            auto data = std::make_unique<CtsData>(snp.name, dataInputNumber);
+            auto data = std::make_unique<CtsData>(snp.name, in.dataInputNumber);
             data->isSnp = true;
             decode.continuous(bytes, *data);
             store.setBimFields(store.addData(std::move(data)), snp.fields);
         }
-        ++numberOfVariables;
+        ++in.numberOfVariables;
     }
     bed.close();
 }
 
-void InputDataTask::readGenotypeFactorFiles() {
-    const std::string stem = startGenotypeFiles("-input-data-factor-snp2");
-    BedFile bed(dataFileName, *this, stem);
-    GenotypeDecoder decode(numberOfSubjects, bed.bytesPerSnp(), ctsMissingValue);
-    AllNodeData& store = context->allNodeData();
-    for (const auto& [number, snp] : snpInfo) {
+void readGenotypeFactorFileset(AllNodeData& store, DataFileInput& in) {
+    const std::string stem = startGenotypeFiles(store, in, "-input-data-factor-snp2");
+    BedFile bed(in.dataFileName, in, stem);
+    GenotypeDecoder decode(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue);
+    for (const auto& [number, snp] : in.snpInfo) {
         const uint8_t* bytes = bed.nextSnp(number);
-        if (!isIncluded(snp.name)) continue;
+        if (!in.isIncluded(snp.name)) continue;
         // Allele count 0 is the reference level; the main variable marks 1, the further one 2.
-        auto main = std::make_unique<CtsData>(snp.name, dataInputNumber);
+        auto main = std::make_unique<CtsData>(snp.name, in.dataInputNumber);
         main->isSnp = true;
         main->isFactor = true;
         main->factorName = snp.name;
         main->factorLevelName = std::string(1, '1');   // (a literal here trips a false -Wrestrict in GCC 12)
         main->factorLevelNames = {{0, "0"}, {1, "1"}, {2, "2"}};
-        auto further = std::make_unique<CtsData>(snp.name + " 2", dataInputNumber);
+        auto further = std::make_unique<CtsData>(snp.name + " 2", in.dataInputNumber);
         further->isSnp = true;
         further->isFactorLevel = true;
         further->factorName = snp.name;
@@ -512,7 +508,7 @@ void InputDataTask::readGenotypeFactorFiles() {
         store.setBimFields(store.addData(std::move(main)), snp.fields);
         store.addData(std::move(further));
         store.addFactorGroup(snp.name, {furtherName});
-        numberOfVariables += 2;
+        in.numberOfVariables += 2;
     }
     bed.close();
 }

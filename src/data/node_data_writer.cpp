@@ -17,7 +17,6 @@
 #include "data/bed_writer.hpp"
 #include "frame/output_file.hpp"
 #include "frame/text.hpp"
-#include "network/network.hpp"
 
 namespace tarnwick {
 
@@ -68,15 +67,15 @@ private:
 // One column of a text file and how to write its values.
 class TextColumn {
 public:
-    static TextColumn discrete(const Node& node, const DiscreteData& data) {
-        TextColumn c(node, Kind::Discrete);
+    static TextColumn discrete(const VariableToWrite& v, const DiscreteData& data) {
+        TextColumn c(v, Kind::Discrete);
         c.discreteData_ = &data;
         for (const auto& [levelName, code] : data.getLevelCodes()) c.setName(code, levelName);
         return c;
     }
 
-    static TextColumn continuous(const Node& node, const CtsData& data) {
-        TextColumn c(node, Kind::Continuous);
+    static TextColumn continuous(const VariableToWrite& v, const CtsData& data) {
+        TextColumn c(v, Kind::Continuous);
         c.ctsData_ = &data;
         return c;
     }
@@ -85,10 +84,10 @@ public:
     // no indicator is 1, 1 when the main variable is, k + 1 when the k-th
     // further level variable is; it is written as the level name recorded
     // on the main variable, "?" when none is.
-    static TextColumn factor(const Node& node, const CtsData& main, const AllNodeData& store) {
-        TextColumn c(node, Kind::Factor);
+    static TextColumn factor(const VariableToWrite& v, const CtsData& main, const AllNodeData& store) {
+        TextColumn c(v, Kind::Factor);
         c.ctsData_ = &main;
-        for (unsigned number : store.factorGroup(node.nodeId)) {
+        for (unsigned number : store.factorGroup(v.number)) {
             const Data* d = store.getData(number);
             if (d->dataType == kContinuousData) c.levelData_.push_back(static_cast<const CtsData*>(d));
         }
@@ -154,7 +153,7 @@ public:
 private:
     enum class Kind { Discrete, Continuous, Factor };
 
-    TextColumn(const Node& node, Kind kind) : name_(node.getDisplayName()), kind_(kind) {}
+    TextColumn(const VariableToWrite& v, Kind kind) : name_(v.name), kind_(kind) {}
 
     // Whole numbers below a million are written as their digits, which is
     // what six-digit general format gives them; they are by far the most
@@ -207,34 +206,35 @@ private:
     mutable std::string scratch_;
 };
 
-// Discrete nodes, then factors (under their main nodes), SNPs or not.
-std::vector<TextColumn> discreteColumns(const Network& network, bool snps) {
+// Discrete variables, then factors (under their main variables), SNPs or not.
+std::vector<TextColumn> discreteColumns(const VariablesToWrite& variables, const AllNodeData& store, bool snps) {
     std::vector<TextColumn> columns;
-    for (const auto& [id, node] : network.discreteNodes)
-        if (node->isSnp() == snps)
-            if (const DiscreteData* d = node->getDiscreteData()) columns.push_back(TextColumn::discrete(*node, *d));
-    for (const auto& [id, node] : network.continuousNodes)
-        if (node->isFactor() && node->isSnp() == snps)
-            if (const CtsData* d = node->getCtsData())
-                columns.push_back(TextColumn::factor(*node, *d, *network.allNodeData));
+    for (const VariableToWrite& v : variables)
+        if (v.data->dataType == kDiscreteData && v.data->isSnp == snps)
+            columns.push_back(TextColumn::discrete(v, static_cast<const DiscreteData&>(*v.data)));
+    for (const VariableToWrite& v : variables)
+        if (v.data->dataType == kContinuousData && v.data->isSnp == snps) {
+            const auto& d = static_cast<const CtsData&>(*v.data);
+            if (d.isFactor) columns.push_back(TextColumn::factor(v, d, store));
+        }
     return columns;
 }
 
-// Continuous nodes that are not factor indicators, SNPs or not.
-std::vector<TextColumn> continuousColumns(const Network& network, bool snps) {
+// Continuous variables that are not factor indicators, SNPs or not.
+std::vector<TextColumn> continuousColumns(const VariablesToWrite& variables, bool snps) {
     std::vector<TextColumn> columns;
-    for (const auto& [id, node] : network.continuousNodes)
-        if (!node->isFactor() && !node->isFactorLevel() && node->isSnp() == snps)
-            if (const CtsData* d = node->getCtsData()) columns.push_back(TextColumn::continuous(*node, *d));
+    for (const VariableToWrite& v : variables)
+        if (v.data->dataType == kContinuousData && v.data->isSnp == snps) {
+            const auto& d = static_cast<const CtsData&>(*v.data);
+            if (!d.isFactor && !d.isFactorLevel) columns.push_back(TextColumn::continuous(v, d));
+        }
     return columns;
 }
 
-bool writeTextFile(const std::string& fileName, const std::vector<TextColumn>& columns, const Network& network,
-                   const IndividualRange& range, bool header) {
+bool writeTextFile(const std::string& fileName, const std::vector<TextColumn>& columns, const AllNodeData& store,
+                   size_t n, const IndividualRange& range, bool header) {
     if (columns.empty()) return false;
-    const AllNodeData& store = *network.allNodeData;
     const size_t ids = store.idColumnNames.size();
-    const size_t n = numberOfIndividuals(network);
 
     OutputFile file(fileName);
     std::string out;
@@ -282,12 +282,8 @@ size_t IndividualRange::last(size_t n) const {
     return std::max(l, first(n));
 }
 
-size_t numberOfIndividuals(const Network& network) {
-    for (const auto& [id, node] : network.nodes) {
-        const Data* d = node->getData();
-        if (d && d->dataType != kNoData) return d->getNumberOfValues();
-    }
-    return 0;
+size_t numberOfIndividuals(const VariablesToWrite& variables) {
+    return variables.empty() ? 0 : variables.front().data->getNumberOfValues();
 }
 
 void appendIndividualId(std::string& out, const AllNodeData& store, size_t i, size_t c) {
@@ -296,21 +292,25 @@ void appendIndividualId(std::string& out, const AllNodeData& store, size_t i, si
     else appendNumber(out, i + 1);
 }
 
-NodeDataFilesWritten writeNodeData(Network& network, const std::string& prefix, bool binarySnps,
-                                   unsigned startIndividual, unsigned endIndividual, unsigned jobNumber) {
+NodeDataFilesWritten writeNodeData(AllNodeData& store, const VariablesToWrite& variables, const std::string& prefix,
+                                   bool binarySnps, unsigned startIndividual, unsigned endIndividual,
+                                   unsigned jobNumber) {
     const IndividualRange range{startIndividual, endIndividual};
     const bool header = jobNumber == 0 || jobNumber == 1;
+    const size_t n = numberOfIndividuals(variables);
     NodeDataFilesWritten written;
     if (binarySnps) {
-        written.binaryFileset = writeBinaryFileset(network, prefix, range);
+        written.binaryFileset = writeBinaryFileset(store, variables, prefix, range);
     } else {
-        written.snpDiscrete =
-            writeTextFile(prefix + "-SNPs-discrete.dat", discreteColumns(network, true), network, range, header);
+        written.snpDiscrete = writeTextFile(prefix + "-SNPs-discrete.dat", discreteColumns(variables, store, true),
+                                            store, n, range, header);
         written.snpContinuous =
-            writeTextFile(prefix + "-SNPs-cts.dat", continuousColumns(network, true), network, range, header);
+            writeTextFile(prefix + "-SNPs-cts.dat", continuousColumns(variables, true), store, n, range, header);
     }
-    written.discrete = writeTextFile(prefix + "-discrete.dat", discreteColumns(network, false), network, range, header);
-    written.continuous = writeTextFile(prefix + "-cts.dat", continuousColumns(network, false), network, range, header);
+    written.discrete =
+        writeTextFile(prefix + "-discrete.dat", discreteColumns(variables, store, false), store, n, range, header);
+    written.continuous =
+        writeTextFile(prefix + "-cts.dat", continuousColumns(variables, false), store, n, range, header);
     return written;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Writing the data of a network's nodes back to files, for a prefix P:
+// Writing variables of the store back to files, for a prefix P:
 // P-discrete.dat and P-cts.dat for the non-SNP nodes, and the SNP nodes
 // either as P-SNPs-discrete.dat and P-SNPs-cts.dat or as the PLINK binary
 // fileset P.bed, P.bim, P.fam. The values written are those the store holds
@@ -8,11 +8,23 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
-class Network;
 class AllNodeData;
+struct Data;
+
+// A variable to write: its number in the store, its data, and the name its
+// column gets (a factor's main variable stands for the whole factor).
+struct VariableToWrite {
+    unsigned number;
+    const Data* data;
+    std::string name;
+};
+// The variables to write, in ascending number; the files take the discrete
+// variables, the factors and the continuous variables from it in that order.
+using VariablesToWrite = std::vector<VariableToWrite>;
 
 // Which of the node data outputs were written.
 struct NodeDataFilesWritten {
@@ -37,12 +49,12 @@ struct IndividualRange {
 // which were written. A file that cannot be created or written stops the
 // run with a message naming it. The header line of the text files is
 // written only for job 0 (no jobs) or job 1.
-NodeDataFilesWritten writeNodeData(Network& network, const std::string& prefix, bool binarySnps,
-                                   unsigned startIndividual, unsigned endIndividual, unsigned jobNumber);
+NodeDataFilesWritten writeNodeData(AllNodeData& store, const VariablesToWrite& variables, const std::string& prefix,
+                                   bool binarySnps, unsigned startIndividual, unsigned endIndividual,
+                                   unsigned jobNumber);
 
-// The number of individuals of a network's data: the number of values of
-// its first node that has data.
-size_t numberOfIndividuals(const Network& network);
+// The number of individuals written: the number of values of the first variable.
+size_t numberOfIndividuals(const VariablesToWrite& variables);
 
 // Appends identifier c of individual i (0-based) of the store, or the
 // individual's number when the store holds no such identifier.

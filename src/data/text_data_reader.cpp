@@ -5,17 +5,15 @@
 #include <memory>
 
 #include "data/all_node_data.hpp"
+#include "data/data_file_input.hpp"
 #include "data/line_reader.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
-#include "tasks/input_data_task.hpp"
-#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 
 namespace {
-
 
 // Columns of a header line: a count that grows at every separator following
 // a non-separator; leading separators do not count, a trailing one does.
@@ -81,10 +79,8 @@ D* addColumnVariable(AllNodeData& store, const std::string& name, unsigned dataI
     return raw;
 }
 
-}  // namespace
-
-void InputDataTask::splitRow(std::string_view line, std::vector<std::string_view>& fields) const {
-    if (!csv) {
+void splitRow(const DataFileInput& in, std::string_view line, std::vector<std::string_view>& fields) {
+    if (!in.csv) {
         splitBlankFields(line, fields);
         return;
     }
@@ -92,7 +88,7 @@ void InputDataTask::splitRow(std::string_view line, std::vector<std::string_view
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     size_t start = 0;
     while (start <= line.size()) {
-        size_t end = line.find(separator, start);
+        size_t end = line.find(in.separator, start);
         if (end == std::string_view::npos) end = line.size();
         std::string_view f = line.substr(start, end - start);
         while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
@@ -104,9 +100,9 @@ void InputDataTask::splitRow(std::string_view line, std::vector<std::string_view
 
 // Counts the columns of line 1 (or line 2) and returns the variable names
 // that count stands for; only the number of names is compared by the caller.
-std::vector<std::string> InputDataTask::readHeader(bool secondLine) {
+std::vector<std::string> readHeader(const DataFileInput& in, bool secondLine) {
     LineReader reader;
-    if (!reader.open(dataFileName)) fatalError(cat("Cannot read data file: ", dataFileName, "!"));
+    if (!reader.open(in.dataFileName)) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
     std::string_view line;
     bool have = reader.nextLine(line);
     // The first data line is the first line after the header that is not
@@ -117,44 +113,45 @@ std::vector<std::string> InputDataTask::readHeader(bool secondLine) {
         while (have && blank(line));
     if (!have || line.empty()) {
         if (secondLine)
-            fatalError(cat("The data file ", dataFileName, " has a header line but no data line!"));
-        fatalError(cat("There is a problem with the header of the data file: ", dataFileName, "!"));
+            fatalError(cat("The data file ", in.dataFileName, " has a header line but no data line!"));
+        fatalError(cat("There is a problem with the header of the data file: ", in.dataFileName, "!"));
     }
 
-    long count = countColumns(line, csv, separator);
-    if (count <= numberOfIdColumns) {
-        if (numberOfIdColumns == 1) printError("There is 1 column ID set, but only ");
-        else printError(cat("There are ", numberOfIdColumns, " column IDs set, but only "));
+    long count = countColumns(line, in.csv, in.separator);
+    if (count <= in.numberOfIdColumns) {
+        if (in.numberOfIdColumns == 1) printError("There is 1 column ID set, but only ");
+        else printError(cat("There are ", in.numberOfIdColumns, " column IDs set, but only "));
         if (count == 1) printError("1 column in the data file ");
         else printError(cat(count, " columns in the data file "));
-        printError(cat(dataFileName, "!\n\n"));
+        printError(cat(in.dataFileName, "!\n\n"));
         immediateExit();
     }
-    return std::vector<std::string>(static_cast<size_t>(count - numberOfIdColumns));
+    return std::vector<std::string>(static_cast<size_t>(count - in.numberOfIdColumns));
 }
 
-void InputDataTask::readTextFile() {
-    const size_t header = readHeader(false).size();
-    const size_t nextLine = readHeader(true).size();
+}  // namespace
+
+void readTextDataFile(AllNodeData& store, DataFileInput& in) {
+    const size_t header = readHeader(in, false).size();
+    const size_t nextLine = readHeader(in, true).size();
     if (header != nextLine) {
         printError(cat("There are ", header, " variables in the header but only ", nextLine,
-                       " variables in the next line for file ", dataFileName, "!"));
+                       " variables in the next line for file ", in.dataFileName, "!"));
         fatalError("");
     }
 
-    const bool cts = dataFileType == kTypeCts || dataFileType == kTypeCtsSnpText;
-    const bool factor = dataFileType == kTypeFactor || dataFileType == kTypeFactorSnpText;
-    const bool snp = isSnpType();
-    AllNodeData& store = context->allNodeData();
-    const size_t rowsExpected = countLines(dataFileName);
+    const bool cts = in.dataFileType == kTypeCts || in.dataFileType == kTypeCtsSnpText;
+    const bool factor = in.dataFileType == kTypeFactor || in.dataFileType == kTypeFactorSnpText;
+    const bool snp = in.isSnpType();
+    const size_t rowsExpected = countLines(in.dataFileName);
 
     LineReader reader;
-    if (!reader.open(dataFileName)) fatalError(cat("Cannot read data file: ", dataFileName, "!"));
+    if (!reader.open(in.dataFileName)) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
     std::string_view line;
     std::vector<std::string_view> fields;
     reader.nextLine(line);
-    splitRow(line, fields);
-    const size_t ids = static_cast<size_t>(numberOfIdColumns);
+    splitRow(in, line, fields);
+    const size_t ids = static_cast<size_t>(in.numberOfIdColumns);
     const size_t width = fields.size();
 
     store.idColumnNames.clear();
@@ -166,16 +163,16 @@ void InputDataTask::readTextFile() {
     std::vector<int> factorColumnOf(width, -1);
     std::vector<FactorColumn> factors;
     for (size_t c = ids; c < width; ++c) {
-        std::string variable = variablePrefix + std::string(fields[c]);
+        std::string variable = in.variablePrefix + std::string(fields[c]);
         if (cts) {
             double ignored;
             if (parseWholeNumber(fields[c], ignored))
                 fatalError(cat("A header must be included in the data file!\n Found a number in the first line of ",
-                               dataFileName, "!"));
+                               in.dataFileName, "!"));
         }
-        if (!isIncluded(variable)) continue;
+        if (!in.isIncluded(variable)) continue;
         if (factor) {
-            auto data = std::make_unique<CtsData>(variable, dataInputNumber);
+            auto data = std::make_unique<CtsData>(variable, in.dataInputNumber);
             data->isFactor = true;
             data->factorName = variable;
             data->isSnp = snp;
@@ -184,11 +181,11 @@ void InputDataTask::readTextFile() {
             factors.back().codes.reserve(rowsExpected);
             store.addData(std::move(data));
         } else if (cts) {
-            ctsColumns[c] = addColumnVariable<CtsData>(store, variable, dataInputNumber, snp, rowsExpected);
+            ctsColumns[c] = addColumnVariable<CtsData>(store, variable, in.dataInputNumber, snp, rowsExpected);
         } else {
-            discreteColumns[c] = addColumnVariable<DiscreteData>(store, variable, dataInputNumber, snp, rowsExpected);
+            discreteColumns[c] = addColumnVariable<DiscreteData>(store, variable, in.dataInputNumber, snp, rowsExpected);
         }
-        ++numberOfVariables;
+        ++in.numberOfVariables;
     }
 
     // Rows are parsed into a column-major block and appended to the
@@ -220,10 +217,10 @@ void InputDataTask::readTextFile() {
     std::vector<std::string> identifiers;
     identifiers.reserve(rowsExpected * ids);
     while (reader.nextLine(line)) {
-        splitRow(line, fields);
+        splitRow(in, line, fields);
         if (fields.empty()) continue;
         if (fields.size() != width)
-            fatalError(cat("Line ", reader.lineNumber(), " of data file ", dataFileName, " has ", fields.size(),
+            fatalError(cat("Line ", reader.lineNumber(), " of data file ", in.dataFileName, " has ", fields.size(),
                            " fields, but the header has ", width, "!"));
         for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(fields[c]);
         for (size_t c = ids; c < width; ++c) {
@@ -234,16 +231,16 @@ void InputDataTask::readTextFile() {
                 double v = 0;
                 bool isMissing = !parseWholeNumber(token, v);
                 if (isMissing) v = 0;
-                else if (ctsMissingValueSet && v == ctsMissingValue) isMissing = true;
+                else if (in.ctsMissingValueSet && v == in.ctsMissingValue) isMissing = true;
                 blockValues[at] = v;
                 blockMissing[at] = isMissing;
             } else if (discreteColumns[c]) {
-                bool isMissing = token == discreteMissingValue;
+                bool isMissing = token == in.discreteMissingValue;
                 blockCodes[at] = coders[c].code(token, isMissing);
                 blockMissing[at] = isMissing;
             } else if (factorColumnOf[c] >= 0) {
                 FactorColumn& f = factors[static_cast<size_t>(factorColumnOf[c])];
-                if (token == discreteMissingValue) {
+                if (token == in.discreteMissingValue) {
                     f.codes.push_back(0);
                 } else {
                     auto it = f.firstCodes.find(token);
@@ -256,7 +253,7 @@ void InputDataTask::readTextFile() {
         if (++blockRow == kBlockRows) flush();
     }
     flush();
-    if (reader.failed()) fatalError(cat("Cannot read data file: ", dataFileName, "!"));
+    if (reader.failed()) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
     reader.close();
 
     if (factor) {
@@ -265,7 +262,7 @@ void InputDataTask::readTextFile() {
         for (FactorColumn& f : factors) {
             if (f.firstCodes.empty())
                 fatalError(cat("Error: Problem processing factors\nThe factor ", f.main->factorName, " of data file ",
-                               dataFileName, " has no value that is not missing (", discreteMissingValue, ")!"));
+                               in.dataFileName, " has no value that is not missing (", in.discreteMissingValue, ")!"));
             byName[f.main->name] = &f;
         }
         for (auto& [factorName, f] : byName) {
@@ -284,7 +281,7 @@ void InputDataTask::readTextFile() {
             std::vector<std::unique_ptr<CtsData>> created;
             std::vector<std::string> groupNames;
             for (size_t k = 2; k < levels.size(); ++k) {
-                auto d = std::make_unique<CtsData>(factorName + " " + levels[k], dataInputNumber);
+                auto d = std::make_unique<CtsData>(factorName + " " + levels[k], in.dataInputNumber);
                 d->isFactorLevel = true;
                 d->factorName = factorName;
                 d->factorLevelName = levels[k];
@@ -309,7 +306,7 @@ void InputDataTask::readTextFile() {
         }
     }
 
-    store.setOrCheckIndividualIds(dataFileName, std::move(identifiers));
+    store.setOrCheckIndividualIds(in.dataFileName, std::move(identifiers));
 }
 
 }  // namespace tarnwick

@@ -6,6 +6,9 @@
 // A file is complete once close() has returned. Destroying a file that was
 // not closed (as when a fatal error unwinds past it) closes it without any
 // check or message.
+//
+// Threads: an OutputFile is not shared; each file is written by one thread
+// at a time. Files of their own may be written on different threads at once.
 
 #include <fstream>
 #include <string>

@@ -6,10 +6,6 @@
 
 namespace tarnwick {
 
-namespace {
-constexpr int kNoMove = 0, kRemoval = 1, kReversal = 2, kAddition = 3;
-}
-
 EdgeRules::EdgeRules(const Network& network) : network_(network) {
     const unsigned maxId = network.nodes.empty() ? 0 : network.nodes.rbegin()->first;
     input_.assign(maxId + 1, 0);
@@ -67,17 +63,6 @@ bool EdgeRules::canHaveEdge(unsigned from, unsigned to) const {
     }
     if ((f & kFactorLevel) || (t & (kFactorLevel | kFactorMain))) return false;
     return true;
-}
-
-int EdgeRules::candidateKind(const Node& from, const Node& to) const {
-    const unsigned x = from.nodeId, y = to.nodeId;
-    const auto& whitelist = network_.whitelistEdges;
-    if (to.parents.count(x)) return (!whitelist.empty() && whitelist.count({x, y})) ? kNoMove : kRemoval;
-    if (from.parents.count(y)) {
-        if (!whitelist.empty() && whitelist.count({y, x}) && !whitelist.count({x, y})) return kNoMove;
-        return canHaveEdge(x, y) ? kReversal : kNoMove;
-    }
-    return canHaveEdge(x, y) ? kAddition : kNoMove;
 }
 
 }  // namespace tarnwick

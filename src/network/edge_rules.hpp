@@ -17,8 +17,6 @@ public:
     explicit EdgeRules(const Network& network);
 
     bool canHaveEdge(unsigned from, unsigned to) const;
-    // The move kind of Network::candidateKind, from the node objects.
-    int candidateKind(const Node& from, const Node& to) const;
 
     // The network's nodes in id order.
     const std::vector<Node*>& nodes() const { return order_; }

@@ -3,41 +3,35 @@
 // edges into the node and into its children.
 
 #include "data/all_node_data.hpp"
-#include "models/bnlearn/network_bnlearn.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {
 
-std::unique_ptr<Network> Network::makeMarkovBlanketNetwork(const std::string& nodeName) {
-    // Built for inspection and output: no edge types are allowed, so it
-    // cannot be scored.
-    auto blanket = std::make_unique<NetworkBNLearn>(allNodeData, scoreType, scoreFix);
-
+void Network::fillMarkovBlanket(Network& blanket, const std::string& nodeName) {
     const unsigned id = allNodeData->getDataNumber(nodeName);
     Node* node = getNode(id);
-    blanket->addNode(nodeName);
-    Node* target = blanket->getNode(id);
+    blanket.addNode(nodeName);
+    Node* target = blanket.getNode(id);
 
     for (const auto& [pid, parent] : node->parents) {
-        blanket->addNode(parent->name);
-        blanket->addParentWithFactor(*target, *blanket->getNode(pid));
+        blanket.addNode(parent->name);
+        blanket.addParentWithFactor(*target, *blanket.getNode(pid));
     }
 
     std::vector<Node*> children;
     for (const auto& [cid, child] : nodes)
         if (child->parents.count(id)) {
-            blanket->addNode(child->name);
+            blanket.addNode(child->name);
             children.push_back(child.get());
         }
 
     for (Node* child : children) {
-        Node* blanketChild = blanket->getNode(child->nodeId);
+        Node* blanketChild = blanket.getNode(child->nodeId);
         for (const auto& [qid, spouse] : child->parents) {
-            if (!blanket->findNode(qid)) blanket->addNode(spouse->name);
-            blanket->addParentWithFactor(*blanketChild, *blanket->getNode(qid));
+            if (!blanket.findNode(qid)) blanket.addNode(spouse->name);
+            blanket.addParentWithFactor(*blanketChild, *blanket.getNode(qid));
         }
     }
-    return blanket;
 }
 
 }  // namespace tarnwick

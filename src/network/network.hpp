@@ -1,7 +1,8 @@
 #pragma once
 // A network: one node per variable of the data store, keyed by the
 // variable's data number, with the parents of every node as its edges, the
-// edge constraints, the score settings and the search state.
+// edge constraints and the score settings. The search that changes it keeps
+// its own state (search/search_strategy.hpp).
 //
 // Every pass over nodes runs in ascending id order and every pass over a
 // node's parents in ascending parent id, which fixes every output order.
@@ -15,7 +16,6 @@
 
 #include "frame/bit_vector.hpp"
 #include "nodes/node.hpp"
-#include "search/candidate_table.hpp"
 
 namespace tarnwick {
 
@@ -52,15 +52,12 @@ public:
     virtual std::string getScoreTypeName() const;
     virtual std::string getScoreFixName() const;
     virtual void addNodeForData(unsigned nodeId) = 0;
-    virtual void findCandidateMoves();
-    virtual void initCandidateMoves() {}
     virtual double calculateSearchScore() { return calculateScore(); }
     virtual void recalculateNodeScore(unsigned) {}
     virtual void setNodeScore(unsigned, double) {}
     virtual double sumNodeScores() { return calculateScore(); }
     virtual double getNodeScore(unsigned) { return calculateScore(); }
     virtual double scoreWithNodesRescored(double, unsigned, unsigned) { return calculateScore(); }
-    virtual bool makeBestMove(double& score);
     // A search brackets its work with these; a network may keep per-search
     // state for its scores in between.
     virtual void beginSearch() {}
@@ -114,8 +111,10 @@ public:
     // edge left undirected by the PDAG (of A, or of B) counting either way.
     static void addEquivalentEdgeRecall(Network& networkA, Network& networkB, double& total, const std::string& prefix,
                                         bool usePdagOfA);
-    // A new bnlearn network holding the node's Markov blanket.
-    std::unique_ptr<Network> makeMarkovBlanketNetwork(const std::string& nodeName);
+    // Gives the empty network `blanket` the node's Markov blanket: the node,
+    // its parents, its children and their other parents, with the edges into
+    // the node and into its children (models/network_factory.hpp makes it).
+    void fillMarkovBlanket(Network& blanket, const std::string& nodeName);
 
     // ---- network files (io/network_file_writers.cpp) ----
     // The layouts the input-network task reads, nodes named by display name;
@@ -131,18 +130,7 @@ public:
     void writeIgraphEdgesFile(const std::string& fileName);
     // ---- end of network files ----
 
-    // ---- search support ----
-    // One random change for a restart network: add a random allowed edge, or
-    // reverse or add one edge at random (never removing one).
-    void addRandomEdge();
-    void jitterStep();
-    // Makes the move (from, to): removes from -> to when it exists, else
-    // reverses to -> from, else adds from -> to. Returns the kind (1 removal,
-    // 2 reversal, 3 addition).
-    int makeMove(unsigned from, unsigned to);
-    void undoMove(unsigned from, unsigned to, int kind);
-    // Whether the move (from, to) may enter the table, and its kind.
-    int candidateKind(unsigned from, unsigned to) const;
+    // ---- loop check after one edit ----
     // For a network that was acyclic before the edge from -> to was made:
     // whether it now has a loop (which must run through that edge, or through
     // the edges the factor of `from` brought with it). Walks only the
@@ -191,7 +179,6 @@ public:
     std::vector<NodePair> enumerationPairs;
     std::vector<unsigned> enumerationStates;
     bool suppressZeroVarianceWarning = false;
-    CandidateMoves candidateMoves;
     std::map<unsigned, std::unique_ptr<Node>> nodes;
     std::map<unsigned, Node*> discreteNodes;
     std::map<unsigned, Node*> continuousNodes;

@@ -19,9 +19,9 @@
 #include <cmath>
 
 #include "data/data.hpp"
-#include "models/bnlearn/scoring_cache.hpp"
 #include "nodes/cts_node.hpp"
 #include "nodes/discrete_node.hpp"
+#include "nodes/scoring_cache.hpp"
 #include "stats/gauss_jordan.hpp"
 
 namespace tarnwick {

@@ -16,7 +16,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kRemoval = 1, kReversal = 2;
 constexpr size_t kCandidatesPerItem = 32;
 
 // What scoring one candidate met: the ids of the nodes rescored (in the
@@ -46,7 +45,7 @@ std::map<unsigned, Node*> changedParents(const NetworkBNLearn& network, const No
 double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, double s, Rescored& rescored) {
     Node& from = *network.getNode(move.from);
     Node& to = *network.getNode(move.to);
-    unsigned lo = move.to, hi = move.kind == kReversal ? move.from : 0;
+    unsigned lo = move.to, hi = move.kind == MoveKind::Reversal ? move.from : 0;
     if (lo > hi) std::swap(lo, hi);
     double changed = s;
     size_t k = 0;
@@ -57,7 +56,8 @@ double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& 
         bool zeroVariance = false;
         double score;
         if (id == move.to)
-            score = scorer.score(to, changedParents(network, to, from, move.kind != kRemoval), zeroVariance);
+            score =
+                scorer.score(to, changedParents(network, to, from, move.kind != MoveKind::Removal), zeroVariance);
         else   // the reversal takes `to` off `from`'s parents
             score = scorer.score(from, changedParents(network, from, to, false), zeroVariance);
         changed += score - stored->second;
@@ -87,9 +87,9 @@ void gainsByMoving(NetworkBNLearn& network, const std::vector<CandidateMove>& ca
                    std::vector<double>& gains) {
     for (size_t c = 0; c < candidates.size(); ++c) {
         const CandidateMove& m = candidates[c];
-        network.makeMove(m.from, m.to);
-        const double changed = network.scoreWithNodesRescored(s, m.to, m.kind == kReversal ? m.from : 0);
-        network.undoMove(m.from, m.to, m.kind);
+        makeMove(network, m.from, m.to);
+        const double changed = network.scoreWithNodesRescored(s, m.to, m.kind == MoveKind::Reversal ? m.from : 0);
+        undoMove(network, m.from, m.to, m.kind);
         gains[c] = changed - s;
     }
 }

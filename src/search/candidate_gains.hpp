@@ -13,6 +13,8 @@
 
 #include <vector>
 
+#include "search/moves.hpp"
+
 namespace tarnwick {
 
 class NetworkBNLearn;
@@ -20,7 +22,7 @@ class NetworkBNLearn;
 struct CandidateMove {
     unsigned from;
     unsigned to;
-    int kind;   // 1 removal, 2 reversal, 3 addition
+    MoveKind kind;
 };
 
 // gains[k] = the gain of candidates[k] against the score s.

@@ -4,6 +4,7 @@
 
 #include "frame/text.hpp"
 #include "network/network.hpp"
+#include "search/search_strategy.hpp"
 
 namespace tarnwick {
 
@@ -34,15 +35,16 @@ double GreedySearch::search(Network& network) {
     network.prepareForSearch();
     network.beginSearch();
     double score = network.calculateSearchScore();
-    network.initCandidateMoves();
+    std::unique_ptr<SearchStrategy> strategy = makeSearchStrategy(network);
+    strategy->start();
     bool start = writeStartLine;
     writeStartLine = false;
     do {
         if (searchPathFileOpen && (std::isfinite(score) || start))
             writePathLine(cat(score, " ", network.getStructureString(0)));
         start = false;
-        network.findCandidateMoves();
-    } while (network.makeBestMove(score));
+        strategy->findCandidateMoves();
+    } while (strategy->makeBestMove(score));
     network.endSearch();
     return score;
 }

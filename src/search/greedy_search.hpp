@@ -1,7 +1,8 @@
 #pragma once
 // Searches over network structures. The greedy search repeatedly makes the
-// best move of the network's candidate table until no move improves the
-// score, writing the path it takes to the search path file when one is open.
+// best move its strategy (search_strategy.hpp) finds until no move improves
+// the score, writing the path it takes to the search path file when one is
+// open.
 
 #include <memory>
 #include <string>

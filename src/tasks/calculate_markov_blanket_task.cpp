@@ -3,6 +3,7 @@
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
+#include "models/network_factory.hpp"
 #include "network/network.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
@@ -20,7 +21,7 @@ void CalculateMarkovBlanketTask::doTask() {
         immediateExit();
     }
     network = &findNetwork();
-    std::unique_ptr<Network> blanket = network->makeMarkovBlanketNetwork(nodeName);
+    std::unique_ptr<Network> blanket = makeMarkovBlanketNetwork(*network, nodeName);
     blanketNetwork = blanket.get();
     context->addNetwork(name, std::move(blanket));
 }

@@ -9,6 +9,7 @@
 #include "frame/output_file.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
+#include "network/network_variables.hpp"
 #include "tasks/impute_network_data_task.hpp"
 #include "tasks/network_copies.hpp"
 #include "tasks/option_registry.hpp"
@@ -153,7 +154,7 @@ void ImputeEstimateRecallPrecisionTask::runIteration(unsigned k) {
     if (!simulatedDataFilePrefix.empty()) {
         copyMissingPattern(*network, kSimulationName, true);
         const std::string prefix = iterations > 1 ? cat(simulatedDataFilePrefix, "-", k) : simulatedDataFilePrefix;
-        writeNodeData(*simulatedNetwork, prefix, false, 0, 0, 0);
+        writeNodeData(*simulatedNetwork->allNodeData, variablesToWrite(*simulatedNetwork), prefix, false, 0, 0, 0);
     }
 
     removeNetworkCopy(*context, kSimulationName);

@@ -1,9 +1,6 @@
 #include "tasks/input_data_task.hpp"
 
-#include <fstream>
-
 #include "data/all_node_data.hpp"
-#include "data/line_reader.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
@@ -15,34 +12,6 @@ namespace tarnwick {
 void InputDataTask::announce() {
     printTaskName();
     print("Loading data\n");
-}
-
-bool InputDataTask::isIncluded(const std::string& variableName) const {
-    if (includeVariables.empty() && excludeVariables.empty()) return true;
-    if (!excludeVariables.empty()) return excludeVariables.count(variableName) == 0;
-    return includeVariables.count(variableName) != 0;
-}
-
-void InputDataTask::readVariableList(const std::string& fileName, bool include) {
-    std::ifstream in;
-    if (isReadableFile(fileName)) in.open(fileName);
-    if (!in.is_open()) fatalError(cat(include ? "Cannot find include variables file: " : "Cannot find exclude variables file: ",
-                            fileName, "!"));
-    std::set<std::string>& names = include ? includeVariables : excludeVariables;
-    std::string name;
-    const size_t before = names.size();
-    while (in >> name) names.insert(name);
-    if (in.bad()) fatalError(cat("Cannot read variables file: ", fileName, "!"));
-    // An empty include list would otherwise mean "every variable".
-    if (include && names.size() == before)
-        fatalError(cat("The include variables file ", fileName, " names no variable!"));
-    if (!includeVariables.empty() && !excludeVariables.empty())
-        fatalError("You may not set include and exclude variables for one data file!");
-    variableListFileName = fileName;
-}
-
-bool InputDataTask::isSnpType() const {
-    return dataFileType == kTypeCtsSnpText || dataFileType == kTypeDiscreteSnpText || dataFileType == kTypeFactorSnpText;
 }
 
 void InputDataTask::doTask() {
@@ -57,14 +26,14 @@ void InputDataTask::doTask() {
     case kTypeDiscreteSnpText:
     case kTypeFactor:
     case kTypeFactorSnpText:
-        readTextFile();
+        readTextDataFile(context->allNodeData(), *this);
         break;
     case kTypeDiscreteSnpBinary:
     case kTypeCtsSnpBinary:
-        readGenotypeFiles();
+        readGenotypeFileset(context->allNodeData(), *this);
         break;
     case kTypeFactorSnpBinary:
-        readGenotypeFactorFiles();
+        readGenotypeFactorFileset(context->allNodeData(), *this);
         break;
     default:
         fatalError("Data file type not set!\n Choose: -input-data-cts, -input-data-discrete or -input-data-snp");
@@ -154,7 +123,7 @@ void InputDataTask::registerOptions(OptionRegistry& registry) {
     });
     registry.addString<T>(type, "-input-data-discrete-missing-value", &T::discreteMissingValue);
     registry.addString<T>(type, "-input-data-factor-missing-value", &T::discreteMissingValue);
-    registry.addInt<T>(type, "-input-data-ids", &T::numberOfIdColumns);
+    registry.addInt<T, int>(type, "-input-data-ids", &T::numberOfIdColumns);
     registry.addFlag<T>(type, "-input-data-csv", &T::csv);
     registry.addString<T>(type, "-input-data-prefix-name", &T::variablePrefix);
 }

@@ -4,13 +4,13 @@
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
-#include "models/bnlearn/network_bnlearn.hpp"
-#include "models/deal/network_deal.hpp"
+#include "models/network_factory.hpp"
+#include "network/network.hpp"
 #include "network/io/igraph_reader.hpp"
 #include "network/io/node_edge_list_reader.hpp"
 #include "network/io/structure_file_reader.hpp"
-#include "network/network_summary.hpp"
 #include "network/score_names.hpp"
+#include "tasks/network_summary.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
 
@@ -112,9 +112,10 @@ void InputNetworkTask::doTask() {
 
 void InputNetworkTask::createNetwork() {
     AllNodeData* store = &context->allNodeData();
-    std::unique_ptr<Network> created;
-    if (networkType == "deal") created = std::make_unique<NetworkDeal>(store, parseScoreType(scoreTypeName));
-    else created = std::make_unique<NetworkBNLearn>(store, parseScoreType(scoreTypeName), parseScoreFix(scoreFixName));
+    const NetworkKind kind = networkType == "deal" ? NetworkKind::Deal : NetworkKind::BNLearn;
+    const unsigned scoreType = parseScoreType(scoreTypeName);
+    const int scoreFix = kind == NetworkKind::Deal ? kFixNone : parseScoreFix(scoreFixName);
+    std::unique_ptr<Network> created = makeNetwork(kind, store, scoreType, scoreFix);
     network = created.get();
     context->addNetwork(name, std::move(created));
 }

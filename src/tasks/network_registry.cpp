@@ -7,8 +7,9 @@
 #include "frame/output.hpp"
 #include "frame/separator.hpp"
 #include "frame/text.hpp"
-#include "models/bnlearn/network_bnlearn.hpp"
-#include "network/network_summary.hpp"
+#include "models/network_factory.hpp"
+#include "network/network.hpp"
+#include "tasks/network_summary.hpp"
 #include "tasks/task_context.hpp"
 
 namespace tarnwick {
@@ -61,7 +62,7 @@ Network* TaskContext::getPreviousNetwork(std::string& networkName) {
 std::unique_ptr<Network> TaskContext::createNetworkFromData() {
     AllNodeData& store = *allNodeData_;
     if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
-    auto network = std::make_unique<NetworkBNLearn>(&store, scoreCode, kFixNone);
+    std::unique_ptr<Network> network = makeNetwork(NetworkKind::BNLearn, &store, scoreCode, kFixNone);
     // By number, not by name: a name such as "a|b" would read as a node description.
     for (const auto& [number, data] : store.all()) network->addNodeForData(number);
     network->imaginarySampleSize = 12;

@@ -1,3 +1,4 @@
+#include "network/network_variables.hpp"
 #include "tasks/output_network_task.hpp"
 
 #include <limits>
@@ -48,7 +49,8 @@ void OutputNetworkTask::doTask() {
     }
     if (!nodeDataFilePrefix.empty())
         nodeDataFilesWritten =
-            writeNodeData(*network, nodeDataFilePrefix, nodeDataBedFile, startIndividual, endIndividual, jobNumber);
+            writeNodeData(*network->allNodeData, variablesToWrite(*network), nodeDataFilePrefix, nodeDataBedFile,
+                          startIndividual, endIndividual, jobNumber);
     if (!equivalentNetworksFile.empty()) {
         // Equivalent networks are only defined for a network without a loop.
         networkHasLoop = network->hasLoop();

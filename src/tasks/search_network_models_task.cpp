@@ -5,8 +5,8 @@
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
-#include "models/bnlearn/network_bnlearn.hpp"
-#include "models/deal/network_deal.hpp"
+#include "models/network_factory.hpp"
+#include "network/network.hpp"
 #include "search/restart_networks.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
@@ -32,9 +32,8 @@ void SearchNetworkModelsTask::doTask() {
     requireNoLoop(*network);
     if (!searchPathFileName.empty()) searcher->openSearchPathFile(searchPathFileName);
 
-    if (network->getNetworkType() == "deal") searchNetwork = std::make_unique<NetworkDeal>(&store, network->scoreType);
-    else searchNetwork = std::make_unique<NetworkBNLearn>(&store, network->scoreType, network->scoreFix);
-    makeSearchNetwork(*searchNetwork, *network, *context);
+    searchNetwork = makeNetwork(networkKindOf(*network), &store, network->scoreType, network->scoreFix);
+    context->keepExcludedIndividuals(makeSearchNetwork(*searchNetwork, *network));
 
     searcher->writeStartLine = true;
     bestScore = searcher->search(*network);

@@ -11,9 +11,9 @@
 #include "frame/text.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "network/io/node_edge_list_reader.hpp"
-#include "network/network_summary.hpp"
 #include "network/score_names.hpp"
 #include "tasks/network_copies.hpp"
+#include "tasks/network_summary.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
 

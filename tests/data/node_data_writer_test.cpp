@@ -9,6 +9,7 @@
 #include "frame/output.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
+#include "network/network_variables.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 #include "tasks/input_data_task.hpp"
@@ -41,7 +42,7 @@ struct Session {
     NodeDataFilesWritten write(const std::string& prefix, bool binary, unsigned start = 0, unsigned end = 0,
                                unsigned job = 0) {
         if (!network) network = context.createNetworkFromData();
-        return writeNodeData(*network, prefix, binary, start, end, job);
+        return writeNodeData(*network->allNodeData, variablesToWrite(*network), prefix, binary, start, end, job);
     }
 };
 

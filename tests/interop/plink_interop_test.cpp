@@ -14,6 +14,7 @@
 #include "data/node_data_writer.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
+#include "network/network_variables.hpp"
 #include "support/interop_peers.hpp"
 #include "support/test_support.hpp"
 #include "tasks/input_data_task.hpp"
@@ -132,7 +133,8 @@ TEST(PlinkInterop, PlinkLoadsTheFilesetWeWriteBackAsTheOriginal) {
         Session s;
         s.load(dir.file("d.bed"), type);
         std::unique_ptr<Network> network = s.context.createNetworkFromData();
-        NodeDataFilesWritten w = writeNodeData(*network, dir.file("ours"), true, 0, 0, 0);
+        NodeDataFilesWritten w =
+            writeNodeData(*network->allNodeData, variablesToWrite(*network), dir.file("ours"), true, 0, 0, 0);
         ASSERT_TRUE(w.binaryFileset);
         ASSERT_EQ(runPlink(dir, "--bfile ours --recode A --keep-allele-order --out ours"), 0) << dir.read("plink.out");
         EXPECT_NE(dir.read("plink.out").find("60 variants loaded from .bim file."), std::string::npos)
@@ -163,7 +165,8 @@ TEST(PlinkInterop, PlinkReadsContinuousSnpsAndSnpFactorsWeWrite) {
     factors.context = &s.context;
     factors.doTask();
     std::unique_ptr<Network> network = s.context.createNetworkFromData();
-    ASSERT_TRUE(writeNodeData(*network, dir.file("w"), true, 0, 0, 0).binaryFileset);
+    ASSERT_TRUE(
+        writeNodeData(*network->allNodeData, variablesToWrite(*network), dir.file("w"), true, 0, 0, 0).binaryFileset);
     ASSERT_EQ(runPlink(dir, "--bfile w --recode A --keep-allele-order --out w"), 0) << dir.read("plink.out");
     EXPECT_EQ(dir.read("w.bim"), "1 c 0 10 1 2\n1 f 0 10 1 2\n1 g 0 10 1 2\n");
     const RawTable raw = readRaw(dir.read("w.raw"));

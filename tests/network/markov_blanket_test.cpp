@@ -5,6 +5,7 @@
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
+#include "models/network_factory.hpp"
 #include "network/graph_fixtures.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
@@ -38,7 +39,7 @@ TEST_P(MarkovBlanketNetwork, HoldsParentsChildrenAndTheChildrensParents) {
     addVariables(store, c.variables);
     auto source = makeNetwork(store, c.edges);
     const std::string before = source->getStructureString(0);
-    auto blanket = source->makeMarkovBlanketNetwork(c.node);
+    auto blanket = makeMarkovBlanketNetwork(*source, c.node);
     EXPECT_EQ(blanket->getStructureString(0), c.blanket);
     EXPECT_EQ(source->getStructureString(0), before);
 }
@@ -71,7 +72,7 @@ TEST(MarkovBlanketNetwork, FactorParentOrSpouseBringsItsLevelNodes) {
         addFactor(store, "F");
         addVariables(store, {"c", "d"});
         auto source = makeNetwork(store, {{"F", "c"}, {"c", "d"}});
-        auto blanket = source->makeMarkovBlanketNetwork("c");
+        auto blanket = makeMarkovBlanketNetwork(*source, "c");
         EXPECT_EQ(blanket->getStructureString(0), "[F][c|F]" "[d|c]");
         EXPECT_EQ(blanket->nodes.size(), 4u);
         EXPECT_EQ(blanket->getNode(3)->parents.size(), 2u);   // F and its level "F x"
@@ -83,7 +84,7 @@ TEST(MarkovBlanketNetwork, FactorParentOrSpouseBringsItsLevelNodes) {
         addFactor(store, "F");
         addVariables(store, {"c", "d"});
         auto source = makeNetwork(store, {{"F", "d"}, {"c", "d"}});
-        auto blanket = source->makeMarkovBlanketNetwork("c");
+        auto blanket = makeMarkovBlanketNetwork(*source, "c");
         EXPECT_EQ(blanket->getStructureString(0), "[F][c][d|F:c]");
         EXPECT_EQ(blanket->nodes.size(), 4u);
         EXPECT_EQ(blanket->getNode(4)->parents.size(), 3u);
@@ -97,7 +98,7 @@ TEST(MarkovBlanketNetwork, IsAnUnconstrainedBNLearnNetworkWithTheSourceScore) {
     source->imaginarySampleSize = 12;
     source->whitelistEdges.insert({1, 2});
     source->noParentNodes.insert(1);
-    auto blanket = source->makeMarkovBlanketNetwork("b");
+    auto blanket = makeMarkovBlanketNetwork(*source, "b");
     EXPECT_EQ(blanket->getNetworkType(), "bnlearn");
     EXPECT_EQ(blanket->scoreType, static_cast<unsigned>(kAIC));
     EXPECT_EQ(blanket->scoreFix, static_cast<int>(kFixSkip));
@@ -118,7 +119,7 @@ TEST(MarkovBlanketNetwork, NodesWithoutDataAreAllowed) {
     source.setEdgeTypes({});
     source.addEdgeByName("a", "b");
     source.addEdgeByName("c", "b");
-    auto blanket = source.makeMarkovBlanketNetwork("a");
+    auto blanket = makeMarkovBlanketNetwork(source, "a");
     EXPECT_EQ(blanket->getStructureString(0), "[a][c][b|a:c]");
     EXPECT_EQ(blanket->countNodesAndEdges().noData, 3u);
 }
@@ -129,9 +130,9 @@ TEST(MarkovBlanketNetwork, UnknownNodesStop) {
     addVariables(store, {"a", "b"});
     auto source = std::make_unique<NetworkBNLearn>(&store, kBIC, kFixNone);
     source->addNode("a");
-    EXPECT_FATAL(source->makeMarkovBlanketNetwork("zz"),
+    EXPECT_FATAL(makeMarkovBlanketNetwork(*source, "zz"),
                  "Attempt to find node data number of node data \"zz\", but no such data exists!");
-    EXPECT_FATAL(source->makeMarkovBlanketNetwork("b"),
+    EXPECT_FATAL(makeMarkovBlanketNetwork(*source, "b"),
                  "Attempt to get network node, \"b\", but no such node exists in the network!");
 }
 

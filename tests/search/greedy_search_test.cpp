@@ -8,9 +8,11 @@
 #include "frame/output.hpp"
 #include "frame/random.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
-#include "models/bnlearn/scoring_cache.hpp"
+#include "models/bnlearn/scoring_cache_builder.hpp"
 #include "network/edge_rules.hpp"
 #include "search/greedy_search.hpp"
+#include "search/incremental_strategy.hpp"
+#include "search/moves.hpp"
 #include "search/restart_networks.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
@@ -68,9 +70,10 @@ TEST(GreedySearch, RunningScoreEqualsAFullRescoreAfterEveryMove) {
     m.network.prepareForSearch();
     m.network.beginSearch();
     double score = m.network.calculateSearchScore();
-    m.network.initCandidateMoves();
+    IncrementalStrategy strategy(m.network);
+    strategy.start();
     unsigned moves = 0;
-    while (m.network.makeBestMove(score)) {
+    while (strategy.makeBestMove(score)) {
         ++moves;
         // Score the network afresh, without the search's cache.
         auto cache = std::move(m.network.scoringCache);
@@ -159,19 +162,18 @@ TEST(CandidateMoves, KindsFollowTheWhitelistAndEdgeTypes) {
     NetworkBNLearn network(&context.allNodeData(), kBIC, kFixNone);
     for (const char* n : {"d", "c", "e"}) network.addNode(n);
     network.setEdgeTypes({});
-    // Kinds: 0 no candidate, 1 removal, 2 reversal, 3 addition.
-    EXPECT_EQ(network.candidateKind(1, 2), 3);   // discrete -> continuous allowed
-    EXPECT_EQ(network.candidateKind(2, 1), 0);   // continuous -> discrete never
+    EXPECT_EQ(candidateKind(network, 1, 2), MoveKind::Addition);   // discrete -> continuous allowed
+    EXPECT_EQ(candidateKind(network, 2, 1), MoveKind::None);   // continuous -> discrete never
     network.addEdge(2, 3);
-    EXPECT_EQ(network.candidateKind(2, 3), 1);
-    EXPECT_EQ(network.candidateKind(3, 2), 2);
+    EXPECT_EQ(candidateKind(network, 2, 3), MoveKind::Removal);
+    EXPECT_EQ(candidateKind(network, 3, 2), MoveKind::Reversal);
     network.whitelistEdges.insert({2, 3});
-    EXPECT_EQ(network.candidateKind(2, 3), 0);   // a whitelisted edge is never removed
-    EXPECT_EQ(network.candidateKind(3, 2), 0);   // nor reversed, unless both directions are whitelisted
+    EXPECT_EQ(candidateKind(network, 2, 3), MoveKind::None);   // a whitelisted edge is never removed
+    EXPECT_EQ(candidateKind(network, 3, 2), MoveKind::None);   // nor reversed, unless both directions are whitelisted
     network.whitelistEdges.insert({3, 2});
-    EXPECT_EQ(network.candidateKind(3, 2), 2);
+    EXPECT_EQ(candidateKind(network, 3, 2), MoveKind::Reversal);
     network.blacklistEdges.insert({1, 3});
-    EXPECT_EQ(network.candidateKind(1, 3), 0);
+    EXPECT_EQ(candidateKind(network, 1, 3), MoveKind::None);
 }
 
 // The search's flat edge rules must answer exactly as the network does.
@@ -208,7 +210,7 @@ TEST(CandidateMoves, FlatEdgeRulesAgreeWithTheNetwork) {
     for (const auto& [from, a] : network.nodes)
         for (const auto& [to, b] : network.nodes) {
             EXPECT_EQ(rules.canHaveEdge(from, to), network.canHaveEdge(from, to)) << from << " -> " << to;
-            EXPECT_EQ(rules.candidateKind(*a, *b), network.candidateKind(from, to)) << from << " -> " << to;
+            EXPECT_EQ(candidateKind(network, rules, *a, *b), candidateKind(network, from, to)) << from << " -> " << to;
         }
 }
 
@@ -234,7 +236,7 @@ TEST(RestartNetworks, RandomEdgesAndJitterStepsKeepTheNetworkAcyclic) {
     MixedData m(50);
     auto excluded = m.network.buildExcludedIndividuals();
     NetworkBNLearn scratch(&m.context.allNodeData(), kBIC, kFixNone);
-    makeSearchNetwork(scratch, m.network, m.context);
+    auto scratchExcluded = makeSearchNetwork(scratch, m.network);
     seedRandom(17);
     for (int round = 0; round < 50; ++round) {
         makeRestartNetwork(scratch, m.network, 1, 15, false);

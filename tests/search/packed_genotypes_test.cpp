@@ -14,7 +14,7 @@
 #include "frame/output.hpp"
 #include "frame/random.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
-#include "models/bnlearn/scoring_cache.hpp"
+#include "nodes/scoring_cache.hpp"
 #include "search/greedy_search.hpp"
 #include "support/test_support.hpp"
 #include "tasks/input_data_task.hpp"

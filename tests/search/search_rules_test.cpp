@@ -12,6 +12,7 @@
 #include "frame/random.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "search/greedy_search.hpp"
+#include "search/incremental_strategy.hpp"
 #include "search/restart_networks.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
@@ -46,12 +47,13 @@ struct FiveVariables {
 
     // The candidate table holds exactly these moves with these gains.
     void candidates(std::initializer_list<std::tuple<double, unsigned, unsigned>> moves) {
-        network.candidateMoves.clear();
-        for (const auto& [gain, from, to] : moves) network.candidateMoves.insert(gain, from, to);
+        strategy.candidates().clear();
+        for (const auto& [gain, from, to] : moves) strategy.candidates().insert(gain, from, to);
     }
 
     TaskContext context;
     NetworkBNLearn network;
+    IncrementalStrategy strategy{network};
     std::unique_ptr<BitVector> excluded;
     double score = 0;
 };
@@ -61,12 +63,12 @@ TEST(SearchRules, AGainMustExceedTheTolerance) {
     FiveVariables f;
     f.candidates({{5e-9, 3, 4}});
     const double before = f.score;
-    EXPECT_FALSE(f.network.makeBestMove(f.score));
+    EXPECT_FALSE(f.strategy.makeBestMove(f.score));
     EXPECT_FALSE(f.network.hasEdge(3, 4));
     EXPECT_EQ(f.score, before);
 
     f.candidates({{2e-8, 3, 4}});
-    EXPECT_TRUE(f.network.makeBestMove(f.score));
+    EXPECT_TRUE(f.strategy.makeBestMove(f.score));
     EXPECT_TRUE(f.network.hasEdge(3, 4));
     EXPECT_EQ(f.score, before + 2e-8);
 }
@@ -80,7 +82,7 @@ TEST(SearchRules, TiesAreMovesWithinTheToleranceOfTheBest) {
     FiveVariables f;
     f.candidates({{1.0, 3, 4}, {1.0 - 5e-9, 1, 3}, {1.0 - 2e-8, 2, 4}});
     seedRandom(6);
-    ASSERT_TRUE(f.network.makeBestMove(f.score));
+    ASSERT_TRUE(f.strategy.makeBestMove(f.score));
     EXPECT_TRUE(f.network.hasEdge(1, 3));
     EXPECT_FALSE(f.network.hasEdge(3, 4));
     EXPECT_FALSE(f.network.hasEdge(2, 4));
@@ -91,7 +93,7 @@ TEST(SearchRules, TiesAreMovesWithinTheToleranceOfTheBest) {
 TEST(SearchRules, RandomRestartNetworksKeepTheirEdgeCountRange) {
     FiveVariables f;
     NetworkBNLearn scratch(&f.context.allNodeData(), kBIC, kFixNone);
-    makeSearchNetwork(scratch, f.network, f.context);
+    const std::unique_ptr<BitVector> scratchExcluded = makeSearchNetwork(scratch, f.network);
     seedRandom(23);
     std::vector<unsigned> seen(8, 0);
     for (int round = 0; round < 200; ++round) {

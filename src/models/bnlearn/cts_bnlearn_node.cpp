@@ -15,7 +15,7 @@
 #include "frame/random.hpp"
 #include "frame/text.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
-#include "models/bnlearn/scoring_cache.hpp"
+#include "models/bnlearn/scoring_cache_builder.hpp"
 #include "models/bnlearn/simulation_levels.hpp"
 #include "stats/distributions.hpp"
 #include "stats/normal_draws.hpp"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "models/bnlearn/scoring_cache.hpp"
+#include "models/bnlearn/scoring_cache_builder.hpp"
 #include "models/bnlearn/scoring_twin.hpp"
 #include "network/network.hpp"
 
@@ -25,15 +25,12 @@ public:
     void outputPosteriors(const std::string& fileName) override;
     std::string getNetworkType() const override { return "bnlearn"; }
     void addNodeForData(unsigned nodeId) override;
-    void findCandidateMoves() override {}
-    void initCandidateMoves() override;
     double calculateSearchScore() override;
     void recalculateNodeScore(unsigned nodeId) override;
     void setNodeScore(unsigned nodeId, double score) override { nodeScores[nodeId] = score; }
     double sumNodeScores() override;
     double getNodeScore(unsigned nodeId) override;
     double scoreWithNodesRescored(double score, unsigned id1, unsigned id2) override;
-    bool makeBestMove(double& score) override;
     void beginSearch() override;
     void endSearch() override;
 

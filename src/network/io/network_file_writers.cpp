@@ -7,7 +7,7 @@
 #include "frame/fatal_error.hpp"
 #include "frame/output_file.hpp"
 #include "frame/text.hpp"
-#include "models/edge_tests.hpp"
+#include "network/edge_tests.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {

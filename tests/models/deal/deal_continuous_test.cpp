@@ -11,6 +11,7 @@
 #include "models/deal/cts_deal_node.hpp"
 #include "models/deal/discrete_deal_node.hpp"
 #include "models/deal/network_deal.hpp"
+#include "search/moves.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
@@ -438,18 +439,18 @@ TEST(DealContinuous, SearchReuseGivesTheSameScores) {
     const Move moves[] = {{2, 3}, {3, 4}, {1, 3}, {2, 4}};
     std::vector<double> fresh;
     for (const Move& mv : moves) {
-        net.makeMove(mv.from, mv.to);
+        makeMove(net, mv.from, mv.to);
         fresh.push_back(net.calculateScore());
-        net.makeMove(mv.from, mv.to);
+        makeMove(net, mv.from, mv.to);
     }
     const double base = net.calculateScore();
     net.beginSearch();
     for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < 4; ++i) {
             const size_t k = (i + static_cast<size_t>(round)) % 4;
-            const int kind = net.makeMove(moves[k].from, moves[k].to);
+            const MoveKind kind = makeMove(net, moves[k].from, moves[k].to);
             EXPECT_EQ(net.calculateScore(), fresh[k]) << "move " << k;
-            net.undoMove(moves[k].from, moves[k].to, kind);
+            undoMove(net, moves[k].from, moves[k].to, kind);
             EXPECT_EQ(net.calculateScore(), base);
         }
     }
@@ -510,18 +511,18 @@ TEST(DealContinuous, RandomMovesInsideASearchScoreAsAFreshNetwork) {
     for (int step = 0; step < 400; ++step) {
         const unsigned from = 1 + rng() % 7, to = 1 + rng() % 7;
         if (from == to) continue;
-        const int kind = searching.candidateKind(from, to);
-        if (kind == 0) continue;
-        searching.makeMove(from, to);
+        const MoveKind kind = candidateKind(searching, from, to);
+        if (kind == MoveKind::None) continue;
+        makeMove(searching, from, to);
         if (searching.hasLoop()) {
-            searching.undoMove(from, to, kind);
+            undoMove(searching, from, to, kind);
             continue;
         }
         ASSERT_EQ(searching.calculateScore(), freshScore()) << "step " << step << " " << searching.getStructureString(0);
         ++scored;
         // Half the moves are taken back at once, as a search does with its candidates.
         if (rng() % 2) {
-            searching.undoMove(from, to, kind);
+            undoMove(searching, from, to, kind);
             ASSERT_EQ(searching.calculateScore(), freshScore()) << "undo at step " << step;
         }
     }

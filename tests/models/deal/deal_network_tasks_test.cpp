@@ -10,6 +10,7 @@
 #include "frame/output.hpp"
 #include "models/deal/network_deal.hpp"
 #include "search/greedy_search.hpp"
+#include "search/moves.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
 #include "tasks/task_context.hpp"
@@ -82,13 +83,13 @@ TEST(DealNetworkTasks, GreedySearchEndsInALocalOptimum) {
     for (const auto& [to, nodeTo] : s.network.nodes)
         for (const auto& [from, nodeFrom] : s.network.nodes) {
             if (from == to) continue;
-            const int kind = s.network.candidateKind(from, to);
-            if (kind == 0) continue;
-            s.network.makeMove(from, to);
+            const MoveKind kind = candidateKind(s.network, from, to);
+            if (kind == MoveKind::None) continue;
+            makeMove(s.network, from, to);
             if (!s.network.hasLoop()) {
                 EXPECT_LE(s.network.calculateScore(), score + 1e-8) << from << " -> " << to;
             }
-            s.network.undoMove(from, to, kind);
+            undoMove(s.network, from, to, kind);
         }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Per-search copies of what node scores read, laid out for tight loops.
+// Per-search copies of what node scores read, laid out for tight loops
+// (built for a network by models/bnlearn/scoring_cache_builder.hpp).
 //
 // During a search the individuals a network leaves out and the data do not
 // change, while every candidate move rescores one or two nodes. The cache
@@ -12,15 +13,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "frame/bit_vector.hpp"
 
 namespace tarnwick {
-
-class Network;
 
 struct ScoringCache {
     const BitVector* excluded = nullptr;
@@ -78,30 +76,19 @@ struct ScoringCache {
 
     // Checking aid: when set, every score taken from the cache is compared
     // with the score of the full pass, and the largest relative difference kept.
-    static bool verify;
-    static double largestRelativeDifference;
+    static inline bool verify = false;
+    static inline double largestRelativeDifference = 0;
     // And the discrete counts: how many were compared, how many differed.
-    static unsigned countsVerified, countMismatches;
-    static std::mutex verifyMutex;   // guards the two while nodes are scored on several threads
+    static inline unsigned countsVerified = 0, countMismatches = 0;
+    static inline std::mutex verifyMutex;   // guards the two while nodes are scored on several threads
 
-private:
-    friend std::unique_ptr<ScoringCache> buildScoringCache(const Network& network);
-
-// The even bits of the 2-bit fields of a packed word whose field equals f.
-inline uint64_t packedFieldsEqual(uint64_t word, unsigned f) {
-    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
-    const uint64_t x = word ^ (kEvenBits * f);   // 00 where the field is f
-    return ~(x | (x >> 1)) & kEvenBits;
-}
+    // The storage behind the columns, where they are copies: byte codes,
+    // packed fields of the included individuals (while some are left out),
+    // and values.
     std::vector<std::vector<uint8_t>> ownedCodes;
-
-public:
-    // Packed copies of the included individuals' fields (while some are left out).
     std::vector<std::vector<uint64_t>> ownedPacked;
     std::vector<std::vector<double>> ownedValues;
 };
-
-std::unique_ptr<ScoringCache> buildScoringCache(const Network& network);
 
 // The even bits of the 2-bit fields of a packed word whose field equals f.
 inline uint64_t packedFieldsEqual(uint64_t word, unsigned f) {

@@ -1,4 +1,4 @@
-#include "network/network_summary.hpp"
+#include "tasks/network_summary.hpp"
 
 #include "frame/output.hpp"
 #include "frame/text.hpp"

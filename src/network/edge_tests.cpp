@@ -1,4 +1,4 @@
-#include "models/edge_tests.hpp"
+#include "network/edge_tests.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "models/bnlearn/scoring_cache.hpp"
+#include "models/bnlearn/scoring_cache_builder.hpp"
 
 #include <algorithm>
 
@@ -8,12 +8,6 @@
 #include "nodes/discrete_node.hpp"
 
 namespace tarnwick {
-
-bool ScoringCache::verify = false;
-double ScoringCache::largestRelativeDifference = 0;
-unsigned ScoringCache::countsVerified = 0;
-unsigned ScoringCache::countMismatches = 0;
-std::mutex ScoringCache::verifyMutex;
 
 namespace {
 
@@ -146,21 +140,6 @@ void cachePacked(ScoringCache& cache, unsigned id, const PackedCodes& codes, uns
 }
 
 }  // namespace
-
-const uint8_t* ScoringCache::byteColumn(unsigned id, std::vector<uint8_t>& scratch) const {
-    if (id >= codes.size()) return nullptr;
-    if (codes[id]) return codes[id];
-    if (!isPacked(id)) return nullptr;
-    const PackedColumn& column = packed[id];
-    scratch.resize(words() * 32);
-    uint8_t* out = scratch.data();
-    for (size_t w = 0; w < words(); ++w) {
-        uint64_t x = column.words[w];
-        for (unsigned k = 0; k < 32; ++k, x >>= 2) *out++ = column.fieldCodes[x & 3u];
-    }
-    scratch.resize(individuals);
-    return scratch.data();
-}
 
 std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     auto cache = std::make_unique<ScoringCache>();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "models/bnlearn/network_bnlearn.hpp"
-#include "models/edge_tests.hpp"
+#include "network/edge_tests.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"

@@ -1,0 +1,74 @@
+#pragma once
+// One data file to load: the options that say how to read it and what
+// reading it found, and the readers that load it into the data store. A
+// reader adds the file's variables to the store, sets or checks the store's
+// individual ids, and stops the run (fatalError) naming the file and line
+// when the file is unreadable or malformed.
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "data/plink_fields.hpp"
+
+namespace tarnwick {
+
+class AllNodeData;
+
+// Data type codes of a data file (the codes of the option table).
+enum InputDataType : int {
+    kTypeNotSet = 0,
+    kTypeCts = 1,
+    kTypeDiscrete = 2,
+    kTypeDiscreteSnpBinary = 3,
+    kTypeCtsSnpBinary = 4,
+    kTypeFactor = 5,
+    kTypeFactorSnpBinary = 6,
+    kTypeCtsSnpText = 7,
+    kTypeDiscreteSnpText = 8,
+    kTypeFactorSnpText = 9,
+};
+
+struct SnpInfo {
+    std::string chromosome;
+    std::string name;
+    long long position = 0;
+    BimFields fields;   // the whole .bim line as read, kept with the SNP's data
+};
+
+struct DataFileInput {
+    bool isIncluded(const std::string& variableName) const;
+    bool isSnpType() const;
+    // Reads an include or exclude list at once (while the option is read).
+    void readVariableList(const std::string& fileName, bool include);
+
+    // Options.
+    std::string dataFileName;
+    std::set<std::string> includeVariables;
+    std::set<std::string> excludeVariables;
+    std::string variableListFileName;
+    int dataFileType = kTypeNotSet;
+    bool csv = false;
+    char separator = ',';
+    std::string variablePrefix;
+    double ctsMissingValue = -9;
+    bool ctsMissingValueSet = false;
+    std::string discreteMissingValue = "NA";
+    int numberOfIdColumns = 2;
+    // The number the store's variables of this file carry.
+    unsigned dataInputNumber = 0;
+
+    // Set by reading.
+    unsigned numberOfVariables = 0;
+    std::map<unsigned, SnpInfo> snpInfo;
+    unsigned numberOfSubjects = 0;
+};
+
+// A text data file of any text type (continuous, discrete, factor, SNP as text).
+void readTextDataFile(AllNodeData& store, DataFileInput& input);
+// A PLINK binary fileset (.bed with its .fam and .bim) as discrete or continuous SNPs.
+void readGenotypeFileset(AllNodeData& store, DataFileInput& input);
+// A PLINK binary fileset as SNP factors (levels 0, 1 and 2).
+void readGenotypeFactorFileset(AllNodeData& store, DataFileInput& input);
+
+}  // namespace tarnwick

@@ -1,0 +1,27 @@
+#pragma once
+// The one place that makes a network of a model family; everything above
+// this layer makes its networks here and otherwise sees only Network.
+
+#include <memory>
+#include <string>
+
+namespace tarnwick {
+
+class AllNodeData;
+class Network;
+
+enum class NetworkKind { BNLearn, Deal };
+
+// An empty network of the kind over the store. A deal network has no score
+// fix; the one given is ignored.
+std::unique_ptr<Network> makeNetwork(NetworkKind kind, AllNodeData* store, unsigned scoreType, int scoreFix);
+
+// The kind of a network made here.
+NetworkKind networkKindOf(const Network& network);
+
+// A new bnlearn network holding the Markov blanket of the named node of the
+// network. Built for inspection and output: no edge types are allowed, so
+// it cannot be scored.
+std::unique_ptr<Network> makeMarkovBlanketNetwork(Network& network, const std::string& nodeName);
+
+}  // namespace tarnwick

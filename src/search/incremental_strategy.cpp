@@ -1,0 +1,124 @@
+#include "search/incremental_strategy.hpp"
+
+#include <vector>
+
+#include "models/bnlearn/network_bnlearn.hpp"
+#include "network/edge_rules.hpp"
+#include "search/candidate_groups.hpp"
+#include "search/moves.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+void addCandidate(const Network& network, const EdgeRules& rules, const Node& from, const Node& to,
+                  std::vector<CandidateMove>& out) {
+    const MoveKind kind = candidateKind(network, rules, from, to);
+    if (kind != MoveKind::None) out.push_back({from.nodeId, to.nodeId, kind});
+}
+
+// The moves into `to` from every other node, in the order of the nodes. A
+// node that takes no new parents is offered only its own parents and the
+// whitelisted edges into it, which are the only moves into it that can be
+// candidates; so the nodes that cannot have parents (every SNP) cost nothing
+// per other node and the table is built in time that grows with the nodes
+// that can, not with the square of all nodes.
+void addMovesInto(const Network& network, const EdgeRules& rules, const Node& to, std::vector<CandidateMove>& out) {
+    if (rules.takesNewParents(to)) {
+        for (const Node* from : rules.nodes())
+            if (from != &to) addCandidate(network, rules, *from, to, out);
+        return;
+    }
+    const std::vector<unsigned>& whitelisted = rules.whitelistedInto(to.nodeId);
+    auto w = whitelisted.begin();
+    auto p = to.parents.begin();
+    while (w != whitelisted.end() || p != to.parents.end()) {
+        unsigned id;
+        if (p == to.parents.end() || (w != whitelisted.end() && *w < p->first)) id = *w++;
+        else {
+            id = p->first;
+            if (w != whitelisted.end() && *w == id) ++w;
+            ++p;
+        }
+        if (id == to.nodeId) continue;
+        if (const Node* from = network.findNode(id)) addCandidate(network, rules, *from, to, out);
+    }
+}
+
+}  // namespace
+
+void IncrementalStrategy::insertGaining(const std::vector<CandidateMove>& candidates, double s) {
+    computeCandidateGains(network_, candidates, s, gains_);
+    for (size_t c = 0; c < candidates.size(); ++c)
+        if (gains_[c] > 0) candidateMoves_.insert(gains_[c], candidates[c].from, candidates[c].to);
+}
+
+void IncrementalStrategy::start() {
+    candidateMoves_.clear();
+    const EdgeRules rules(network_);
+    const double s = network_.sumNodeScores();
+    std::vector<CandidateMove> candidates;
+    for (const Node* nodeY : rules.nodes()) addMovesInto(network_, rules, *nodeY, candidates);
+    insertGaining(candidates, s);
+}
+
+bool IncrementalStrategy::makeBestMove(double& score) {
+    NetworkBNLearn& network = network_;
+    unsigned movedFrom = 0, movedTo = 0;
+    MoveKind movedKind = MoveKind::None;
+    const bool moved = walkGroups(
+        candidateMoves_, [](double b) { return b > kTieTolerance; },
+        [&](double b, std::set<NodePair>& group) {
+            while (!group.empty()) {
+                const NodePair choice = drawMember(group);
+                const auto [from, to] = choice;
+                const MoveKind kind = makeMove(network, from, to);
+                // The network is acyclic between moves, so only the new edge can close a loop.
+                if (kind != MoveKind::Removal && network.edgeClosesLoop(from, to)) {
+                    undoMove(network, from, to, kind);
+                    group.erase(choice);
+                    continue;
+                }
+                network.setNodeScore(to, network.getNode(to)->prepareAndCalculateScore(network));
+                if (kind == MoveKind::Reversal)
+                    network.setNodeScore(from, network.getNode(from)->prepareAndCalculateScore(network));
+                score += b;
+                movedFrom = from;
+                movedTo = to;
+                movedKind = kind;
+                return true;
+            }
+            return false;
+        });
+    if (!moved) return false;
+
+    // Update the table: drop the entries the move made stale, then add the
+    // moves into and out of the changed nodes with their new gains.
+    const unsigned x = movedFrom, y = movedTo;
+    std::vector<unsigned> changed = {y};
+    if (movedKind == MoveKind::Reversal) changed.push_back(x);
+    Node* nodeY = network.getNode(y);
+    Node* nodeX = network.getNode(x);
+    for (unsigned n : changed) candidateMoves_.eraseTo(n);
+    for (unsigned a : changed)
+        candidateMoves_.eraseFromIf(a, [&](unsigned b) {
+            if (nodeY->parents.count(b)) return true;
+            if (movedKind == MoveKind::Reversal && nodeX->parents.count(b)) return true;
+            if (movedKind == MoveKind::Removal && a == y && b == x) return true;
+            return false;
+        });
+
+    const EdgeRules rules(network);
+    const double s = network.sumNodeScores();
+    std::vector<CandidateMove> candidates;
+    for (unsigned n : changed) {
+        const Node& nodeN = *network.getNode(n);
+        addMovesInto(network, rules, nodeN, candidates);
+        for (const auto& [p, parent] : nodeN.parents) addCandidate(network, rules, nodeN, *parent, candidates);
+    }
+    if (movedKind == MoveKind::Removal) addCandidate(network, rules, *nodeY, *nodeX, candidates);
+    insertGaining(candidates, s);
+    return true;
+}
+
+}  // namespace tarnwick
