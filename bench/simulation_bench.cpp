@@ -16,6 +16,7 @@
 #include "frame/text.hpp"
 #include "models/bnlearn/cts_bnlearn_node.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
+#include "network/network_variables.hpp"
 #include "tasks/task_context.hpp"
 
 using namespace tarnwick;
@@ -115,7 +116,7 @@ static void BM_WriteSimulatedData(benchmark::State& state) {
     simulateIndividuals(s.network, discrete ? 200000 : 20000, false);
     const std::string prefix = (std::filesystem::temp_directory_path() / "tarnwick-simulation-bench").string();
     const std::string file = prefix + (discrete ? "-discrete.dat" : "-cts.dat");
-    for (auto _ : state) writeNodeData(s.network, prefix, false, 0, 0, 0);
+    for (auto _ : state) writeNodeData(*s.network.allNodeData, variablesToWrite(s.network), prefix, false, 0, 0, 0);
     const auto bytes = std::filesystem::file_size(file);
     std::filesystem::remove(file);
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
