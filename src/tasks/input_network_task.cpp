@@ -99,8 +99,15 @@ void InputNetworkTask::doTask() {
         network->edgeTypeProbabilities[{context->getDataInputNumber(pair.first),
                                         context->getDataInputNumber(pair.second)}] = p;
     const AllNodeData& store = context->allNodeData();
-    for (const auto& [pair, p] : edgeProbabilityOptions)
+    for (const auto& [pair, p] : edgeProbabilityOptions) {
+        // A name that is no node would give an edge that never occurs.
+        for (const std::string* end : {&pair.first, &pair.second})
+            if (store.findDataNumber(*end) == 0 || !network->hasNode(*end))
+                fatalError(cat("The edge probability of ", pair.first, " --> ", pair.second,
+                               " (option -input-network-prob-edge) names ", *end, ", which is not a node of the "
+                               "network!"));
         network->edgeProbabilities[{store.findDataNumber(pair.first), store.findDataNumber(pair.second)}] = p;
+    }
 
     for (const std::string& node : noParentNodeNames) network->addNoParentNode(node);
     for (const std::string& node : noChildNodeNames) network->addNoChildNode(node);

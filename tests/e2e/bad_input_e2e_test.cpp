@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRunCase{"InfiniteImaginarySampleSize",
                    load({"-input-network", "-input-network-imaginary-sample-size", "inf"}),
                    fatal("The value \"inf\" of option -input-network-imaginary-sample-size is not a number!")},
+        BadRunCase{"EdgeProbabilityOfAnUnknownNode",
+                   load({"-input-network", "-input-network-empty", "-input-network-prob-edge", "x", "qq", "0.3"}),
+                   fatal("The edge probability of qq --> x (option -input-network-prob-edge) names qq, which is not a "
+                         "node of the network!")},
         BadRunCase{"JobNumberZero", load({"-output-network", "-output-network-node-data-job", "0", "3"}),
                    fatal("The value \"0\" of option -output-network-node-data-job is not a job number (jobs count "
                          "from 1)!")},

@@ -135,7 +135,7 @@ TEST(InputNetwork, ListFileNetworkWithItsConstraints) {
     r.task.blacklistFile = r.dir.write("black.dat", "b c\nc b\n");
     r.task.noChildNodeNames = {"c"};
     r.task.blacklistEdgeTypes = {{"dis", "dis"}};
-    r.task.edgeProbabilityOptions = {{{"a", "b"}, 0.2}, {{"b", "a"}, 0.8}, {{"zz", "a"}, 0.4}};
+    r.task.edgeProbabilityOptions = {{{"a", "b"}, 0.2}, {{"b", "a"}, 0.8}};
     r.task.edgeTypeProbabilityOptions = {{{"dis", "cts"}, 0.75}};
     r.task.scoreTypeName = "BICprob";
     r.task.imaginarySampleSize = 4;
@@ -150,10 +150,9 @@ TEST(InputNetwork, ListFileNetworkWithItsConstraints) {
     EXPECT_EQ(net.blacklistEdges, (std::set<NodePair>{{2, 3}, {3, 2}}));
     EXPECT_EQ(net.noChildNodes, (std::set<unsigned>{3}));
     EXPECT_EQ(net.allowedEdgeTypes, (std::set<NodePair>{{1, 1}, {2, 1}}));
-    // Unknown names give node number 0; the reverse pairs were added by the
-    // option reading or by initialise.
-    EXPECT_EQ(net.edgeProbabilities,
-              (std::map<NodePair, double>{{{1, 2}, 0.2}, {{2, 1}, 0.8}, {{0, 1}, 0.4}, {{1, 0}, 0.6}}));
+    // The reverse pairs were added by the option reading or by initialise (a
+    // name that is no node is refused, see the bad-input runs).
+    EXPECT_EQ(net.edgeProbabilities, (std::map<NodePair, double>{{{1, 2}, 0.2}, {{2, 1}, 0.8}}));
     EXPECT_EQ(net.edgeTypeProbabilities, (std::map<NodePair, double>{{{2, 1}, 0.75}, {{1, 2}, 0.25}}));
     EXPECT_EQ(net.imaginarySampleSize, 4.0);
     EXPECT_EQ(r.task.counts.discrete, 2u);
