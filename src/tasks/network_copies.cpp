@@ -2,6 +2,7 @@
 
 #include "data/all_node_data.hpp"
 #include "network/network.hpp"
+#include "network/scorable_network.hpp"
 #include "tasks/task_context.hpp"
 
 namespace tarnwick {
@@ -11,6 +12,9 @@ KeepExcludedList keepIn(TaskContext& context) {
 }
 
 Network& makeNetworkCopy(TaskContext& context, Network& source, const std::string& name, bool newData) {
+    // A copy is scored, simulated from, searched or fitted, none of which
+    // means anything for a network with a loop.
+    requireNoLoop(source);
     std::unique_ptr<Network> copy = makeNetworkCopy(context.allNodeData(), source, name, newData, keepIn(context));
     Network& registered = *copy;
     context.addNetwork(name, std::move(copy));

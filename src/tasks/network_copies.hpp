@@ -14,7 +14,8 @@ class Network;
 class TaskContext;
 
 // The copy of analyses/network_copy.hpp, registered in the context under
-// `name` (a name in use is fatal there) and returned.
+// `name` (a name in use is fatal there) and returned. A source with a loop
+// is refused, naming the loop.
 Network& makeNetworkCopy(TaskContext& context, Network& source, const std::string& name, bool newData);
 
 // analyses/bootstrap_data.hpp, the copy's excluded individuals kept by the context.

@@ -11,6 +11,7 @@
 #include "frame/text.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "network/io/node_edge_list_reader.hpp"
+#include "network/scorable_network.hpp"
 #include "network/score_names.hpp"
 #include "tasks/network_copies.hpp"
 #include "tasks/network_summary.hpp"
@@ -44,6 +45,13 @@ void SimulateNetworkDataTask::doTask() {
 void SimulateNetworkDataTask::buildFromNetwork() {
     sourceNetwork = &findNetwork();
     if (sourceNetwork->getNetworkType() == "deal") fatalError("A deal network may not be used to simulete data!");
+    // A network over loaded data is fitted to them before it is simulated
+    // from, which needs at least two individuals.
+    if (sourceNetwork->noDataNodes.empty()) {
+        context->allNodeData().checkDataSizes();
+        requireIncludedIndividuals(*sourceNetwork,
+                                   *context->keepExcludedIndividuals(sourceNetwork->buildExcludedIndividuals()));
+    }
     simulationNetwork = &makeNetworkCopy(*context, *sourceNetwork, name, newData);
     counts = simulationNetwork->countNodesAndEdges();
     simulationNetwork->imaginarySampleSize = imaginarySampleSize;

@@ -247,7 +247,8 @@ namespace {
 TEST(ExcludedIndividuals, FewerThanTwoLeftStopTheRunAndOverHalfWarn) {
     ScratchDir dir;
     dir.write("few.dat", "ID1 ID2 x y z\na 1 1 NA 3\nb 2 NA 1 2\nc 3 2 1 NA\nd 4 3 2 1\n");
-    for (const char* task : {"-calc-network-score", "-search-models", "-calc-posterior"}) {
+    for (const char* task : {"-calc-network-score", "-search-models", "-calc-posterior", "-output-priors",
+                             "-simulate-network-data", "-average-networks", "-average-networks-use-score-method"}) {
         SCOPED_TRACE(task);
         RunResult r = runTarnwick({"-input-data", "-input-data-file", "few.dat", "-input-data-cts", task}, dir);
         EXPECT_EQ(r.status, 1);
@@ -392,6 +393,51 @@ TEST(Enumeration, BeyondAMinuteIsRefusedBeforeItStarts) {
                                     dir);
     EXPECT_EQ(average.status, 1);
     EXPECT_EQ(average.err, six.err);
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// Every task that scores, fits, searches or simulates from a network stops
+// naming its loop, whether the loop came from the network file or from a
+// whitelist; nothing is written.
+TEST(NetworkLoops, EveryTaskThatNeedsAnAcyclicNetworkStopsNamingTheLoop) {
+    ScratchDir dir;
+    dir.write("d.dat", "ID1 ID2 a b c\ni1 1 0.5 1.2 1\ni2 2 1.5 0.3 3\ni3 3 2.5 2.2 5\ni4 4 0.1 0.9 0.2\n"
+                       "i5 5 0.7 1.7 1.4\ni6 6 1.1 0.4 2.2\n");
+    dir.write("loop.txt", "a\nb\nc\na b\nb c\nc a\n");
+    dir.write("white.txt", "a b\nb c\nc a\n");
+    const std::vector<std::vector<std::string>> sources = {
+        {"-input-network-file", "loop.txt"},
+        {"-input-network-empty", "-input-network-whitelist-file", "white.txt"},
+    };
+    const std::vector<std::vector<std::string>> tasks = {
+        {"-calc-network-score", "-calc-network-score-file", "out.txt"},
+        {"-search-models", "-search-models-file", "out.txt"},
+        {"-calc-posterior"},
+        {"-simulate-network-data", "-simulate-network-data-no-sims", "5"},
+        {"-average-networks", "-average-networks-bootstraps", "2", "-average-networks-file", "out.txt"},
+        {"-impute-network-data"},
+        {"-impute-network-data", "-impute-network-data-use-prev-network"},
+        {"-impute-estimate-recall-precision"},
+    };
+    for (const auto& source : sources)
+        for (const auto& task : tasks) {
+            SCOPED_TRACE(source[0] + " " + task[0] + (task.size() > 1 ? " " + task[1] : ""));
+            std::vector<std::string> arguments = {"-input-data", "-input-data-file", "d.dat", "-input-data-cts",
+                                                  "-input-network"};
+            arguments.insert(arguments.end(), source.begin(), source.end());
+            arguments.insert(arguments.end(), task.begin(), task.end());
+            RunResult r = runTarnwick(arguments, dir);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "\nThe network contains a loop: a -> b -> c -> a!\nA network with a loop cannot be "
+                             "scored, fitted or searched; remove an edge of the loop from the network file or the "
+                             "whitelist.\n\n");
+            EXPECT_FALSE(dir.exists("out.txt"));
+        }
 }
 
 }  // namespace
