@@ -156,6 +156,7 @@ TEST(ImputeEstimateRun, RepeatsExactlyWhateverTheThreads) {
     dir.write("d.dat", pairData());
     const std::vector<std::string> options = {"-impute-estimate-recall-precision-iterations", "2",
                                               "-impute-estimate-recall-precision-random-restarts", "1",
+                                              "-impute-estimate-recall-precision-jitter-restarts", "2",
                                               "-impute-estimate-recall-precision-output-sim-data-file", "sim"};
     std::string first, firstData;
     for (const char* threads : {"1", "3", "1"}) {
@@ -165,6 +166,8 @@ TEST(ImputeEstimateRun, RepeatsExactlyWhateverTheThreads) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string data = dir.read("sim-1-cts.dat") + dir.read("sim-2-cts.dat");
         if (first.empty()) {
+            EXPECT_NE(report(r.out).find("\nRandom restarts: 1\nRandom jitter restarts: 2\n"), std::string::npos)
+                << report(r.out);
             first = body(r.out);
             firstData = data;
             continue;
