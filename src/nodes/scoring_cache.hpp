@@ -22,6 +22,9 @@ namespace tarnwick {
 
 struct ScoringCache {
     const BitVector* excluded = nullptr;
+    // Different for every cache built, so what a node keeps from one
+    // search's columns is never taken for another's.
+    uint64_t generation = 0;
     size_t individuals = 0;   // rows of the columns: included individuals, or runs of them (weights)
 
     // For a network of discrete variables only, consecutive included

@@ -6,6 +6,13 @@
 // uses) and then histogrammed into a flat count table. Very large
 // configuration spaces are counted by sorting instead, so memory stays
 // proportional to the number of individuals.
+//
+// The candidates of a search are counted from the search's cache in one
+// fused pass over their columns, with two shortcuts that give the same
+// counts: a node with one parent takes the pair's counts transposed when the
+// other way round was counted already, and a candidate that adds one parent
+// to the parents the node has in the network counts a kept column of those
+// parents' configurations together with the added parent's codes.
 
 #include "models/bnlearn/discrete_bnlearn_node.hpp"
 
@@ -13,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
@@ -36,6 +44,37 @@ std::vector<uint32_t>& scratchLanes() {
     return scratch;
 }
 
+std::vector<uint32_t>& scratchCounts() {
+    thread_local std::vector<uint32_t> scratch;
+    return scratch;
+}
+
+// Candidates with at least this many digits (the node and its discrete
+// parents) count over a kept base column when they add one parent.
+constexpr size_t kBaseDigits = 3;
+
+// The joint counts of the pairs of variables counted on this thread under
+// the cache of one generation: (node id << 32 | parent id) -> counts by
+// (node code - 1) + (node levels) * (parent code - 1). A pair's counts with
+// the roles swapped are the same numbers, transposed.
+// Beyond kMostPairCounts counts in all, pairs are counted without being kept.
+struct PairCounts {
+    static constexpr size_t kMostPairCounts = size_t{1} << 22;
+    uint64_t generation = 0;
+    size_t kept = 0;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> tables;
+};
+
+PairCounts& pairCounts(uint64_t generation) {
+    thread_local PairCounts store;
+    if (store.generation != generation) {
+        store.tables.clear();
+        store.kept = 0;
+        store.generation = generation;
+    }
+    return store;
+}
+
 // index[i] += stride * (code[i] - 1), for codes of any width.
 void addDigit(std::vector<uint64_t>& index, const CodeVector& codes, uint64_t stride) {
     codes.visit([&](auto span) {
@@ -54,6 +93,88 @@ void excludeMissing(std::vector<uint64_t>& index, const CodeVector& codes) {
             if (span[i] == 0) index[i] = 0;
     });
 }
+
+// The base columns this thread keeps (see countOnBase): the 0-based
+// configurations of a node and some of its parents for every row of the
+// cache of one generation. A few, the least recently used replaced, so that
+// memory stays a few columns a thread however many nodes a search scores.
+struct BaseColumn {
+    uint64_t generation = 0;
+    unsigned nodeId = 0;
+    std::vector<unsigned> parentIds;
+    std::vector<uint32_t> column;
+    uint64_t lastUse = 0;
+};
+
+BaseColumn& baseColumnFor(uint64_t generation, unsigned nodeId, const unsigned* ids, size_t count, bool& found) {
+    constexpr size_t kKept = 4;
+    thread_local BaseColumn kept[kKept];
+    thread_local uint64_t uses = 0;
+    BaseColumn* oldest = &kept[0];
+    for (BaseColumn& b : kept) {
+        if (b.generation == generation && b.nodeId == nodeId && b.parentIds.size() == count &&
+            std::equal(ids, ids + count, b.parentIds.begin())) {
+            b.lastUse = ++uses;
+            found = true;
+            return b;
+        }
+        if (b.lastUse < oldest->lastUse) oldest = &b;
+    }
+    oldest->generation = generation;
+    oldest->nodeId = nodeId;
+    oldest->parentIds.assign(ids, ids + count);
+    oldest->lastUse = ++uses;
+    found = false;
+    return *oldest;
+}
+
+// Counts into four interleaved tables, so that successive increments of one
+// count do not wait on each other, summed afterwards. Rows of a weighted
+// cache count with their weights.
+class LaneHistogram {
+public:
+    static constexpr size_t kLanes = 4;
+    explicit LaneHistogram(size_t tableSize) : size_(tableSize), lanes_(scratchLanes()) {
+        lanes_.assign(kLanes * tableSize, 0);
+    }
+    uint32_t* lane(size_t k) { return lanes_.data() + k * size_; }
+
+    template <class IndexOf>
+    void count(size_t n, const uint32_t* w, IndexOf indexOf) {
+        uint32_t* l0 = lane(0);
+        uint32_t* l1 = lane(1);
+        uint32_t* l2 = lane(2);
+        uint32_t* l3 = lane(3);
+        size_t i = 0;
+        if (w) {
+            for (; i + 4 <= n; i += 4) {
+                l0[indexOf(i)] += w[i];
+                l1[indexOf(i + 1)] += w[i + 1];
+                l2[indexOf(i + 2)] += w[i + 2];
+                l3[indexOf(i + 3)] += w[i + 3];
+            }
+            for (; i < n; ++i) l0[indexOf(i)] += w[i];
+            return;
+        }
+        for (; i + 4 <= n; i += 4) {
+            ++l0[indexOf(i)];
+            ++l1[indexOf(i + 1)];
+            ++l2[indexOf(i + 2)];
+            ++l3[indexOf(i + 3)];
+        }
+        for (; i < n; ++i) ++l0[indexOf(i)];
+    }
+
+    void sumInto(std::vector<uint32_t>& out) const {
+        out.resize(size_);
+        const uint32_t* l = lanes_.data();
+        for (size_t t = 0; t < size_; ++t) out[t] = l[t] + l[t + size_] + l[t + 2 * size_] + l[t + 3 * size_];
+    }
+
+private:
+    size_t size_;
+    std::vector<uint32_t>& lanes_;
+};
 
 }  // namespace
 
@@ -109,6 +230,12 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
     }
     if (configurations > 4 * static_cast<uint64_t>(cache.individuals) + 4096 || configurations >= (uint64_t{1} << 31))
         return false;
+    if (!onePackedParent && digits >= kBaseDigits && countOnBase(cache, columns, radices, digits, configurations))
+        return true;
+    if (!onePackedParent && digits == 2) {
+        countPair(cache, columns, radices, configurations);
+        return true;
+    }
 
     // With 1-based codes, sum of stride * code = configuration index + offset,
     // where offset = (sum of the strides) - 1.
@@ -121,37 +248,11 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
 
     const size_t n = cache.individuals;
     const size_t tableSize = configurations + 1 + static_cast<uint64_t>(offset);
-    // Four interleaved tables keep successive increments of one count from
-    // waiting on each other; they are summed afterwards.
-    constexpr size_t kLanes = 4;
-    std::vector<uint32_t>& lanes = scratchLanes();
-    lanes.assign(kLanes * tableSize, 0);
-    uint32_t* l0 = lanes.data();
-    uint32_t* l1 = l0 + tableSize;
-    uint32_t* l2 = l1 + tableSize;
-    uint32_t* l3 = l2 + tableSize;
     // Rows of a weighted cache stand for runs of equal individuals.
     const uint32_t* w = cache.weights.empty() ? nullptr : cache.weights.data();
-    auto histogram = [&](auto indexOf) {
-        size_t i = 0;
-        if (w) {
-            for (; i + 4 <= n; i += 4) {
-                l0[indexOf(i)] += w[i];
-                l1[indexOf(i + 1)] += w[i + 1];
-                l2[indexOf(i + 2)] += w[i + 2];
-                l3[indexOf(i + 3)] += w[i + 3];
-            }
-            for (; i < n; ++i) l0[indexOf(i)] += w[i];
-            return;
-        }
-        for (; i + 4 <= n; i += 4) {
-            ++l0[indexOf(i)];
-            ++l1[indexOf(i + 1)];
-            ++l2[indexOf(i + 2)];
-            ++l3[indexOf(i + 3)];
-        }
-        for (; i < n; ++i) ++l0[indexOf(i)];
-    };
+    LaneHistogram lanes(tableSize);
+    uint32_t* l0 = lanes.lane(0);
+    auto histogram = [&](auto indexOf) { lanes.count(n, w, indexOf); };
     const uint8_t* c0 = columns[0];
     if (onePackedParent) {
         // Individuals at level l with a parent field f: the popcount of the
@@ -209,13 +310,122 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
         break;
     }
     }
-    flatCounts_.assign(tableSize, 0);
-    for (size_t t = 0; t < tableSize; ++t) flatCounts_[t] = l0[t] + l1[t] + l2[t] + l3[t];
+    lanes.sumInto(flatCounts_);
     // Shift to the 1-based configuration indexes.
     if (offset) std::copy(flatCounts_.begin() + offset, flatCounts_.end(), flatCounts_.begin());
     flatCounts_.resize(configurations + 1);
     collectObserved(configurations);
     return true;
+}
+
+// A candidate that adds one parent P to the parents H of the node it stands
+// for (baseParents): the rows' 0-based configurations over the node and H,
+// base = (own code - 1) + r * (mixed-radix number of H's codes - 1), are
+// summed once while H stays and kept; each such candidate then counts
+// base + B * (P's code - 1), with B the size of the base's configurations,
+// and the counts are moved to their usual indexes, where P is the digit of
+// its place among the parents by id. The same counts, in a pass over two
+// columns instead of one per parent.
+bool DiscreteBNLearnNode::countOnBase(const ScoringCache& cache, const uint8_t* const* columns,
+                                      const uint32_t* radices, size_t digits, uint64_t configurations) {
+    if (!baseParents) return false;
+    unsigned ids[8], held[8];
+    size_t k = 0, h = 0;
+    for (const auto& [id, parent] : parents)
+        if (parent->isDiscrete) ids[k++] = id;
+    for (const auto& [id, parent] : *baseParents) {
+        if (!parent->isDiscrete) continue;
+        if (h + 1 >= digits) return false;
+        held[h++] = id;
+    }
+    if (h + 1 != k) return false;
+    // The position of the added parent among the candidate's.
+    size_t extra = k;
+    for (size_t i = 0, j = 0; i < k; ++i) {
+        if (j < h && ids[i] == held[j]) ++j;
+        else if (extra == k) extra = i;
+        else return false;
+    }
+    if (extra == k) return false;
+
+    const size_t n = cache.individuals;
+    const uint32_t r = radices[0];
+    uint32_t baseSize = r;
+    for (size_t d = 1; d < digits; ++d)
+        if (d != extra + 1) baseSize *= radices[d];
+    bool found = false;
+    BaseColumn& kept = baseColumnFor(cache.generation, nodeId, held, h, found);
+    if (!found) {
+        kept.column.resize(n);
+        uint32_t* base = kept.column.data();
+        const uint8_t* c0 = columns[0];
+        for (size_t i = 0; i < n; ++i) base[i] = c0[i] - 1u;
+        uint32_t stride = r;
+        for (size_t d = 1; d < digits; ++d) {
+            if (d == extra + 1) continue;
+            const uint8_t* c = columns[d];
+            for (size_t i = 0; i < n; ++i) base[i] += stride * (c[i] - 1u);
+            stride *= radices[d];
+        }
+    }
+
+    const uint32_t levels = radices[extra + 1];
+    const uint32_t* base = kept.column.data();
+    const uint8_t* added = columns[extra + 1];
+    // Unsigned arithmetic wraps, so base - B + B * code is the index for code >= 1.
+    LaneHistogram lanes(configurations);
+    lanes.count(n, cache.weights.empty() ? nullptr : cache.weights.data(),
+                [&](size_t i) { return base[i] - baseSize + baseSize * added[i]; });
+    std::vector<uint32_t>& counts = scratchCounts();
+    lanes.sumInto(counts);
+
+    // Index t = own + r * (low + lowSize * high) + B * p, for the parents of
+    // H below P (low) and above it (high), goes to 1 + own + r * (low +
+    // lowSize * (p + levels * high)): blocks of r * lowSize counts.
+    uint32_t lowSize = 1;
+    for (size_t d = 1; d <= extra; ++d) lowSize *= radices[d];
+    const uint32_t block = r * lowSize;
+    const uint32_t highs = baseSize / block;
+    flatCounts_.assign(configurations + 1, 0);
+    for (uint32_t p = 0; p < levels; ++p)
+        for (uint32_t high = 0; high < highs; ++high)
+            std::copy_n(counts.begin() + (static_cast<size_t>(p) * baseSize + static_cast<size_t>(high) * block), block,
+                        flatCounts_.begin() + (1 + static_cast<size_t>(block) * (p + static_cast<size_t>(levels) * high)));
+    collectObserved(configurations);
+    return true;
+}
+
+// A node with one discrete parent: the pair's counts, transposed from those
+// of the parent with this node as its parent when this thread counted them
+// under the same cache, else counted and kept.
+void DiscreteBNLearnNode::countPair(const ScoringCache& cache, const uint8_t* const* columns, const uint32_t* radices,
+                                    uint64_t configurations) {
+    unsigned parentId = 0;
+    for (const auto& [id, parent] : parents)
+        if (parent->isDiscrete) parentId = id;
+    PairCounts& store = pairCounts(cache.generation);
+    const uint32_t r = radices[0], parentLevels = radices[1];
+    flatCounts_.assign(configurations + 1, 0);
+    auto swapped = store.tables.find(static_cast<uint64_t>(parentId) << 32 | nodeId);
+    if (swapped != store.tables.end()) {
+        const std::vector<uint32_t>& t = swapped->second;
+        for (uint32_t p = 0; p < parentLevels; ++p)
+            for (uint32_t c = 0; c < r; ++c) flatCounts_[1 + c + r * p] = t[p + parentLevels * c];
+    } else {
+        const uint8_t* c0 = columns[0];
+        const uint8_t* c1 = columns[1];
+        LaneHistogram lanes(configurations);
+        lanes.count(cache.individuals, cache.weights.empty() ? nullptr : cache.weights.data(),
+                    [&](size_t i) { return c0[i] - 1u - r + r * c1[i]; });
+        std::vector<uint32_t>& counts = scratchCounts();
+        lanes.sumInto(counts);
+        std::copy(counts.begin(), counts.end(), flatCounts_.begin() + 1);
+        if (store.kept + counts.size() <= PairCounts::kMostPairCounts) {
+            store.tables.emplace(static_cast<uint64_t>(nodeId) << 32 | parentId, counts);
+            store.kept += counts.size();
+        }
+    }
+    collectObserved(configurations);
 }
 
 void DiscreteBNLearnNode::collectObserved(uint64_t configurations) {

@@ -39,6 +39,10 @@ public:
     const std::map<unsigned, unsigned>& parentConfigurationCounts() const;
 
     unsigned dataCount = 0;
+    // Set on a stand-in node that scores candidate parent sets for a node of
+    // the network: that node's parents. Candidates that add one parent to
+    // them are counted over a kept column of their configurations.
+    const std::map<unsigned, Node*>* baseParents = nullptr;
     // The simulation distribution for each parent configuration: cumulative
     // probabilities of levels 1 .. r-1 (the last level takes the rest), from
     // setDefaultParameters, setCumulativeProbabilities or, on first use, the
@@ -92,6 +96,10 @@ private:
     std::vector<uint32_t> flatCounts_;
 
     bool countFromCache(const ScoringCache& cache);
+    void countPair(const ScoringCache& cache, const uint8_t* const* columns, const uint32_t* radices,
+                   uint64_t configurations);
+    bool countOnBase(const ScoringCache& cache, const uint8_t* const* columns, const uint32_t* radices, size_t digits,
+                     uint64_t configurations);
     void collectObserved(uint64_t configurations);
 };
 

@@ -1,6 +1,7 @@
 #include "models/bnlearn/scoring_cache_builder.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "data/code_vector.hpp"
 #include "data/data.hpp"
@@ -142,7 +143,9 @@ void cachePacked(ScoringCache& cache, unsigned id, const PackedCodes& codes, uns
 }  // namespace
 
 std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
+    static std::atomic<uint64_t> generations{0};
     auto cache = std::make_unique<ScoringCache>();
+    cache->generation = ++generations;
     if (network.nodes.empty()) return cache;
     const Node& first = *network.nodes.begin()->second;
     cache->excluded = first.excludedIndividuals;

@@ -49,12 +49,22 @@ Node& TwinScorer::twinOf(const Node& node) {
 
 double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance) {
     if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_);
+    key_.clear();
+    key_.push_back(node.nodeId);
+    for (const auto& [id, parent] : parents) key_.push_back(id);
+    if (auto known = known_.find(key_); known != known_.end()) {
+        if (known->second.zeroVariance) zeroVariance = true;
+        return known->second.score;
+    }
     Node& twin = twinOf(node);
     twin.parents = std::move(parents);
     auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
     if (cts) cts->sawZeroVariance = false;
+    else if (auto* discrete = dynamic_cast<DiscreteBNLearnNode*>(&twin)) discrete->baseParents = &node.parents;
     const double s = twin.prepareAndCalculateScore(network_);
-    if (cts && cts->sawZeroVariance) zeroVariance = true;
+    const bool met = cts && cts->sawZeroVariance;
+    if (met) zeroVariance = true;
+    known_.emplace(key_, Known{s, met});
     return s;
 }
 

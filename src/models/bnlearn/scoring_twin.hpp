@@ -10,9 +10,17 @@
 // variance it met, and the caller prints the node's warning in the order a
 // one-by-one scoring would have. Each scorer keeps its own twins and serves
 // one thread.
+//
+// A scorer lives for one search, over which the data and the score type do
+// not change, so a node's score under a parent set is the same whenever it
+// is asked for: the scorer keeps the scores it worked out by node and parent
+// set, with the zero variance they met, and answers a repeated question
+// (a removal and a reversal that leave a node the same parents, a set
+// scored again after a later move) from them.
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tarnwick {
 
@@ -38,6 +46,12 @@ private:
     Node& twinOf(const Node& node);
     NetworkBNLearn& network_;
     std::map<unsigned, std::unique_ptr<Node>> twins_;   // by node id
+    struct Known {
+        double score;
+        bool zeroVariance;
+    };
+    std::map<std::vector<unsigned>, Known> known_;   // (node id, parent ids) -> what it scored
+    std::vector<unsigned> key_;
 };
 
 }  // namespace tarnwick

@@ -1,11 +1,21 @@
 // The search's scoring cache over discrete data whose individuals come in
 // runs of equal codes (as in a bootstrap sample): the runs share weighted
-// rows, and every score is exactly the score of counting row by row.
+// rows, and every score is exactly the score of counting row by row. And the
+// counts of every candidate a search scores (pairs transposed from the
+// other way round, a parent added to a kept column of the node's parents'
+// configurations) against a plain pass over the data, on 1 and 3 threads.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "frame/random.hpp"
+#include "frame/thread_count.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
+#include "models/bnlearn/scoring_cache.hpp"
 #include "network/network_test_store.hpp"
+#include "search/greedy_search.hpp"
+#include "support/test_support.hpp"
 
 namespace tarnwick::testing {
 namespace {
@@ -53,6 +63,68 @@ TEST(ScoringCache, RunsOfEqualIndividualsShareWeightedRowsWithExactScores) {
     EXPECT_EQ(weight, a.size() - excluded->count());
     for (auto& [id, node] : network->nodes) EXPECT_EQ(node->prepareAndCalculateScore(*network), full[id]) << id;
     network->endSearch();
+}
+
+// Eight discrete variables of 2 to 4 levels drawn from a network in which
+// v4 and v7 have three parents each, so the search scores candidates with
+// up to five parents, the added one at every place among them by id.
+void writeLayeredStudy(TestStore& t, bool runs) {
+    const unsigned levels[8] = {2, 3, 4, 2, 3, 4, 2, 3};
+    const std::vector<std::vector<unsigned>> parents = {{}, {}, {0, 1}, {}, {1, 2, 3}, {0, 4}, {2, 5}, {1, 4, 6}};
+    std::vector<std::vector<std::string>> columns(8);
+    uint32_t state = 7;
+    auto draw = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    for (int i = 0; i < 1500; ++i) {
+        unsigned x[8];
+        for (unsigned v = 0; v < 8; ++v) {
+            unsigned sum = 0;
+            for (unsigned p : parents[v]) sum += x[p];
+            // The parents' sum most of the time, any level now and then.
+            x[v] = draw(10) < 8 ? sum % levels[v] : draw(levels[v]);
+        }
+        const unsigned copies = runs ? 1 + draw(3) : 1;
+        for (unsigned k = 0; k < copies; ++k)
+            for (unsigned v = 0; v < 8; ++v) columns[v].push_back(std::string("L").append(std::to_string(x[v])));
+    }
+    for (unsigned v = 0; v < 8; ++v) t.discrete(std::string("v").append(std::to_string(v)), 1, columns[v]);
+}
+
+TEST(ScoringCache, EveryCandidateOfASearchCountsAsAPlainPass) {
+    quietProcess();
+    for (bool runs : {false, true}) {
+        std::string found;
+        for (unsigned threads : {1u, 3u}) {
+            TestStore t;
+            writeLayeredStudy(t, runs);
+            auto network = t.networkOf({"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7"});
+            network->setEdgeTypes({});
+            auto excluded = network->buildExcludedIndividuals();
+            setThreadsOption(threads);
+            ScoringCache::verify = true;
+            ScoringCache::countsVerified = ScoringCache::countMismatches = 0;
+            seedRandom(3);
+            GreedySearch search;
+            const double score = search.search(*network);
+            ScoringCache::verify = false;
+            setThreadsOption(1);
+            EXPECT_GT(ScoringCache::countsVerified, 100u) << runs << " " << threads;
+            EXPECT_EQ(ScoringCache::countMismatches, 0u) << runs << " " << threads;
+            // Some node ends with at least three parents.
+            const std::string structure = network->getStructureString(0);
+            bool threeParents = false;
+            for (size_t open = structure.find('['); open != std::string::npos; open = structure.find('[', open + 1)) {
+                const std::string block = structure.substr(open, structure.find(']', open) - open);
+                threeParents |= std::count(block.begin(), block.end(), ':') >= 2;
+            }
+            EXPECT_TRUE(threeParents) << structure;
+            const std::string result = structure + " " + std::to_string(score);
+            if (found.empty()) found = result;
+            EXPECT_EQ(result, found) << threads << " threads";
+        }
+    }
 }
 
 }  // namespace
