@@ -17,6 +17,8 @@ namespace tarnwick {
 namespace {
 
 constexpr size_t kCandidatesPerItem = 32;
+// Below this many candidates per thread, starting threads costs more than it saves.
+constexpr size_t kCandidatesPerThread = 512;
 
 // What scoring one candidate met: the ids of the nodes rescored (in the
 // order they were) and whether each met a zero variance.
@@ -105,7 +107,8 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
         return;
     }
     const size_t items = (candidates.size() + kCandidatesPerItem - 1) / kCandidatesPerItem;
-    const unsigned threads = static_cast<unsigned>(std::min<size_t>(threadCount(), items));
+    const unsigned threads = static_cast<unsigned>(
+        std::min<size_t>(threadCount(), (candidates.size() + kCandidatesPerThread - 1) / kCandidatesPerThread));
     std::vector<std::unique_ptr<TwinScorer>>& scorers = network.twinScorers;
     while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network));
 

@@ -2,7 +2,9 @@
 // same run gives byte-identical reports, logs and search path files, on
 // mixed data with SNPs from a PLINK fileset, factors, discrete and
 // continuous variables, missing values and zero-variance warnings met while
-// candidates are scored.
+// candidates are scored. A small study runs restarts; a study of 1,600 SNPs
+// holds enough candidates, in the table and in the rescoring after each move
+// into a trait, to keep several threads busy.
 
 #include <gtest/gtest.h>
 
@@ -23,16 +25,15 @@ struct Stream {
 };
 
 constexpr int kIndividuals = 80;
-constexpr int kSnps = 7;
 
-// Writes the study: g.bed/.bim/.fam (SNP 3 with two missing genotypes),
+// Writes the study: g.bed/.bim/.fam of `snps` SNPs (at least 7; SNP 3 with two missing genotypes),
 // traits.dat (continuous, one value missing as -9), groups.dat (discrete, one
 // NA; the level "rare" is held by one individual only, so a continuous node
 // with that parent has a configuration of one individual and zero variance)
 // and colour.dat (a factor).
-void writeStudy(const ScratchDir& dir) {
+void writeStudy(const ScratchDir& dir, int snps) {
     Stream r{2024};
-    std::vector<std::vector<int>> g(kSnps, std::vector<int>(kIndividuals));
+    std::vector<std::vector<int>> g(static_cast<size_t>(snps), std::vector<int>(kIndividuals));
     for (auto& snp : g)
         for (int& v : snp) v = static_cast<int>(r.next(3));
     g[3][10] = g[3][41] = -1;
@@ -43,7 +44,7 @@ void writeStudy(const ScratchDir& dir) {
         return id;
     };
     for (int i = 0; i < kIndividuals; ++i) fam.append(idOf(i)).append(" 0 0 1 -9\n");
-    for (int s = 0; s < kSnps; ++s) {
+    for (int s = 0; s < snps; ++s) {
         bim += "1 rs" + std::to_string(s + 1) + " 0 " + std::to_string(100 * (s + 1)) + " A G\n";
         for (int i = 0; i < kIndividuals; i += 4) {
             unsigned byte = 0;
@@ -84,15 +85,18 @@ struct Outputs {
     std::string out, log, path;
 };
 
-Outputs runWithThreads(const ScratchDir& dir, const std::string& threads, const std::string& snpType) {
-    RunResult r = runTarnwick({"-threads", threads, "-seed", "3", "-log", "run.log",
-                               "-input-data", "-input-data-file", "g.bed", snpType,
-                               "-input-data", "-input-data-file", "traits.dat", "-input-data-cts",
-                               "-input-data", "-input-data-file", "groups.dat", "-input-data-discrete",
-                               "-input-data", "-input-data-file", "colour.dat", "-input-data-factor",
-                               "-search-models", "-search-models-file", "path.txt",
-                               "-search-models-random-restarts", "3", "-search-models-jitter-restarts", "2"},
-                              dir);
+Outputs runWithThreads(const ScratchDir& dir, const std::string& threads, const std::string& snpType,
+                       bool restarts) {
+    std::vector<std::string> arguments = {"-threads", threads, "-seed", "3", "-log", "run.log",
+                                          "-input-data", "-input-data-file", "g.bed", snpType,
+                                          "-input-data", "-input-data-file", "traits.dat", "-input-data-cts",
+                                          "-input-data", "-input-data-file", "groups.dat", "-input-data-discrete",
+                                          "-input-data", "-input-data-file", "colour.dat", "-input-data-factor",
+                                          "-search-models", "-search-models-file", "path.txt"};
+    if (restarts)
+        arguments.insert(arguments.end(),
+                         {"-search-models-random-restarts", "3", "-search-models-jitter-restarts", "2"});
+    RunResult r = runTarnwick(arguments, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::string log = dir.read("run.log");
@@ -103,18 +107,36 @@ Outputs runWithThreads(const ScratchDir& dir, const std::string& threads, const 
 }
 
 TEST(SearchThreads, OutputsDoNotDependOnTheThreadCount) {
-    ScratchDir dir;
-    writeStudy(dir);
-    for (const char* snpType : {"-input-data-discrete-snp", "-input-data-cts-snp"}) {
-        const Outputs one = runWithThreads(dir, "1", snpType);
-        // The fixture does what it is for: moves were made and a zero variance was met.
-        EXPECT_GT(std::count(one.path.begin(), one.path.end(), '\n'), 12) << snpType;
-        EXPECT_NE(one.out.find("*** WARNING: variable t"), std::string::npos) << snpType;
-        for (const char* threads : {"3", "0"}) {
-            const Outputs many = runWithThreads(dir, threads, snpType);
-            EXPECT_EQ(many.out, one.out) << snpType << " -threads " << threads;
-            EXPECT_EQ(many.log, one.log) << snpType << " -threads " << threads;
-            EXPECT_EQ(many.path, one.path) << snpType << " -threads " << threads;
+    struct Case {
+        int snps;
+        std::vector<std::string> snpTypes;
+        bool restarts;
+        long minPathLines;
+    };
+    const std::string discreteSnps = "-input-data-discrete-snp", ctsSnps = "-input-data-cts-snp";
+    const std::vector<Case> cases = {
+        {7, {discreteSnps, ctsSnps}, true, 12},
+        // SNPs take no parents as discrete SNPs, so there the rescoring after
+        // a move into a trait offers every SNP; continuous SNPs take parents,
+        // so their table is large already with fewer.
+        {1600, {discreteSnps}, false, 8},
+        {100, {ctsSnps}, false, 8},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        writeStudy(dir, c.snps);
+        for (const std::string& snpType : c.snpTypes) {
+            const std::string name = std::to_string(c.snps) + " SNPs " + snpType;
+            const Outputs one = runWithThreads(dir, "1", snpType, c.restarts);
+            // The fixture does what it is for: moves were made and a zero variance was met.
+            EXPECT_GT(std::count(one.path.begin(), one.path.end(), '\n'), c.minPathLines) << name;
+            EXPECT_NE(one.out.find("*** WARNING: variable t"), std::string::npos) << name;
+            for (const char* threads : {"3", "0"}) {
+                const Outputs many = runWithThreads(dir, threads, snpType, c.restarts);
+                EXPECT_EQ(many.out, one.out) << name << " -threads " << threads;
+                EXPECT_EQ(many.log, one.log) << name << " -threads " << threads;
+                EXPECT_EQ(many.path, one.path) << name << " -threads " << threads;
+            }
         }
     }
 }
