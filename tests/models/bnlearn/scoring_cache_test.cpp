@@ -12,7 +12,7 @@
 #include "frame/random.hpp"
 #include "frame/thread_count.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
-#include "models/bnlearn/scoring_cache.hpp"
+#include "nodes/scoring_cache.hpp"
 #include "network/network_test_store.hpp"
 #include "search/greedy_search.hpp"
 #include "support/test_support.hpp"
