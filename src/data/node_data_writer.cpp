@@ -7,14 +7,13 @@
 #include "data/node_data_writer.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "data/all_node_data.hpp"
 #include "data/bed_writer.hpp"
+#include "frame/general_number.hpp"
 #include "frame/output_file.hpp"
 #include "frame/text.hpp"
 
@@ -155,27 +154,10 @@ private:
 
     TextColumn(const VariableToWrite& v, Kind kind) : name_(v.name), kind_(kind) {}
 
-    // Whole numbers below a million are written as their digits, which is
-    // what six-digit general format gives them; they are by far the most
-    // common values (allele counts, indicators, codes). Everything else
-    // goes through the general formatter.
     void appendValue(BlockLines& lines, size_t k, double v, bool separator) const {
-        if (v > -1e6 && v < 1e6 && v == static_cast<double>(static_cast<int32_t>(v)) && !(v == 0 && std::signbit(v))) {
-            int32_t whole = static_cast<int32_t>(v);
-            char* p = lines.room(k, 9);
-            if (separator) *p++ = ' ';
-            if (whole >= 0 && whole < 10) {
-                *p++ = static_cast<char>('0' + whole);
-            } else {
-                auto r = std::to_chars(p, p + 8, whole);
-                p = r.ptr;
-            }
-            lines.advance(k, p);
-            return;
-        }
-        scratch_.clear();
-        appendNumber(scratch_, v);
-        lines.append(k, scratch_, separator);
+        char* p = lines.room(k, kGeneralNumberRoom + 1);
+        if (separator) *p++ = ' ';
+        lines.advance(k, writeGeneralNumber(p, v));
     }
 
     void setName(size_t index, const std::string& text) {
@@ -203,7 +185,6 @@ private:
     std::vector<const CtsData*> levelData_;   // a factor's further level variables, in group order
     std::vector<std::string> names_;          // by level code (discrete) or level index (factor)
     std::vector<bool> named_;
-    mutable std::string scratch_;
 };
 
 // Discrete variables, then factors (under their main variables), SNPs or not.
