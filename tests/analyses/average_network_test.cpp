@@ -1,13 +1,19 @@
 // The pieces of an average network: the threshold estimate against hand
-// arithmetic, the sums of edge shares, the file's order and rows, the
-// average network itself, and the R code.
+// arithmetic, what one bootstrap network contributes (its equivalence
+// class counted, or weighted by the edges' significances), the sums of edge
+// shares, the file's order and rows, the average network itself, and the R
+// code.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "analyses/average_network_r_code.hpp"
+#include "analyses/edge_shares.hpp"
 #include "analyses/edge_totals.hpp"
 #include "analyses/threshold_estimate.hpp"
 #include "network/graph_fixtures.hpp"
+#include "network/network_test_store.hpp"
 #include "support/test_support.hpp"
 
 namespace tarnwick::testing {
@@ -30,6 +36,68 @@ TEST(ThresholdEstimate, HandComputedCases) {
         {{1, 0.125, 1, 0.25}, 0.25},
     };
     for (const Case& c : cases) EXPECT_EQ(estimateThreshold(c.strengths), c.threshold) << c.strengths.size();
+}
+
+// (key, strength, direction) of every share, in key order.
+std::vector<std::tuple<std::string, double, double>> listed(const std::vector<EdgeShare>& shares) {
+    std::vector<std::tuple<std::string, double, double>> out;
+    for (const EdgeShare& s : shares) out.emplace_back(s.key, s.strength, s.direction);
+    return out;
+}
+
+// A bootstrap network counts over its equivalence class: the chain a -> b -> c
+// stands for three networks (a -> b in one of them, b -> c in two), the
+// v-structure a -> b <- c for itself alone.
+TEST(EdgeShares, TheEquivalenceClassOfABootstrapNetwork) {
+    struct Case {
+        Edges edges;
+        std::vector<std::tuple<std::string, double, double>> shares;
+    } cases[] = {
+        {{{"a", "b"}, {"b", "c"}}, {{"a\tb", 1, 1.0 / 3}, {"b\tc", 1, 2.0 / 3}}},
+        {{{"a", "b"}, {"c", "b"}}, {{"a\tb", 1, 1}, {"b\tc", 1, 0}}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        AllNodeData store;
+        addVariables(store, {"a", "b", "c"});
+        auto network = makeNetwork(store, c.edges);
+        const auto shares = listed(classEdgeShares(*network, "", false));
+        ASSERT_EQ(shares.size(), c.shares.size()) << c.edges.size();
+        for (size_t k = 0; k < shares.size(); ++k) {
+            EXPECT_EQ(std::get<0>(shares[k]), std::get<0>(c.shares[k]));
+            EXPECT_DOUBLE_EQ(std::get<1>(shares[k]), std::get<1>(c.shares[k])) << std::get<0>(shares[k]);
+            EXPECT_DOUBLE_EQ(std::get<2>(shares[k]), std::get<2>(c.shares[k])) << std::get<0>(shares[k]);
+        }
+    }
+}
+
+// Weighted, the edge a - b counts in both networks of its class with its
+// chi-square significance there. With the counts 12, 8 / 8, 12 the
+// likelihood ratio statistic either way is G = 2 (24 ln 1.2 + 16 ln 0.8) on
+// one degree of freedom, whose distribution function is erf(sqrt(G / 2)).
+// The network is a copy, as bootstrapping makes: variables "T-a" and "T-b"
+// that show as a and b.
+TEST(EdgeShares, WeightedByTheSignificanceInEachEquivalentNetwork) {
+    TestStore t;
+    std::vector<std::string> a, b;
+    for (auto [x, y, copies] : {std::tuple{"x", "x", 12}, {"x", "y", 8}, {"y", "x", 8}, {"y", "y", 12}})
+        for (int k = 0; k < copies; ++k) {
+            a.emplace_back(x);
+            b.emplace_back(y);
+        }
+    t.discrete("T-a", 1, a);
+    t.discrete("T-b", 1, b);
+    auto network = t.networkOf({"T-a", "T-b"});
+    for (auto& [id, node] : network->nodes) node->displayName = node->name.substr(2);
+    network->setEdgeTypes({});
+    network->addEdgeByName("T-a", "T-b");
+    auto excluded = network->buildExcludedIndividuals();
+    const double g = 2 * (24 * std::log(1.2) + 16 * std::log(0.8));
+    const auto shares = listed(classEdgeShares(*network, "T-", true));
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(std::get<0>(shares[0]), "a\tb");
+    EXPECT_NEAR(std::get<1>(shares[0]), std::erf(std::sqrt(g / 2)), 1e-12);
+    EXPECT_DOUBLE_EQ(std::get<2>(shares[0]), 0.5);
 }
 
 EdgeShare share(const std::string& a, const std::string& b, double strength, double direction) {
