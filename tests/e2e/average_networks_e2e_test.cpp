@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -238,6 +239,47 @@ TEST(AverageNetworks, ScoreMethodWeighsEveryNetwork) {
     EXPECT_GT(edges.at("s t").first, 0.99);
     EXPECT_NEAR(edges.at("s t").second, 0.5, 0.1);
     EXPECT_LT(edges.at("s u").first, 0.1);
+}
+
+// The score method by hand on two variables with the counts 12, 8 / 8, 12
+// (n = 40): of the three networks, a -> b and b -> a have the same BIC
+// score, (24 ln 1.2 + 16 ln 0.8) - ln(40) / 2 above the best, the empty
+// network; weighing each by exp(score - best), the pair's strength is
+// 2w / (1 + 2w), its direction 1/2. The network's own score type (AIC)
+// comes back for the report, which scores the empty average network:
+// 80 ln(1/2) - 2.
+TEST(AverageNetworks, ScoreMethodByHandOnTwoVariables) {
+    ScratchDir dir;
+    std::string data = "FID IID a b\n";
+    int k = 0;
+    for (auto [x, y, copies] : {std::tuple{"x", "x", 12}, {"x", "y", 8}, {"y", "x", 8}, {"y", "y", 12}})
+        for (int c = 0; c < copies; ++c, ++k)
+            data.append("f").append(std::to_string(k)).append(" i").append(std::to_string(k)).append(" ").append(x)
+                .append(" ").append(y).append("\n");
+    dir.write("ab.dat", data);
+    RunResult r = runTarnwick({"-input-data", "-input-data-file", "ab.dat", "-input-data-discrete", "-input-network",
+                               "-input-network-name", "ab", "-input-network-empty", "-input-network-score", "AIC",
+                               "-average-networks", "-average-networks-use-score-method", "-average-networks-file",
+                               "ave.dat"},
+                              dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double w = std::exp(24 * std::log(1.2) + 16 * std::log(0.8) - 0.5 * std::log(40.0));
+    const double strength = 2 * w / (1 + 2 * w);
+    const std::string file = dir.read("ave.dat");
+    const std::string head = "from\ttype1\tto\ttype2\tstrength\tdirection\na\td\tb\td\t";
+    ASSERT_EQ(file.substr(0, head.size()), head) << file;
+    EXPECT_NEAR(std::stod(file.substr(head.size())), strength, 1e-5 * strength);
+    EXPECT_EQ(file.substr(file.rfind('\t')), "\t0.5\n");
+    // One strength: the estimate is that strength, and the edge stays out.
+    const std::string out = body(r.out);
+    const std::string report = "Network: ab\nAverage network output to file: ave.dat\nEstimated edge threshold: ";
+    const size_t at = out.find(report);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NEAR(std::stod(out.substr(at + report.size())), strength, 1e-5 * strength);
+    EXPECT_NE(out.find("\nNetwork structure (after above threshold): [a][b]\nNetwork score type: AIC\n"
+                       "Network score = -57.4518\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST(AverageNetworks, BadInput) {
