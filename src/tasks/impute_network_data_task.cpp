@@ -90,6 +90,9 @@ void ImputeNetworkDataTask::runPass(int pass, bool relaxed, bool clearMissing) {
     mapNodeIds();
     donors_ = std::make_unique<DonorSearch>(*network, *trainingNetwork, ids_);
     if (usePreviousNetwork) structure_ = network->getStructureString(0);
+    // Every fit rebuilds the copy's excluded individuals (and its search
+    // network's); only the copy's latest list stays in use.
+    keptLists_ = context->keptExcludedIndividuals();
 
     if (pass == 1) individualsWithMissingData = individualsImputed = 0;
     missingValueCount = notImputedCount = 0;
@@ -175,6 +178,7 @@ void ImputeNetworkDataTask::fitNetwork(bool drawSample) {
     if (usePreviousNetwork) trainingNetwork->loadFromStructureString(structure_, prefix);
     trainingNetwork->copyConstraintsWithPrefix(*network, prefix);
     search_->doTask();
+    context->releaseExcludedIndividualsAfter(keptLists_, trainingNetwork->nodes.begin()->second->excludedIndividuals);
     donors_->refreshStructure();
 }
 

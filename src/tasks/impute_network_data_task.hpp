@@ -86,6 +86,7 @@ private:
     std::vector<std::pair<CtsData*, CtsData*>> ctsPairs_;
     std::string structure_;                // the network's own structure, for usePreviousNetwork
     const BitVector* excluded_ = nullptr;  // the network's excluded individuals, last built
+    size_t keptLists_ = 0;                 // lists the context kept before this pass's fits
 };
 
 }  // namespace tarnwick

@@ -34,6 +34,18 @@ BitVector* TaskContext::keepExcludedIndividuals(std::unique_ptr<BitVector> list)
     return excludedIndividualLists_.back().get();
 }
 
+void TaskContext::releaseExcludedIndividualsAfter(size_t count, const BitVector* stillUsed) {
+    auto& lists = excludedIndividualLists_;
+    if (count >= lists.size()) return;
+    for (size_t k = count; k < lists.size(); ++k)
+        if (lists[k].get() == stillUsed) {
+            std::swap(lists[count], lists[k]);
+            ++count;
+            break;
+        }
+    lists.resize(count);
+}
+
 bool TaskContext::setJobSubset(unsigned job, unsigned total, unsigned& start, unsigned& end) const {
     const AllNodeData& store = *allNodeData_;
     unsigned n = store.empty() ? 0 : static_cast<unsigned>(store.firstData().getNumberOfValues());

@@ -31,6 +31,12 @@ public:
 
     // Keeps a per-individual flag list until the end of the run.
     BitVector* keepExcludedIndividuals(std::unique_ptr<BitVector> list);
+    // For work that rebuilds a network's list over and over (a search per
+    // individual): how many lists are kept, and the release of every list
+    // kept after the first `count` except `stillUsed`, once no node points
+    // at them any more.
+    size_t keptExcludedIndividuals() const { return excludedIndividualLists_.size(); }
+    void releaseExcludedIndividualsAfter(size_t count, const BitVector* stillUsed);
 
     // The first and last individual (1-based) of job `job` of `total`.
     // False when the job's share holds no individual (more jobs than
