@@ -32,7 +32,8 @@ const std::vector<char>& TrainingSampleDraw::draw(size_t eligible, size_t count)
 
 void writeTrainingSample(std::span<const uint32_t> individuals, const std::vector<char>& drawn,
                          std::span<const std::pair<DiscreteData*, DiscreteData*>> discretePairs,
-                         std::span<const std::pair<CtsData*, CtsData*>> ctsPairs) {
+                         std::span<const std::pair<CtsData*, CtsData*>> ctsPairs,
+                         std::span<const TrainingFactor> factors) {
     for (const auto& [source, copy] : discretePairs) {
         size_t row = 0;
         for (size_t k = 0; k < individuals.size(); ++k) {
@@ -47,6 +48,25 @@ void writeTrainingSample(std::span<const uint32_t> individuals, const std::vecto
             if (!drawn[k]) continue;
             const uint32_t i = individuals[k];
             copy->values[row++] = source->missing[i] ? source->randomNonMissingValue() : source->values[i];
+        }
+    }
+    for (const TrainingFactor& factor : factors) {
+        const CtsData& main = *factor.source.front();
+        size_t row = 0;
+        for (size_t k = 0; k < individuals.size(); ++k) {
+            if (!drawn[k]) continue;
+            uint32_t i = individuals[k];
+            if (main.missing[i]) {
+                if (factor.observed.empty()) {
+                    for (size_t v = 0; v < factor.source.size(); ++v)
+                        factor.copy[v]->values[row] = factor.source[v]->randomNonMissingValue();
+                    ++row;
+                    continue;
+                }
+                i = factor.observed[randomBelow(factor.observed.size())];
+            }
+            for (size_t v = 0; v < factor.source.size(); ++v) factor.copy[v]->values[row] = factor.source[v]->values[i];
+            ++row;
         }
     }
 }

@@ -30,13 +30,24 @@ private:
     std::vector<char> drawn_;
 };
 
+// A factor's indicator variables in the source and in the copy (the main
+// indicator first, then the level indicators), and the individuals that
+// have the factor.
+struct TrainingFactor {
+    std::vector<CtsData*> source, copy;
+    std::vector<uint32_t> observed;
+};
+
 // Writes the drawn individuals' values over rows 0, 1, ... of each copy
 // variable, in individual order. `individuals` maps positions to individuals
 // (0-based, increasing); a missing value of a drawn individual is replaced by
-// a random draw from the source variable's observed values. The copy's rows
-// must exist already; their missing flags are left as they are.
+// a random draw from the source variable's observed values, and a missing
+// factor by every indicator of one individual who has the factor (so the row
+// holds one of the factor's levels). The copy's rows must exist already;
+// their missing flags are left as they are.
 void writeTrainingSample(std::span<const uint32_t> individuals, const std::vector<char>& drawn,
                          std::span<const std::pair<DiscreteData*, DiscreteData*>> discretePairs,
-                         std::span<const std::pair<CtsData*, CtsData*>> ctsPairs);
+                         std::span<const std::pair<CtsData*, CtsData*>> ctsPairs,
+                         std::span<const TrainingFactor> factors = {});
 
 }  // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include "analyses/bootstrap_data.hpp"
 #include "analyses/imputation_percentages.hpp"
+#include "analyses/random_fill.hpp"
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
@@ -52,7 +53,7 @@ void ImputeNetworkDataTask::doTask() {
         notImputedAfterPass[2] = notImputedCount;
     }
     if (notImputedCount > 0) {
-        for (auto& [id, node] : network->nodes) node->imputeMissingRandomly();
+        fillMissingAtRandom(*network);
         excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
     }
     missingValueCount = firstPassMissing;
@@ -157,20 +158,38 @@ void ImputeNetworkDataTask::mapNodeIds() {
         ids_.toNetwork[copyId] = id;
     }
     // The variables a training sample is written into: discrete, then
-    // continuous, each in node order.
+    // continuous, each in node order, then the factors whole.
     discretePairs_.clear();
     ctsPairs_.clear();
+    factors_.clear();
+    auto copyOf = [&](const Node& node) { return trainingNetwork->getNode(ids_.toCopy[node.nodeId]); };
     for (const auto& [id, node] : network->discreteNodes)
-        discretePairs_.emplace_back(node->getDiscreteData(), trainingNetwork->getNode(ids_.toCopy[id])->getDiscreteData());
-    for (const auto& [id, node] : network->continuousNodes)
-        ctsPairs_.emplace_back(node->getCtsData(), trainingNetwork->getNode(ids_.toCopy[id])->getCtsData());
+        discretePairs_.emplace_back(node->getDiscreteData(), copyOf(*node)->getDiscreteData());
+    for (const auto& [id, node] : network->continuousNodes) {
+        if (node->isFactorLevel()) continue;
+        if (!node->isFactor()) {
+            ctsPairs_.emplace_back(node->getCtsData(), copyOf(*node)->getCtsData());
+            continue;
+        }
+        TrainingFactor& factor = factors_.emplace_back();
+        factor.source.push_back(node->getCtsData());
+        factor.copy.push_back(copyOf(*node)->getCtsData());
+        for (unsigned level : store.factorGroup(id))
+            if (Node* levelNode = network->findNode(level)) {
+                factor.source.push_back(levelNode->getCtsData());
+                factor.copy.push_back(copyOf(*levelNode)->getCtsData());
+            }
+        const CtsData& main = *factor.source.front();
+        for (size_t i = 0; i < main.values.size(); ++i)
+            if (!main.missing[i]) factor.observed.push_back(static_cast<uint32_t>(i));
+    }
 }
 
 void ImputeNetworkDataTask::fitNetwork(bool drawSample) {
     if (drawSample) {
         const std::vector<uint32_t>& eligible = bootstrap_->eligibleIndividuals;
         const size_t count = static_cast<size_t>(0.9 * static_cast<double>(eligible.size()) + 0.5);
-        writeTrainingSample(eligible, sampleDraw_.draw(eligible.size(), count), discretePairs_, ctsPairs_);
+        writeTrainingSample(eligible, sampleDraw_.draw(eligible.size(), count), discretePairs_, ctsPairs_, factors_);
         trainingNetwork->clearNodeCaches();
     }
     trainingNetwork->removeAllEdges();

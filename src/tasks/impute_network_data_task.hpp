@@ -83,7 +83,8 @@ private:
     ImputationIdMap ids_;
     TrainingSampleDraw sampleDraw_;
     std::vector<std::pair<DiscreteData*, DiscreteData*>> discretePairs_;   // network and copy variables
-    std::vector<std::pair<CtsData*, CtsData*>> ctsPairs_;
+    std::vector<std::pair<CtsData*, CtsData*>> ctsPairs_;             // factor indicators apart
+    std::vector<TrainingFactor> factors_;
     std::string structure_;                // the network's own structure, for usePreviousNetwork
     const BitVector* excluded_ = nullptr;  // the network's excluded individuals, last built
     size_t keptLists_ = 0;                 // lists the context kept before this pass's fits

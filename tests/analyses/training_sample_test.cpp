@@ -84,3 +84,35 @@ TEST(TrainingSample, WritesDrawnIndividualsInOrderAndFillsTheirGaps) {
 
 }  // namespace
 }  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(TrainingSample, AMissingFactorTakesAllItsIndicatorsFromOneIndividual) {
+    // Factor levels: a (0, 0), b (1, 0), c (0, 1); individuals 2 and 4 miss it.
+    CtsData f("f", 1), fc("f c", 1), copyF("T-f", 1), copyFc("T-f c", 1);
+    const double main[] = {1, NAN, 0, NAN, 0, 1}, level[] = {0, NAN, 1, NAN, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        f.addValue(main[i], std::isnan(main[i]));
+        fc.addValue(level[i], std::isnan(level[i]));
+        copyF.addValue(9, false);
+        copyFc.addValue(9, false);
+    }
+    TrainingFactor factor{{&f, &fc}, {&copyF, &copyFc}, {0, 2, 4, 5}};
+    const std::vector<uint32_t> individuals{0, 1, 2, 3, 4, 5};
+    const std::vector<char> drawn(6, 1);
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        seedRandom(seed * 7919u);
+        writeTrainingSample(individuals, drawn, {}, {}, {&factor, 1});
+        for (size_t row = 0; row < 6; ++row) {
+            const std::pair<double, double> v{copyF.values[row], copyFc.values[row]};
+            EXPECT_TRUE(v == std::make_pair(0.0, 0.0) || v == std::make_pair(1.0, 0.0) || v == std::make_pair(0.0, 1.0))
+                << "seed " << seed << " row " << row;
+        }
+        EXPECT_EQ(copyF.values[0], 1.0);
+        EXPECT_EQ(copyFc.values[2], 1.0);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick
