@@ -30,23 +30,28 @@ constexpr size_t kBlockRows = 256;
 
 constexpr std::string_view kMissingText = "NA";
 
-// The texts of the lines of one block, grown by direct writes.
+// The texts of the lines of one block, grown by direct writes. Each line's
+// write position and end of room sit together in one small array, so a
+// write to a line touches that pair and the text alone.
 class BlockLines {
 public:
     void reset(size_t rows) {
-        if (text_.size() < rows) { text_.resize(rows); used_.resize(rows); }
+        if (text_.size() < rows) {
+            text_.resize(rows);
+            cursor_.resize(rows);
+        }
         rows_ = rows;
-        std::fill(used_.begin(), used_.begin() + static_cast<std::ptrdiff_t>(rows), 0);
+        for (size_t k = 0; k < rows; ++k) cursor_[k] = {text_[k].data(), text_[k].data() + text_[k].size()};
     }
     size_t rows() const { return rows_; }
 
     // Room for n more characters on line k; advance() the pointer written to.
     char* room(size_t k, size_t n) {
-        std::string& t = text_[k];
-        if (used_[k] + n > t.size()) t.resize(std::max(2 * t.size(), used_[k] + n + 256));
-        return t.data() + used_[k];
+        Cursor& c = cursor_[k];
+        if (static_cast<size_t>(c.end - c.at) < n) grow(k, n);
+        return c.at;
     }
-    void advance(size_t k, const char* end) { used_[k] = static_cast<size_t>(end - text_[k].data()); }
+    void advance(size_t k, char* end) { cursor_[k].at = end; }
 
     void append(size_t k, std::string_view s, bool separator) {
         char* p = room(k, s.size() + 1);
@@ -55,11 +60,25 @@ public:
         advance(k, p + s.size());
     }
 
-    std::string_view line(size_t k) const { return {text_[k].data(), used_[k]}; }
+    std::string_view line(size_t k) const {
+        return {text_[k].data(), static_cast<size_t>(cursor_[k].at - text_[k].data())};
+    }
 
 private:
+    struct Cursor {
+        char* at;
+        char* end;
+    };
+
+    void grow(size_t k, size_t n) {
+        std::string& t = text_[k];
+        const size_t used = static_cast<size_t>(cursor_[k].at - t.data());
+        t.resize(std::max(2 * t.size(), used + n + 256));
+        cursor_[k] = {t.data() + used, t.data() + t.size()};
+    }
+
     std::vector<std::string> text_;
-    std::vector<size_t> used_;
+    std::vector<Cursor> cursor_;
     size_t rows_ = 0;
 };
 

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+
 #include "data/all_node_data.hpp"
 #include "data/node_data_writer.hpp"
 #include "frame/output.hpp"
@@ -87,6 +93,54 @@ TEST(NodeDataWriter, ContinuousNodesOnlyWriteTheContinuousFile) {
     EXPECT_FALSE(w.binaryFileset);
     EXPECT_FALSE(dir.exists("Q.bed") || dir.exists("Q.bim") || dir.exists("Q.fam"));
     EXPECT_TRUE(w.continuous);
+}
+
+// A file wider and longer than one block of lines: every value as a default
+// stream writes it, every line whole, across block boundaries (lines of a
+// later block reuse the room of the earlier one) and many times the room a
+// line starts with. Values of every magnitude and sign, some missing.
+TEST(NodeDataWriter, WideContinuousFileMatchesTheStreamValueByValue) {
+    quietProcess();
+    ScratchDir dir;
+    constexpr int kRows = 600, kColumns = 120;
+    std::mt19937_64 rng(99);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::string input = "ID1 ID2", expected = "ID1 ID2";
+    for (int c = 1; c <= kColumns; ++c) {
+        input += cat(" x", c);
+        expected += cat(" x", c);
+    }
+    input += '\n';
+    expected += '\n';
+    for (int i = 1; i <= kRows; ++i) {
+        input += cat("a", i, " ", i);
+        expected += cat("a", i, " ", i);
+        for (int c = 1; c <= kColumns; ++c) {
+            if (rng() % 13 == 0) {
+                input += " NA";
+                expected += " NA";
+                continue;
+            }
+            const double x = normal(rng) * std::pow(10.0, static_cast<int>(rng() % 25) - 12);
+            char text[32];
+            std::snprintf(text, sizeof text, " %.17g", x);   // read back as the same double
+            input += text;
+            std::ostringstream stream;
+            stream << ' ' << x;
+            expected += stream.str();
+        }
+        input += '\n';
+        expected += '\n';
+    }
+    Session s;
+    s.load(dir.write("wide.dat", input), kTypeCts);
+    s.write(dir.file("W"), false);
+    const std::string written = dir.read("W-cts.dat");
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "first difference at byte "
+                                     << std::mismatch(written.begin(), written.end(), expected.begin(), expected.end())
+                                                .first -
+                                            written.begin();
 }
 
 // One variable of each kind, all over the same four individuals.
