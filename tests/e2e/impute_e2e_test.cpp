@@ -77,6 +77,44 @@ TEST(ImputeTask, EveryValueWithADonorIsFilledInPassOne) {
     EXPECT_TRUE(study.imputedValuesObserved(disc, cts, missing));
 }
 
+TEST(ImputeTask, ValuesFilledInPassOneServeAsDonorValuesInPassTwo) {
+    // Whitelisted edges x -> y, x -> w, y -> z (every other edge blacklisted)
+    // fix the fitted network, so x's neighbours are y and w, y's are x and z,
+    // w's is x. Nobody is complete: individual 1 misses x, individuals 2-5
+    // miss w and 6-9 miss y. In pass 1, 2-5 take w from 6-9 (who have w and
+    // x) and 6-9 take y from 2-5 (who have y, x and z), but nobody has x, y
+    // and w for individual 1. Once pass 1's values are accepted, pass 2 finds
+    // a donor: 8 of 9 values in pass 1, 1 in pass 2.
+    ScratchDir dir;
+    dir.write("c.dat",
+              "ID1 ID2 x y w z\n"
+              "1 1 NA 0.4 1.9 -0.3\n"
+              "2 2 0.5 1.1 NA 0.8\n"
+              "3 3 -1.2 -0.7 NA -1.5\n"
+              "4 4 2.1 1.8 NA 2.4\n"
+              "5 5 0.9 0.2 NA 0.1\n"
+              "6 6 -0.4 NA 0.6 -0.9\n"
+              "7 7 1.6 NA -1.1 1.3\n"
+              "8 8 -2.0 NA 0.3 -1.8\n"
+              "9 9 0.1 NA 2.2 0.5\n");
+    dir.write("white.txt", "x y\nx w\ny z\n");
+    dir.write("black.txt", "x z\nz x\ny w\nw y\nw z\nz w\n");
+    RunResult r = runTarnwick({"-seed", "5", "-input-data", "-input-data-file", "c.dat", "-input-data-cts",
+                               "-input-network", "-input-network-empty", "-input-network-whitelist-file", "white.txt",
+                               "-input-network-blacklist-file", "black.txt", "-impute-network-data", "-output-network",
+                               "-output-network-file", "net.dat", "-output-network-node-data-file-prefix", "out"},
+                              dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(report(r.out).find("Number of individuals with missing data: 9\nNumber of individuals imputed: 9\n"
+                                 "Percentage of data imputed (at each step): 88.8889...11.1111\n"),
+              std::string::npos)
+        << report(r.out);
+    const Table cts = readTable(dir.read("out-cts.dat"));
+    EXPECT_EQ(countNA(cts), 0u);
+    const std::set<std::string> observedX = {"0.5", "-1.2", "2.1", "0.9", "-0.4", "1.6", "-2", "0.1"};
+    EXPECT_TRUE(observedX.count(cts.cell(1, "x"))) << cts.cell(1, "x");
+}
+
 TEST(ImputeTask, TheStartOfTheRangeAloneImputesToTheLastIndividual) {
     ScratchDir dir;
     const Study study = Study::generate(60, 3);
