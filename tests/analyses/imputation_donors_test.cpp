@@ -161,6 +161,42 @@ TEST(DonorSearch, AParentOfTheGroupComparesPlainly) {
     EXPECT_EQ(c.value("g"), 9.0);
 }
 
+// The regression case with a discrete parent k of x besides g and j (the
+// copy's x is fitted exactly per level of k).
+std::function<void(TestStore&)> discreteParentCase(std::vector<std::string> k) {
+    return [=](TestStore& t) {
+        t.cts("g", 1, {NAN, 7, 9, 3});
+        t.cts("j", 1, {0, 1, 5, 2});
+        t.cts("x", 1, {1, 11, 1.5, 30});
+        t.discrete("k", 1, k);
+        t.cts("T-g", 1, {0, 1, 0, 2, 1, 3});
+        t.cts("T-j", 1, {0, 0, 1, 1, 2, 2});
+        t.cts("T-x", 1, {0, 1, 10, 12, 21, 35});
+        t.discrete("T-k", 1, {"u", "v", "u", "v", "u", "v"});
+    };
+}
+
+TEST(DonorSearch, ADiscreteFurtherParentDecidesTheRegressionCase) {
+    const std::vector<std::string> names{"g", "j", "x", "k"};
+    const Edges edges{{"g", "x"}, {"j", "x"}, {"k", "x"}};
+    {
+        // k missing for individual 1 too: x's configuration is unknown, so
+        // x is compared plainly (1 against 11, 1.5 and 30): donor 3 for g,
+        // and for k (a discrete parent of x, so plainly as well).
+        Case c(discreteParentCase({"NA", "u", "v", "u"}), names, edges);
+        EXPECT_EQ(c.impute({"g", "k"}), 0u);
+        EXPECT_EQ(c.value("g"), 9.0);
+        EXPECT_EQ(c.level("k"), 2u);
+    }
+    {
+        // k known for individual 1: a donor without k cannot be compared,
+        // so only donor 4 is eligible.
+        Case c(discreteParentCase({"u", "NA", "NA", "v"}), names, edges);
+        EXPECT_EQ(c.impute({"g"}), 0u);
+        EXPECT_EQ(c.value("g"), 3.0);
+    }
+}
+
 TEST(DonorSearch, AFactorIsImputedWholeFromOneDonor) {
     // Factor f (levels a reference, b, c) missing for individual 1; its
     // indicators are one group. Its child n decides: donor 3 matches.
