@@ -1,4 +1,7 @@
 #pragma once
+// The analyses folder: work over many networks or data copies (bootstraps,
+// averaging, simulation, imputation), on the worker threads of -threads.
+//
 // Analysis copies of a network: the networks the averaging, simulation and
 // imputation analyses fit, search and fill, so that the network they start
 // from keeps its data and structure.

@@ -1,4 +1,7 @@
 #pragma once
+// The data folder: the store of every variable of a run, and the readers and
+// writers of data files, all free functions over the store.
+//
 // The data store: every variable of the run by data number (1, 2, ... in
 // order of adding, which is also the node id in every network), the
 // individuals' identifiers and the groups of indicator variables of factors.

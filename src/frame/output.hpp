@@ -1,4 +1,8 @@
 #pragma once
+// The frame folder: what every part of the program stands on and that knows
+// nothing of data or networks: fatal errors, the output channels and log,
+// output files, option reading, text, random numbers and the progress display.
+//
 // The two output channels and the in-memory log.
 //
 // Everything the program says goes through print (standard output unless -so,

@@ -1,4 +1,7 @@
 #pragma once
+// The models folder: the model families (models/bnlearn, models/deal), each a
+// network kind with its nodes and scores, and this factory that makes them.
+//
 // The one place that makes a network of a model family; everything above
 // this layer makes its networks here and otherwise sees only Network.
 

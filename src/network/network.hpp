@@ -1,4 +1,7 @@
 #pragma once
+// The network folder: the graph over the nodes, its edits, loop checks and
+// edge constraints, its equivalence class, enumeration, edge tests and files.
+//
 // A network: one node per variable of the data store, keyed by the
 // variable's data number, with the parents of every node as its edges, the
 // edge constraints and the score settings. The search that changes it keeps

@@ -1,4 +1,7 @@
 #pragma once
+// The nodes folder: the node of a network over one variable, its parents and
+// walks over individuals, and the fits shared by the model families.
+//
 // A network node: one variable of the data store, its parents, the walk over
 // the configurations of its discrete parents, and the local model of the
 // network kind it belongs to (the model classes derive from the classes here).

@@ -1,4 +1,7 @@
 #pragma once
+// The search folder: the structure search and all the state it keeps (its
+// strategies, candidate table, moves and restart networks).
+//
 // Searches over network structures. The greedy search repeatedly makes the
 // best move its strategy (search_strategy.hpp) finds until no move improves
 // the score, writing the path it takes to the search path file when one is

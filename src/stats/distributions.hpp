@@ -1,4 +1,7 @@
 #pragma once
+// The stats folder: pure statistics over numbers, with no knowledge of data
+// or networks (special functions, distributions, Gauss-Jordan elimination).
+//
 // Special functions behind the node models: the standard normal quantile used
 // to simulate continuous nodes, ln Gamma for the deal scores, and the
 // regularised incomplete gamma ratio that gives the chi-square distribution

@@ -1,4 +1,7 @@
 #pragma once
+// The tasks folder: the top of the program. One task per option that starts
+// one, the task context and network registry, the option table, the
+// catalogue, the runner and this program entry.
 
 namespace tarnwick {
 
