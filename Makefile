@@ -19,7 +19,7 @@ build: deps
 # The shipped example, then the quick version of the whole study.
 run: build
 	@mkdir -p examples/out/study && cd examples && ../$(BUILD_DIR)/tarnwick example.par && \
-	  ../$(BUILD_DIR)/tarnwick study.par quick.par
+	  ../$(BUILD_DIR)/tarnwick study.par quick.par && ../$(BUILD_DIR)/tarnwick simulation.par
 
 # The quick suite; the heavy and cluster labels have targets of their own.
 test: build

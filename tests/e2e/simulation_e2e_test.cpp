@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -256,6 +257,37 @@ TEST(SimulationRun, SnpIntegersWrittenAsAPlinkFilesetReadBackTheSame) {
         EXPECT_EQ(fields[2], s[i]) << "individual " << i;
         EXPECT_EQ(fields[3], t[i]) << "individual " << i;
     }
+}
+
+TEST(SimulationRun, ShippedExampleDrawsLearnsAndCompares) {
+    namespace fs = std::filesystem;
+    const fs::path examples = fs::path(TARNWICK_TEST_DATA) / ".." / ".." / "examples";
+    ScratchDir dir;
+    fs::copy_file(examples / "simulation.par", dir.path() / "simulation.par");
+    fs::create_directories(dir.path() / "data");
+    fs::copy_file(examples / "data" / "simulation-parameters.dat", dir.path() / "data" / "simulation-parameters.dat");
+    fs::create_directories(dir.path() / "out");
+    RunResult r = runTarnwick({"simulation.par"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(report(r.out, "truth").find("Number of simulations: 2000\n"), std::string::npos);
+    for (const char* file : {"simulated-discrete.dat", "simulated-cts.dat", "simulated.bed", "simulated.bim",
+                             "simulated.fam", "simulation-truth.dat", "simulation-learnt.dat"})
+        EXPECT_TRUE(dir.exists(std::string("out/") + file)) << file;
+    // 2,000 people are enough to find every edge of the six-node network.
+    EXPECT_NE(body(r.out).find("Recall: 100 "), std::string::npos) << r.out;
+}
+
+TEST(SimulationRun, NetworkOfAParameterFileTakesTheScoreOptions) {
+    ScratchDir dir;
+    dir.write("params.dat", kFixedParameters);
+    RunResult r = run(dir, {"-simulate-network-data", "-simulate-network-data-parameter-file", "params.dat",
+                            "-simulate-network-data-score", "AIC", "-simulate-network-data-score-fix", "average",
+                            "-simulate-network-data-no-sims", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(report(r.out, "Task-1").find("Number of simulations: 0\n"), std::string::npos);
+    EXPECT_NE(report(r.out, "Task-1").find("Network score type: AIC\nNetwork score fix: average\n"), std::string::npos)
+        << r.out;
 }
 
 TEST(SimulationRun, ProblemsStopTheRunWithTheirMessages) {
