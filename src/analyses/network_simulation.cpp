@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "analyses/factor_simulation.hpp"
 #include "analyses/simulation_plan.hpp"
 #include "data/data.hpp"
 #include "frame/fatal_error.hpp"
@@ -35,10 +36,19 @@ bool lastIndividualComplete(const std::vector<Node*>& order) {
     return true;
 }
 
-// Draws one individual, through the plan when there is one; true when it is complete.
-bool simulateOne(const std::vector<Node*>& order, SimulationPlan* plan, bool snpIntegers) {
+// Draws one individual, through the plan when there is one, else node by
+// node with the network's factors drawn whole; true when it is complete.
+bool simulateOne(const std::vector<Node*>& order, SimulationPlan* plan, FactorDraws& factors, bool snpIntegers) {
     if (plan) return plan->simulateIndividual(snpIntegers);
-    for (Node* node : order) node->simulateValue(snpIntegers);
+    if (factors.empty()) {
+        for (Node* node : order) node->simulateValue(snpIntegers);
+    } else {
+        for (Node* node : order) {
+            if (factors.passesOver(node)) continue;
+            if (factors.drawsAt(node)) factors.draw(node);
+            else node->simulateValue(snpIntegers);
+        }
+    }
     return lastIndividualComplete(order);
 }
 
@@ -83,9 +93,10 @@ std::vector<Node*> simulationOrder(const Network& network) {
 std::unique_ptr<BitVector> simulateIndividuals(Network& network, unsigned count, bool snpIntegers,
                                                SimulationCounts* counts) {
     const std::vector<Node*> order = simulationOrder(network);
-    std::unique_ptr<SimulationPlan> plan = SimulationPlan::make(order);
+    FactorDraws factors(network, order);
+    std::unique_ptr<SimulationPlan> plan = factors.empty() ? SimulationPlan::make(order) : nullptr;
     reserveValues(network, count);
-    for (unsigned i = 0; i < count; ++i) simulateOne(order, plan.get(), snpIntegers);
+    for (unsigned i = 0; i < count; ++i) simulateOne(order, plan.get(), factors, snpIntegers);
     std::unique_ptr<BitVector> excluded = network.buildExcludedIndividuals();
 
     // Individuals with a value that could not be simulated are kept; further
@@ -96,7 +107,7 @@ std::unique_ptr<BitVector> simulateIndividuals(Network& network, unsigned count,
     if (!network.nodes.empty() && complete < excluded->size()) {
         for (unsigned further = 1; complete < count && further < kFurtherIndividualLimit; ++further) {
             ++added;
-            if (simulateOne(order, plan.get(), snpIntegers)) ++complete;
+            if (simulateOne(order, plan.get(), factors, snpIntegers)) ++complete;
         }
         if (added > 0) excluded = network.buildExcludedIndividuals();
     }

@@ -170,6 +170,61 @@ TEST(SimulateIndividuals, FurtherIndividualsStopAfter99999) {
     EXPECT_EQ(s.discrete(1).getNumberOfValues(), 100004u);
 }
 
+TEST(SimulateIndividuals, AFactorIsDrawnAsOneVariableWhoseIndicatorsAreZeroOrOne) {
+    // F with levels p (reference), q (the main indicator) and r (indicator
+    // "F r"): the indicators' means 0.5 and 0.3 make q and r that likely and
+    // p the rest, 0.2. Y = 10 + F + 2 "F r" exactly (variance 0).
+    testing::quietProcess();
+    TaskContext context;
+    AllNodeData& store = context.allNodeData();
+    auto main = std::make_unique<CtsData>("F", 1);
+    main->isFactor = true;
+    main->factorName = "F";
+    main->factorLevelName = "q";
+    main->factorLevelNames = {{0, "p"}, {1, "q"}, {2, "r"}};
+    store.addData(std::move(main));
+    auto level = std::make_unique<CtsData>("F r", 1);
+    level->isFactorLevel = true;
+    level->factorName = "F";
+    level->factorLevelName = "r";
+    store.addData(std::move(level));
+    store.addFactorGroup("F", {"F r"});
+    store.addData(std::make_unique<CtsData>("Y", 2));
+    NetworkBNLearn network(&store, kBIC, kFixNone);
+    network.addNode("F");
+    network.addNode("Y");
+    network.addEdge(1, 3);
+    auto record = [](double intercept, std::map<unsigned, double> coefficients) {
+        auto r = std::make_unique<RegressionParameters>();
+        r->intercept = intercept;
+        r->coefficients = std::move(coefficients);
+        r->variance = intercept == 10 ? 0 : intercept * (1 - intercept);
+        r->standardDeviation = std::sqrt(r->variance);
+        return r;
+    };
+    network.getNode(1)->setParameters(1, record(0.5, {}));
+    network.getNode(2)->setParameters(1, record(0.3, {}));
+    network.getNode(3)->setParameters(1, record(10, {{1, 1.0}, {2, 2.0}}));
+    const uint32_t seed = 77;
+    seedRandom(seed);
+    simulateIndividuals(network, 200, false);
+
+    GeneratorReplica replica{seed};
+    std::map<double, int> seen;
+    for (size_t i = 0; i < 200; ++i) {
+        const double u = replica.next() / 32767.0;   // one draw per individual: the factor's
+        const double f = network.getNode(1)->getCtsData()->values[i];
+        const double r = network.getNode(2)->getCtsData()->values[i];
+        ASSERT_EQ(network.getNode(3)->getCtsData()->values[i], 10 + f + 2 * r);
+        if (std::fabs(u - 0.2) < 1e-9 || std::fabs(u - 0.7) < 1e-9) continue;
+        const double expectedF = u > 0.2 && u <= 0.7 ? 1 : 0, expectedR = u > 0.7 ? 1 : 0;
+        ASSERT_EQ(f, expectedF) << "individual " << i + 1 << " u " << u;
+        ASSERT_EQ(r, expectedR) << "individual " << i + 1 << " u " << u;
+        ++seen[f + 2 * r];
+    }
+    EXPECT_EQ(seen.size(), 3u);
+}
+
 // ---- imposed missing data ----
 
 struct MissingFixture {

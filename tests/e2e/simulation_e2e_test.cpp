@@ -147,6 +147,29 @@ TEST(SimulationRun, FromALoadedNetworkItsVariablesTakeTheSimulatedValues) {
     EXPECT_EQ(pairs, (std::set<std::string>{"a x", "a y", "b x", "b y"}));
 }
 
+TEST(SimulationRun, AFactorOfALoadedNetworkIsSimulatedAsItsLevels) {
+    // F: p 2, q 3, r 2 of 7 people; Y depends on F and X.
+    ScratchDir dir;
+    writeData(dir);
+    dir.write("f.dat", "ID F\n1 p\n2 q\n3 r\n4 q\n5 p\n6 r\n7 q\n");
+    dir.write("fnet.txt", "[F][X][Y|F:X]\n");
+    RunResult r = run(dir, {"-input-data", "-input-data-file", "f.dat", "-input-data-factor", "-input-data-ids", "1",
+                            "-input-data", "-input-data-file", "c.dat", "-input-data-cts", "-input-data-ids", "1",
+                            "-input-network", "-input-network-file2", "fnet.txt", "-simulate-network-data",
+                            "-simulate-network-data-no-sims", "7000", "-output-network",
+                            "-output-network-node-data-file-prefix", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, int> counts;
+    const std::vector<std::string> f = lines(dir.read("out-discrete.dat"));
+    ASSERT_EQ(f.size(), 7001u);
+    for (size_t i = 1; i < f.size(); ++i) ++counts[f[i].substr(f[i].find(' ') + 1)];
+    ASSERT_EQ(counts.size(), 3u);
+    // Binomial counts of 7,000 with p 2/7 and 3/7: standard deviations 38 and 41.
+    EXPECT_NEAR(counts["p"], 2000, 200);
+    EXPECT_NEAR(counts["q"], 3000, 200);
+    EXPECT_NEAR(counts["r"], 2000, 200);
+}
+
 TEST(SimulationRun, NodesWithoutDataGetDefaultDistributions) {
     // x: three levels named 0, 1, 2, equally likely; z: a SNP of genotypes
     // 0, 1, 2 with frequencies 0.25, 0.5, 0.25; y: intercept 10 and variance 1
@@ -221,6 +244,23 @@ TEST(SimulationRun, ASearchOnSimulatedDataFindsTheNetworkTheyCameFrom) {
               std::string::npos);
     EXPECT_NE(report(r.out, "Task-3").find("Network Structure: [A][B][C|A:B][D|C]\n"), std::string::npos)
         << report(r.out, "Task-3");
+}
+
+TEST(SimulationRun, BootstrapAveragingOnSimulatedDataKeepsTheTrueEdges) {
+    ScratchDir dir;
+    dir.write("sparse.dat", kSparseNetwork);
+    RunResult r = run(dir, {"-simulate-network-data", "-simulate-network-data-parameter-file", "sparse.dat",
+                            "-simulate-network-data-no-sims", "2000", "-input-network", "-input-network-empty",
+                            "-average-networks", "-average-networks-bootstraps", "10", "-average-networks-file",
+                            "average.dat"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(report(r.out, "Task-3").find("Network structure (after above threshold): [A][B][C|A:B][D|C]\n"),
+              std::string::npos)
+        << report(r.out, "Task-3");
+    // Every true edge is found in every bootstrap.
+    const std::string average = dir.read("average.dat");
+    for (const char* edge : {"A\td\tC\td\t1\t", "B\td\tC\td\t1\t", "C\td\tD\td\t1\t"})
+        EXPECT_NE(average.find(edge), std::string::npos) << edge << "\n" << average;
 }
 
 TEST(SimulationRun, SnpIntegersWrittenAsAPlinkFilesetReadBackTheSame) {
