@@ -31,6 +31,15 @@ struct EquivalentEdgeCounts {
 
 // For every edge (factor level edges included), how many networks of the
 // class have it; members divided by the class size is the edge's share.
+//
+// The structure strings of the class hold the same edges without those of
+// factor level nodes, under display names. So, leaving out the edges with a
+// factor level node at either end and taking each remaining edge under the
+// display names of its ends, double(members) / double(class size) is, bit
+// for bit, the share that counting the edge over the listed structure
+// strings and dividing by their number gives, whenever the nodes that are
+// not factor levels have distinct display names (as in every network the
+// program builds). The network's edges are left as they are.
 EquivalentEdgeCounts countEquivalentEdges(Network& network, const std::string& prefix);
 
 }  // namespace tarnwick

@@ -96,6 +96,10 @@ MemberStructureString::MemberStructureString(const Network& network, const std::
     std::stable_sort(fixedByText_.begin(), fixedByText_.end(),
                      [&](uint32_t a, uint32_t b) { return fixedBlocks_[a] < fixedBlocks_[b]; });
     changingBlocks_.resize(changing_.size());
+    changingOf_.assign(n, UINT32_MAX);
+    for (uint32_t c = 0; c < changing_.size(); ++c) changingOf_[changing_[c]] = c;
+    stale_.assign(changing_.size(), 1);
+    written_.assign(edges.size(), 0);
 
     layer_.resize(n);
     inDegree_.resize(n);
@@ -135,7 +139,15 @@ void MemberStructureString::placeInLayers(const std::vector<uint8_t>& reversed) 
 }
 
 void MemberStructureString::writeChangingBlocks(const std::vector<uint8_t>& reversed) {
+    for (size_t k = 0; k < from_.size(); ++k) {
+        if (written_[k] == reversed[k]) continue;
+        written_[k] = reversed[k];
+        for (uint32_t end : {from_[k], to_[k]})
+            if (changingOf_[end] != UINT32_MAX) stale_[changingOf_[end]] = 1;
+    }
     for (size_t c = 0; c < changing_.size(); ++c) {
+        if (!stale_[c]) continue;
+        stale_[c] = 0;
         const uint32_t v = changing_[c];
         parentNames_.assign(stayingParentNames_[c].begin(), stayingParentNames_[c].end());
         bool hasParent = hasStayingParent_[c] != 0;

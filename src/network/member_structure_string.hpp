@@ -53,6 +53,11 @@ private:
     std::vector<std::vector<uint32_t>> stayingParentNames_;   // name ranks
     std::vector<uint8_t> hasStayingParent_;
     std::vector<std::string> changingBlocks_;
+    // The orientation the blocks were last written for; a block is written
+    // again only when one of its node's reversible edges has turned since.
+    std::vector<uint8_t> written_;
+    std::vector<uint8_t> stale_;                  // by changing node
+    std::vector<uint32_t> changingOf_;            // position -> changing node
 
     // Scratch reused by every member.
     std::vector<int32_t> layer_;
