@@ -78,6 +78,19 @@ public:
         else for (size_t i = 0; i < n; ++i) push_back(codes[i]);
     }
 
+    // Appends codes in bulk (the text reader's path), widened once for the largest.
+    void append(const uint32_t* codes, size_t n) {
+        if (n == 0) return;
+        if (width_ == 0) {
+            for (size_t i = 0; i < n; ++i) push_back(codes[i]);
+            return;
+        }
+        widenFor(*std::max_element(codes, codes + n));
+        if (width_ == 1) v8_.insert(v8_.end(), codes, codes + n);
+        else if (width_ == 2) v16_.insert(v16_.end(), codes, codes + n);
+        else v32_.insert(v32_.end(), codes, codes + n);
+    }
+
     void set(size_t i, uint32_t code) {
         if (width_ == 0) {
             const uint8_t f = fieldOf(code);

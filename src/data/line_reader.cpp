@@ -7,28 +7,14 @@ namespace tarnwick {
 
 namespace {
 constexpr size_t kChunk = size_t{1} << 20;
-
-// Field separators of whitespace-separated text, as a lookup table.
-struct BlankTable {
-    bool blank[256] = {};
-    constexpr BlankTable() {
-        for (unsigned char c : {' ', '\t', '\r', '\v', '\f'}) blank[c] = true;
-    }
-};
-constexpr BlankTable kBlanks;
-inline bool isBlank(char c) { return kBlanks.blank[static_cast<unsigned char>(c)]; }
 }  // namespace
 
 void splitBlankFields(std::string_view line, std::vector<std::string_view>& fields) {
     fields.clear();
-    size_t i = 0;
-    const size_t n = line.size();
-    while (i < n) {
-        while (i < n && isBlank(line[i])) ++i;
-        const size_t start = i;
-        while (i < n && !isBlank(line[i])) ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
+    const char* p = line.data();
+    const char* end = p + line.size();
+    std::string_view field;
+    while (nextBlankField(p, end, field)) fields.push_back(field);
 }
 
 bool isReadableFile(const std::string& fileName) {

@@ -2,6 +2,7 @@
 // Reads a text file line by line through a large buffer, handing out views
 // of each line without copying. Lines of any length are supported.
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -42,6 +43,27 @@ private:
 // Splits a line at runs of spaces, tabs, carriage returns, vertical tabs and
 // form feeds, keeping the non-empty fields (views into the line).
 void splitBlankFields(std::string_view line, std::vector<std::string_view>& fields);
+
+// The blanks that separate those fields.
+inline bool isFieldBlank(char c) {
+    static constexpr auto kBlank = [] {
+        std::array<bool, 256> blank{};
+        for (unsigned char b : {' ', '\t', '\r', '\v', '\f'}) blank[b] = true;
+        return blank;
+    }();
+    return kBlank[static_cast<unsigned char>(c)];
+}
+
+// The same fields one at a time: the next field at or after `p` (which
+// then points past it), or false when only blanks are left before `end`.
+inline bool nextBlankField(const char*& p, const char* end, std::string_view& field) {
+    while (p < end && isFieldBlank(*p)) ++p;
+    if (p == end) return false;
+    const char* start = p;
+    while (p < end && !isFieldBlank(*p)) ++p;
+    field = std::string_view(start, static_cast<size_t>(p - start));
+    return true;
+}
 
 // True when the path names something that can be opened as a regular file.
 bool isReadableFile(const std::string& fileName);

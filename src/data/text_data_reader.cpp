@@ -53,8 +53,14 @@ struct ColumnCoder {
     char names[kSlots][kNameBytes] = {};
 
     uint32_t code(std::string_view token, bool isMissing) {
-        for (int i = 0; i < used; ++i)
-            if (lengths[i] == token.size() && std::memcmp(names[i], token.data(), token.size()) == 0) return codes[i];
+        // Level names of one character, the usual case, are told apart by it alone.
+        if (token.size() == 1) {
+            for (int i = 0; i < used; ++i)
+                if (lengths[i] == 1 && names[i][0] == token[0]) return codes[i];
+        } else {
+            for (int i = 0; i < used; ++i)
+                if (lengths[i] == token.size() && std::memcmp(names[i], token.data(), token.size()) == 0) return codes[i];
+        }
         uint32_t c = data->codeFor(token, isMissing);
         if (c != 0 && used < kSlots && token.size() <= kNameBytes) {
             std::memcpy(names[used], token.data(), token.size());
@@ -206,8 +212,7 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
                 d->values.insert(d->values.end(), v, v + blockRow);
                 d->missing.append(flags, blockRow);
             } else if (DiscreteData* d = discreteColumns[c]) {
-                const uint32_t* v = &blockCodes[c * kBlockRows];
-                for (size_t r = 0; r < blockRow; ++r) d->values.push_back(v[r]);
+                d->values.append(&blockCodes[c * kBlockRows], blockRow);
                 d->missing.append(flags, blockRow);
             }
         }
@@ -216,39 +221,83 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
 
     std::vector<std::string> identifiers;
     identifiers.reserve(rowsExpected * ids);
-    while (reader.nextLine(line)) {
-        splitRow(in, line, fields);
-        if (fields.empty()) continue;
-        if (fields.size() != width)
-            fatalError(cat("Line ", reader.lineNumber(), " of data file ", in.dataFileName, " has ", fields.size(),
-                           " fields, but the header has ", width, "!"));
-        for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(fields[c]);
-        for (size_t c = ids; c < width; ++c) {
-            std::string_view token = fields[c];
-            const size_t at = c * kBlockRows + blockRow;
-            if (cts) {
-                if (!ctsColumns[c]) continue;
-                double v = 0;
-                bool isMissing = !parseWholeNumber(token, v);
-                if (isMissing) v = 0;
-                else if (in.ctsMissingValueSet && v == in.ctsMissingValue) isMissing = true;
-                blockValues[at] = v;
-                blockMissing[at] = isMissing;
-            } else if (discreteColumns[c]) {
-                bool isMissing = token == in.discreteMissingValue;
-                blockCodes[at] = coders[c].code(token, isMissing);
-                blockMissing[at] = isMissing;
-            } else if (factorColumnOf[c] >= 0) {
-                FactorColumn& f = factors[static_cast<size_t>(factorColumnOf[c])];
-                if (token == in.discreteMissingValue) {
-                    f.codes.push_back(0);
-                } else {
-                    auto it = f.firstCodes.find(token);
-                    if (it == f.firstCodes.end())
-                        it = f.firstCodes.emplace(std::string(token), static_cast<uint32_t>(f.firstCodes.size() + 1)).first;
-                    f.codes.push_back(it->second);
-                }
+    const std::string_view missingLevel = in.discreteMissingValue;
+    // The number of continuous column c in the current row, or a missing
+    // value where the field is no number.
+    auto takeNumber = [&](size_t c, bool isNumber, double v) {
+        const size_t at = c * kBlockRows + blockRow;
+        bool isMissing = !isNumber;
+        if (isMissing) v = 0;
+        else if (in.ctsMissingValueSet && v == in.ctsMissingValue) isMissing = true;
+        blockValues[at] = v;
+        blockMissing[at] = isMissing;
+    };
+    // The value of column c (past the identifiers) in the current row.
+    auto takeValue = [&](size_t c, std::string_view token) {
+        const size_t at = c * kBlockRows + blockRow;
+        if (cts) {
+            if (!ctsColumns[c]) return;
+            double v = 0;
+            const bool isNumber = parseWholeNumber(token, v);
+            takeNumber(c, isNumber, v);
+        } else if (discreteColumns[c]) {
+            const bool isMissing = token == missingLevel;
+            blockCodes[at] = coders[c].code(token, isMissing);
+            blockMissing[at] = isMissing;
+        } else if (factorColumnOf[c] >= 0) {
+            FactorColumn& f = factors[static_cast<size_t>(factorColumnOf[c])];
+            if (token == missingLevel) {
+                f.codes.push_back(0);
+            } else {
+                auto it = f.firstCodes.find(token);
+                if (it == f.firstCodes.end())
+                    it = f.firstCodes.emplace(std::string(token), static_cast<uint32_t>(f.firstCodes.size() + 1)).first;
+                f.codes.push_back(it->second);
             }
+        }
+    };
+    auto wrongWidth = [&](size_t count) {
+        fatalError(cat("Line ", reader.lineNumber(), " of data file ", in.dataFileName, " has ", count,
+                       " fields, but the header has ", width, "!"));
+    };
+    // Whitespace-separated rows of values kept in blocks are split and taken
+    // in one pass, a plain decimal read where it stands; a row of the wrong
+    // width stops the run before it is kept. Factor codes are kept as they
+    // come, so their rows are checked first.
+    const bool onePass = !in.csv && !factor;
+    while (reader.nextLine(line)) {
+        if (onePass) {
+            const char* p = line.data();
+            const char* end = p + line.size();
+            std::string_view token;
+            size_t count = 0;
+            for (; count < width; ++count) {
+                while (p < end && isFieldBlank(*p)) ++p;
+                if (p == end) break;
+                if (cts && count >= ids && ctsColumns[count]) {
+                    double v = 0;
+                    const char* after = parsePlainDecimalPrefix(p, end, v);
+                    if (after && (after == end || isFieldBlank(*after))) {
+                        takeNumber(count, true, v);
+                        p = after;
+                        continue;
+                    }
+                }
+                nextBlankField(p, end, token);
+                if (count < ids) identifiers.emplace_back(token);
+                else takeValue(count, token);
+            }
+            if (count == 0) continue;
+            if (count < width || nextBlankField(p, end, token)) {
+                splitBlankFields(line, fields);
+                wrongWidth(fields.size());
+            }
+        } else {
+            splitRow(in, line, fields);
+            if (fields.empty()) continue;
+            if (fields.size() != width) wrongWidth(fields.size());
+            for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(fields[c]);
+            for (size_t c = ids; c < width; ++c) takeValue(c, fields[c]);
         }
         if (++blockRow == kBlockRows) flush();
     }

@@ -33,49 +33,7 @@ std::vector<std::string> splitFields(std::string_view text, char separator) {
     return fields;
 }
 
-namespace {
-
-// Exact fast path for plain decimals: when the digits form an integer below
-// 2^53 and the power of ten is at most 22, mantissa * 10^e (or / 10^-e) is a
-// single correctly rounded operation on exact operands, so the result equals
-// the correctly rounded parse. Returns false when the text needs the full parser.
-bool parseSimpleDecimal(const char* p, const char* last, double& value) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    bool negative = false;
-    if (p < last && *p == '-') { negative = true; ++p; }
-    uint64_t mantissa = 0;
-    int digits = 0, exponent = 0;
-    bool any = false;
-    while (p < last && *p >= '0' && *p <= '9') {
-        if (mantissa != 0 || *p != '0') ++digits;
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        any = true;
-        ++p;
-        if (digits > 15) return false;
-    }
-    if (p < last && *p == '.') {
-        ++p;
-        while (p < last && *p >= '0' && *p <= '9') {
-            if (mantissa != 0 || *p != '0') ++digits;
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            --exponent;
-            any = true;
-            ++p;
-            if (digits > 15) return false;
-        }
-    }
-    if (!any || p != last) return false;   // exponents and anything else: full parser
-    if (exponent < -22) return false;
-    double v = static_cast<double>(mantissa);
-    v = exponent < 0 ? v / kPowers[-exponent] : v;
-    value = negative ? -v : v;
-    return true;
-}
-
-}  // namespace
-
-bool parseWholeNumber(std::string_view text, double& value) {
+bool parseWholeNumberInFull(std::string_view text, double& value) {
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = text.data() + text.size();
@@ -87,7 +45,7 @@ bool parseWholeNumber(std::string_view text, double& value) {
     char c = (*first == '-' && first + 1 < last) ? first[1] : *first;
     if (c == 'i' || c == 'I' || c == 'n' || c == 'N') return false;
     double v = 0;
-    if (parseSimpleDecimal(first, last, v)) {
+    if (parsePlainDecimal(std::string_view(first, static_cast<size_t>(last - first)), v)) {
         value = v;
         return true;
     }

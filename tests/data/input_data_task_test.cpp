@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "data/all_node_data.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
@@ -66,6 +70,29 @@ TEST(TextData, ContinuousValuesIdsAndMissing) {
         EXPECT_FALSE(cts(*t, "x").missing[1]);
         EXPECT_EQ(cts(*t, "x").values[0], 0.0);
         EXPECT_EQ(cts(*t, "x").values[1], std::strtod("-2.5e-330", nullptr));
+    }
+
+    // Fields that start as a plain decimal but go on are read whole: numbers
+    // in any form strtod takes, anything else missing; the same with commas.
+    const std::vector<std::string> fields = {"1.5x", "2.5e3", "-", "1.5.2", "+2", "-0.25", "007.50",
+                                             "1234567890123456789", "0.1234567890123456789", "12.", "-.5", "5-"};
+    for (bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "blanks");
+        std::string text = csv ? "ID1,ID2,x,y\n" : "ID1 ID2 x y\n";
+        for (size_t i = 0; i < fields.size(); ++i)
+            text += "a" + std::to_string(i) + (csv ? ",1," : " 1 ") + fields[i] + (csv ? ",7\n" : "\t7\r\n");
+        void (*csvOn)(InputDataTask&) = [](InputDataTask& task) { task.csv = true; };
+        auto t = load(dir.write("odd.dat", text), kTypeCts, csv ? csvOn : nullptr);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            char* end = nullptr;
+            const double expected = std::strtod(fields[i].c_str(), &end);
+            const bool number = !fields[i].empty() && *end == '\0';
+            EXPECT_EQ(cts(*t, "x").missing[i], !number) << fields[i];
+            if (number) {
+                EXPECT_EQ(cts(*t, "x").values[i], expected) << fields[i];
+            }
+            EXPECT_EQ(cts(*t, "y").values[i], 7.0) << fields[i];
+        }
     }
 }
 
@@ -181,6 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "Line 3 of data file .*bad.dat has 3 fields, but the header has 4!"},
         BadFile{"ExtraField", "A B x\na 1 2\nb 2 4 5\n", kTypeDiscrete,
                 "Line 3 of data file .*bad.dat has 4 fields, but the header has 3!"},
+        BadFile{"ExtraNumbers", "A B x\na 1 2\nb 2 4 5 6\n", kTypeCts,
+                "Line 3 of data file .*bad.dat has 5 fields, but the header has 3!"},
+        BadFile{"MissingIdentifier", "A B x\na 1 2\nb\n", kTypeCts,
+                "Line 3 of data file .*bad.dat has 1 fields, but the header has 3!"},
         BadFile{"DuplicateName", "A B x x\na 1 2 3\n", kTypeCts, "Attempt to add variable \"x\" twice to the data set!"},
         BadFile{"AllMissingFactor", "A B f\na 1 NA\nb 2 NA\n", kTypeFactor, "Error: Problem processing factors"}),
     [](const ::testing::TestParamInfo<BadFile>& i) { return i.param.name; });
