@@ -33,7 +33,7 @@ void EdgeTotals::finishBootstraps(unsigned bootstraps) {
 void EdgeTotals::finishWeights(double totalWeight) {
     for (auto& [key, total] : totals_) {
         const double a = total.strength, b = total.direction;
-        total.strength = (a + b) / totalWeight;
+        total.strength = totalWeight > 0 ? (a + b) / totalWeight : 0;
         total.direction = a + b == 0 ? 0.5 : a / (a + b);
     }
 }

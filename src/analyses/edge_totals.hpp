@@ -49,7 +49,8 @@ public:
     void finishBootstraps(unsigned bootstraps);
     // Score method: with totals (a, b), strength = (a + b) / totalWeight and
     // direction = a / (a + b); a key whose every network weighed 0 gets
-    // direction 0.5, for no preference, rather than 0/0.
+    // direction 0.5, for no preference, rather than 0/0, and when no network
+    // weighed anything (every score not finite) every strength is 0.
     void finishWeights(double totalWeight);
 
     // Keys by strength, largest first; equal strengths in descending key order.

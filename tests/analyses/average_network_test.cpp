@@ -168,6 +168,13 @@ TEST(EdgeTotals, WeightsAndPairsOfNoWeight) {
     EXPECT_EQ(totals.totals().at("a\tb").direction, 0.75);
     EXPECT_EQ(totals.totals().at("c\td").strength, 0);
     EXPECT_EQ(totals.totals().at("c\td").direction, 0.5);
+
+    // No network of any weight (every score not finite): strengths 0, not 0/0.
+    EdgeTotals none;
+    none.addNetwork({share("a", "b", 0, 0)});
+    none.finishWeights(0);
+    EXPECT_EQ(none.totals().at("a\tb").strength, 0);
+    EXPECT_EQ(none.totals().at("a\tb").direction, 0.5);
 }
 
 TEST(AverageNetworkRCode, PiecesInOrderWithTheThresholdAndFileNames) {

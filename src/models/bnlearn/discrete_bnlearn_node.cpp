@@ -230,9 +230,10 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
     }
     if (configurations > 4 * static_cast<uint64_t>(cache.individuals) + 4096 || configurations >= (uint64_t{1} << 31))
         return false;
-    if (!onePackedParent && digits >= kBaseDigits && countOnBase(cache, columns, radices, digits, configurations))
-        return true;
-    if (!onePackedParent && digits == 2) {
+    // What is kept between candidates is kept for a cache of a generation.
+    const bool keeps = !onePackedParent && cache.generation != 0;
+    if (keeps && digits >= kBaseDigits && countOnBase(cache, columns, radices, digits, configurations)) return true;
+    if (keeps && digits == 2) {
         countPair(cache, columns, radices, configurations);
         return true;
     }
