@@ -46,8 +46,6 @@ inline uint64_t sixDigits(uint32_t n) {
 // Two digits of n < 100 as characters, the first lowest.
 inline uint64_t twoDigits(unsigned n) { return (n / 10 | uint64_t{n % 10} << 8) + 0x3030; }
 
-constexpr uint64_t kNegativeZero = uint64_t{1} << 63;
-
 // '0' in each of the six low bytes.
 constexpr uint64_t kSixZeros = 0x303030303030;
 
