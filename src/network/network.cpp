@@ -36,7 +36,7 @@ bool Network::hasNode(const std::string& name) const {
     return noDataNodes.count(name) != 0;
 }
 
-void Network::addNode(const std::string& spec) {
+void Network::addNode(const std::string& spec, const std::string& place) {
     std::vector<std::string> fields = splitFields(spec, '|');
     if (fields.empty()) fatalError(cat("Problem adding node ", spec, "!"));
     const std::string& first = fields[0];
@@ -48,7 +48,7 @@ void Network::addNode(const std::string& spec) {
     }
     auto data = std::make_unique<NoData>(first);
     NoData* raw = data.get();
-    addNoDataNode(spec, raw, std::move(data));
+    addNoDataNode(spec, raw, std::move(data), place);
 }
 
 void Network::insertDataNode(std::unique_ptr<Node> node, unsigned nodeId, bool discrete) {
@@ -76,7 +76,8 @@ void Network::addNodeForDataWith(unsigned nodeId, std::unique_ptr<Node> (*discre
     }
 }
 
-void Network::addNoDataNode(const std::string& spec, NoData* data, std::unique_ptr<NoData> newData) {
+void Network::addNoDataNode(const std::string& spec, NoData* data, std::unique_ptr<NoData> newData,
+                            const std::string& place) {
     std::vector<std::string> fields = splitFields(spec, '|');
     const std::string nodeName = fields.size() < 2 ? spec : fields[0];
     bool discrete = false, snp = false;
@@ -98,6 +99,7 @@ void Network::addNoDataNode(const std::string& spec, NoData* data, std::unique_p
     data->isSnp = snp;
     Node* raw = node.get();
     noDataNodes[nodeName] = raw;
+    if (!place.empty()) noDataNodePlaces[nodeName] = place;
     if (newData) {
         if (allNodeData->findDataNumber(nodeName) == 0) allNodeData->addData(std::move(newData));
         else node->ownedData = std::move(newData);
@@ -114,8 +116,12 @@ void Network::removeNode(unsigned nodeId) {
     discreteNodes.erase(nodeId);
     continuousNodes.erase(nodeId);
     for (auto n = noDataNodes.begin(); n != noDataNodes.end();) {
-        if (n->second == node) n = noDataNodes.erase(n);
-        else ++n;
+        if (n->second == node) {
+            noDataNodePlaces.erase(n->first);
+            n = noDataNodes.erase(n);
+        } else {
+            ++n;
+        }
     }
     for (auto& [id, other] : nodes) other->parents.erase(nodeId);
     nodes.erase(it);

@@ -70,8 +70,11 @@ public:
     Node* getNode(unsigned nodeId) const;
     Node* findNode(unsigned nodeId) const;
     bool hasNode(const std::string& name) const;
-    void addNode(const std::string& spec);
-    void addNoDataNode(const std::string& spec, NoData* data, std::unique_ptr<NoData> newData);
+    // `place` says where the node was named ("line 4 of network file n.dat"),
+    // kept for a node without data so that a later refusal can point there.
+    void addNode(const std::string& spec, const std::string& place = "");
+    void addNoDataNode(const std::string& spec, NoData* data, std::unique_ptr<NoData> newData,
+                       const std::string& place = "");
     void removeNode(unsigned nodeId);
 
     // ---- edges ----
@@ -186,6 +189,7 @@ public:
     std::map<unsigned, Node*> discreteNodes;
     std::map<unsigned, Node*> continuousNodes;
     std::map<std::string, Node*> noDataNodes;
+    std::map<std::string, std::string> noDataNodePlaces;   // name -> where a file named it
     AllNodeData* allNodeData;
     double imaginarySampleSize = 10.0;
 

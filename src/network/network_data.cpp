@@ -11,7 +11,13 @@ namespace tarnwick {
 
 std::unique_ptr<BitVector> Network::buildExcludedIndividuals() {
     if (!noDataNodes.empty()) {
+        // Most often a name in a network file that is no loaded variable.
+        auto place = noDataNodePlaces.find(noDataNodes.begin()->first);
         printError(cat("Node ", noDataNodes.begin()->second->getDisplayName(), " has no data!\n",
+                       place == noDataNodePlaces.end()
+                           ? std::string()
+                           : cat("It comes from ", place->second, ", but no loaded data file has a variable of "
+                                 "that name.\n"),
                        "The network requires data for every node except when simulating data, or maybe calculating "
                        "the Markov blanket."));
         fatalError("");

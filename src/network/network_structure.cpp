@@ -132,7 +132,7 @@ void Network::loadFromStructureString(const std::string& text, const std::string
             if (hasNode(block.child))
                 fatalError(cat("Node ", block.child, " is repeated in the network file: its second block is at "
                                "character ", block.position, " of the structure string!"));
-            addNode(block.child);
+            addNode(block.child, cat("the block at character ", block.position, " of the structure string"));
         }
     }
     for (const StructureBlock& block : blocks) {

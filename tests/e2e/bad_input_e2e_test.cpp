@@ -442,3 +442,36 @@ TEST(NetworkLoops, EveryTaskThatNeedsAnAcyclicNetworkStopsNamingTheLoop) {
 
 }  // namespace
 }  // namespace tarnwick::testing
+
+namespace tarnwick::testing {
+namespace {
+
+// A name in a network file that is no loaded variable is a node without
+// data; a task that needs data for it names the node and where it was named.
+TEST(NodesWithoutData, TheRefusalNamesTheFileAndLineOfTheNode) {
+    ScratchDir dir;
+    dir.write("d.dat", kData);
+    dir.write("list.txt", "x\ny\n\nqq\nx y\n");
+    dir.write("s.txt", "[x][y|x][qq|y]");
+    dir.write("g-nodes.dat", "id name type fileno\n1 x c 1\n2 qq c 1\n");
+    dir.write("g-edges.dat", "from to chisq\n1 2 0.5\n");
+    const std::string rest = ", but no loaded data file has a variable of that name.\nThe network requires data for "
+                             "every node except when simulating data, or maybe calculating the Markov blanket.\n\n\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-input-network-file", "list.txt"}, "line 4 of network file list.txt"},
+        {{"-input-network-file2", "s.txt"}, "the block at character 9 of the structure string"},
+        {{"-input-network-igraph-file-prefix", "g"}, "network node file g-nodes.dat"},
+    };
+    for (const auto& [source, place] : cases) {
+        SCOPED_TRACE(source[0]);
+        std::vector<std::string> arguments = load({"-input-network"});
+        arguments.insert(arguments.end(), source.begin(), source.end());
+        arguments.push_back("-calc-network-score");
+        RunResult r = runTarnwick(arguments, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Node qq has no data!\nIt comes from " + place + rest);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwick::testing

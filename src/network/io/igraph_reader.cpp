@@ -79,7 +79,7 @@ void readIgraphFiles(const std::string& prefix, Network& network) {
             if (network.hasNode(name))
                 fatalError(cat("Node ", name, " is repeated in the network node file ", nodesFile, "!"));
             nameById.emplace(id, name);
-            network.addNode(name);
+            network.addNode(name, cat("network node file ", nodesFile));
         }
     }
     WordFile edges(prefix + "-edges.dat", "Cannot read network edge file: ");

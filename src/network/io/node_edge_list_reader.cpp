@@ -33,7 +33,7 @@ void readNetworkLine(const ListLine& line, Network& network, const LinePlace& pl
     const std::string first(line.first);
     refuseSelfLoop(line, place);
     if (line.isNode()) {
-        if (!network.hasNode(first)) network.addNode(first);
+        if (!network.hasNode(first)) network.addNode(first, place.text());
         else print(cat("Warning: attempt to add node ", first, " twice!\n"));
         return;
     }
