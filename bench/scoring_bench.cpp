@@ -49,7 +49,7 @@ static void BM_DiscreteNodeTwoParents(benchmark::State& state) {
     f.network.addEdge(1, 3);
     f.network.addEdge(2, 3);
     Node* node = f.network.getNode(3);
-    for (auto _ : state) benchmark::DoNotOptimize(node->prepareAndCalculateScore(f.network));
+    for (auto _ : state) benchmark::DoNotOptimize(node->prepareAndCalculateScore(f.network.scoreContext()));
     state.counters["individuals_per_second"] = benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DiscreteNodeTwoParents)->Unit(benchmark::kMicrosecond);
@@ -60,7 +60,7 @@ static void BM_ContinuousNodeMixedParents(benchmark::State& state) {
     Fixture f(n, 1, 4);
     for (unsigned p : {1u, 2u, 3u, 4u}) f.network.addEdge(p, 5);
     Node* node = f.network.getNode(5);
-    for (auto _ : state) benchmark::DoNotOptimize(node->prepareAndCalculateScore(f.network));
+    for (auto _ : state) benchmark::DoNotOptimize(node->prepareAndCalculateScore(f.network.scoreContext()));
     state.counters["individuals_per_second"] = benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ContinuousNodeMixedParents)->Unit(benchmark::kMicrosecond);

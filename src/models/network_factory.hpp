@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "nodes/score_context.hpp"
+
 namespace tarnwick {
 
 class AllNodeData;
 class Network;
-
-enum class NetworkKind { BNLearn, Deal };
 
 // An empty network of the kind over the store. A deal network has no score
 // fix; the one given is ignored.

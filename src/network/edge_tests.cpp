@@ -16,7 +16,7 @@ namespace {
 double scoreFor(Network& network, Node& node, long long& parameters) {
     parameters = 0;
     const double score =
-        network.getNetworkType() == "deal" ? network.calculateScore() : node.prepareAndCalculateScore(network);
+        network.getNetworkType() == "deal" ? network.calculateScore() : node.prepareAndCalculateScore(network.scoreContext());
     for (const auto& [id, n] : network.nodes) parameters += n->getNumberOfParameters();
     return score;
 }

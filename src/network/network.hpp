@@ -19,6 +19,7 @@
 
 #include "frame/bit_vector.hpp"
 #include "nodes/node.hpp"
+#include "nodes/score_context.hpp"
 
 namespace tarnwick {
 
@@ -28,7 +29,6 @@ struct NoData;
 enum ScoreType : unsigned { kLogLike = 0, kBIC = 1, kAIC = 2, kBayes = 3, kCost = 4, kBICprob = 5 };
 enum ScoreFix : int { kFixNone = 0, kFixAverage = 1, kFixSkip = 2 };
 
-using NodePair = std::pair<unsigned, unsigned>;
 
 struct NodeCounts {
     unsigned discrete = 0, factors = 0, continuous = 0, noData = 0, edges = 0;
@@ -55,6 +55,8 @@ public:
     virtual std::string getScoreTypeName() const;
     virtual std::string getScoreFixName() const;
     virtual void addNodeForData(unsigned nodeId) = 0;
+    // What its nodes are scored from (nodes/score_context.hpp).
+    virtual ScoreContext scoreContext() = 0;
     virtual double calculateSearchScore() { return calculateScore(); }
     virtual void recalculateNodeScore(unsigned) {}
     virtual void setNodeScore(unsigned, double) {}
@@ -194,6 +196,8 @@ public:
     double imaginarySampleSize = 10.0;
 
 protected:
+    // The context of the settings every kind shares.
+    ScoreContext sharedScoreContext(NetworkKind kind) const;
     // Enters a node created for a data variable into the node maps.
     void insertDataNode(std::unique_ptr<Node> node, unsigned nodeId, bool discrete);
     // Creates the node for a variable of the store (the kind decides the classes).

@@ -58,13 +58,7 @@ void Network::applyWhiteAndBlackLists() {
 }
 
 double Network::getEdgeProbability(unsigned fromId, unsigned toId) const {
-    auto e = edgeProbabilities.find({fromId, toId});
-    if (e != edgeProbabilities.end()) return e->second;
-    Node* from = getNode(fromId);
-    Node* to = getNode(toId);
-    auto t = edgeTypeProbabilities.find({from->getDataInputNumber(), to->getDataInputNumber()});
-    if (t != edgeTypeProbabilities.end()) return t->second;
-    return (from->isDiscrete && !to->isDiscrete) ? 1.0 : 0.5;
+    return EdgePriors{&edgeProbabilities, &edgeTypeProbabilities}.probability(*getNode(fromId), *getNode(toId));
 }
 
 void Network::setEdgeProbabilities(const std::map<NodePair, double>& byNodes, const std::map<NodePair, double>& byTypes) {

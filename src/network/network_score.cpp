@@ -30,9 +30,20 @@ std::string Network::getScoreFixName() const {
 
 double Network::calculateScore() {
     if (!isValid()) fatalError(cat("Attempt to evaluate an invalid network!\n", getStructureString(300), "\n"));
+    const ScoreContext context = scoreContext();
     double score = 0;
-    for (auto& [id, node] : nodes) score += node->prepareAndCalculateScore(*this);
+    for (auto& [id, node] : nodes) score += node->prepareAndCalculateScore(context);
     return score;
+}
+
+ScoreContext Network::sharedScoreContext(NetworkKind kind) const {
+    ScoreContext context;
+    context.kind = kind;
+    context.scoreType = scoreType;
+    context.scoreFix = scoreFix;
+    context.edgePriors = {&edgeProbabilities, &edgeTypeProbabilities};
+    context.suppressZeroVarianceWarning = suppressZeroVarianceWarning;
+    return context;
 }
 
 }  // namespace tarnwick

@@ -24,6 +24,7 @@ struct CtsData;
 struct NoData;
 class Network;
 struct ContinuousJointPrior;
+struct ScoreContext;
 
 struct EdgeTest {
     double chiSquare = 0;
@@ -99,8 +100,10 @@ public:
     virtual unsigned getLevelCode(const std::string&) { return 0; }
 
     // ---- models ----
-    virtual double calculateScore(Network&) { return 0.0; }
-    virtual double prepareAndCalculateScore(Network&) { return 0.0; }
+    // The score from the model as it stands, and the score after fitting the
+    // model afresh, under the context the network hands over.
+    virtual double calculateScore(const ScoreContext&) { return 0.0; }
+    virtual double prepareAndCalculateScore(const ScoreContext&) { return 0.0; }
     virtual std::string getTypeCode() const { return "NA"; }
     virtual void excludeOtherLevels(BitVector&) const {}
     virtual void addMissingFlags(BitVector&) const {}

@@ -79,9 +79,10 @@ bool IncrementalStrategy::makeBestMove(double& score) {
                     group.erase(choice);
                     continue;
                 }
-                network.setNodeScore(to, network.getNode(to)->prepareAndCalculateScore(network));
+                const ScoreContext context = network.scoreContext();
+                network.setNodeScore(to, network.getNode(to)->prepareAndCalculateScore(context));
                 if (kind == MoveKind::Reversal)
-                    network.setNodeScore(from, network.getNode(from)->prepareAndCalculateScore(network));
+                    network.setNodeScore(from, network.getNode(from)->prepareAndCalculateScore(context));
                 score += b;
                 movedFrom = from;
                 movedTo = to;

@@ -125,7 +125,7 @@ TEST(DealOracle, NodeScoresAndPosteriorsAgreeWithTheRPackage) {
             double loglik = 0;
             in >> loglik;
             auto& node = *static_cast<DiscreteDealNode*>(o.network->getNode(id));
-            expectRelative(node.calculateScore(*o.network), loglik, 1e-9, "discrete " + name);
+            expectRelative(node.calculateScore(o.network->scoreContext()), loglik, 1e-9, "discrete " + name);
             ++discreteSeen;
             continue;
         }
@@ -163,7 +163,7 @@ TEST(DealOracle, NodeScoresAndPosteriorsAgreeWithTheRPackage) {
     EXPECT_EQ(configurationsSeen["W"], 5);
     for (const auto& [name, total] : continuousTotals) {
         auto& node = *static_cast<CtsDealNode*>(o.network->getNode(o.context.allNodeData().getDataNumber(name)));
-        expectRelative(node.calculateScore(*o.network), total, 1e-5, "score of " + name);
+        expectRelative(node.calculateScore(o.network->scoreContext()), total, 1e-5, "score of " + name);
     }
 }
 

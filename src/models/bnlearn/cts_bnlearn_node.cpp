@@ -26,19 +26,19 @@ namespace {
 constexpr double kTwoPi = 6.28318530718;
 }
 
-double CtsBNLearnNode::prepareAndCalculateScore(Network& network) {
+double CtsBNLearnNode::prepareAndCalculateScore(const ScoreContext& context) {
     if (isFactor() || isFactorLevel()) return 0.0;
     clearModel();
-    if (auto* bnlearn = dynamic_cast<NetworkBNLearn*>(&network); bnlearn && bnlearn->scoringCache) {
-        ScoringCache& cache = *bnlearn->scoringCache;
+    if (context.scoringCache) {
+        ScoringCache& cache = *context.scoringCache;
         if (fitFromCache(cache)) {
             if (!scoringTwin) cache.fittedFromCache[nodeId] = 1;
-            const double cached = calculateScore(network);
+            const double cached = calculateScore(context);
             if (ScoringCache::verify) {
                 const std::lock_guard<std::mutex> lock(ScoringCache::verifyMutex);
                 clearModel();
                 fitParameters();
-                const double full = calculateScore(network);
+                const double full = calculateScore(context);
                 if (std::isfinite(full) && std::isfinite(cached) && full != 0)
                     ScoringCache::largestRelativeDifference =
                         std::max(ScoringCache::largestRelativeDifference, std::fabs(cached - full) / std::fabs(full));
@@ -49,7 +49,7 @@ double CtsBNLearnNode::prepareAndCalculateScore(Network& network) {
         }
     }
     fitParameters();
-    return calculateScore(network);
+    return calculateScore(context);
 }
 
 // The log-likelihood is the sum over included individuals of
@@ -59,7 +59,7 @@ double CtsBNLearnNode::prepareAndCalculateScore(Network& network) {
 // (y - mu)^2 / (2 variance) is that sum of squares over twice the variance;
 // other configurations are walked individual by individual, where the score
 // fix decides what non-finite terms do.
-double CtsBNLearnNode::calculateScore(Network& network) {
+double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
     // The individuals to walk: those of the last fit, or (for parameters set
     // from outside) every individual with its recorded configuration.
     FitColumns walked;
@@ -119,12 +119,12 @@ double CtsBNLearnNode::calculateScore(Network& network) {
             for (const auto& [id, coefficient] : last->coefficients) mu += coefficient * covariates[j++][i];
             const double w = (y[i] - mu) * (y[i] - mu) * 0.5 / last->variance;
             if (last->variance == 0) sawZeroVariance = true;
-            if (last->variance == 0 && !zeroVarianceWarned && !network.suppressZeroVarianceWarning) {
+            if (last->variance == 0 && !zeroVarianceWarned && !context.suppressZeroVarianceWarning) {
                 print(cat("*** WARNING: variable ", getDisplayName(),
                           " has 0 variance, therefore a network score cannot be calculated! ***\n"));
                 zeroVarianceWarned = true;
             }
-            if (network.scoreFix != kFixNone && !std::isfinite(w)) {
+            if (context.scoreFix != kFixNone && !std::isfinite(w)) {
                 ++skipped;
             } else {
                 score -= w;
@@ -149,22 +149,22 @@ double CtsBNLearnNode::calculateScore(Network& network) {
     const double included = excludedIndividuals
                                 ? static_cast<double>(excludedIndividuals->size() - excludedIndividuals->count())
                                 : 0.0;
-    if (network.scoreFix == kFixAverage && skipped > 0) score *= included / (included - static_cast<double>(skipped));
+    if (context.scoreFix == kFixAverage && skipped > 0) score *= included / (included - static_cast<double>(skipped));
 
     double discreteLevels = 1;
     for (const auto& [id, parent] : parents)
         if (parent->isDiscrete) discreteLevels *= parent->getNumberOfLevels();
     const double b = (2.0 + static_cast<double>(covariates.size())) * discreteLevels;
-    switch (network.scoreType) {
+    switch (context.scoreType) {
     case kLogLike: return score;
     case kBIC: return score - 0.5 * std::log(included) * b;
     case kBICprob: {
         score -= 0.5 * std::log(included) * b;
-        for (const auto& [id, parent] : parents) score += std::log(network.getEdgeProbability(id, nodeId));
+        for (const auto& [id, parent] : parents) score += std::log(context.edgePriors.probability(*parent, *this));
         return score;
     }
     case kCost: {
-        for (const auto& [id, parent] : parents) score -= network.getEdgeProbability(id, nodeId) * 0.5 * std::log(included);
+        for (const auto& [id, parent] : parents) score -= context.edgePriors.probability(*parent, *this) * 0.5 * std::log(included);
         return score;
     }
     default: return score - b;

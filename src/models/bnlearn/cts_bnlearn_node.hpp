@@ -12,8 +12,8 @@ class CtsBNLearnNode : public CtsNode {
 public:
     using CtsNode::CtsNode;
 
-    double prepareAndCalculateScore(Network& network) override;
-    double calculateScore(Network& network) override;
+    double prepareAndCalculateScore(const ScoreContext& context) override;
+    double calculateScore(const ScoreContext& context) override;
     void clearModel() override { clearParameters(); }
 
     // Set on the stand-in nodes that score candidate parent sets during a

@@ -520,11 +520,11 @@ double DiscreteBNLearnNode::conditionalProbability(unsigned configuration, unsig
     return static_cast<double>(c->second) / static_cast<double>(p->second);
 }
 
-double DiscreteBNLearnNode::prepareAndCalculateScore(Network& network) {
-    if (!dynamic_cast<NetworkBNLearn*>(&network)) fatalError("Wrong kind of network detected, should be \"bnlearn\"!");
+double DiscreteBNLearnNode::prepareAndCalculateScore(const ScoreContext& context) {
+    if (context.kind != NetworkKind::BNLearn) fatalError("Wrong kind of network detected, should be \"bnlearn\"!");
     clearModel();
     fitParameters();
-    const ScoringCache* cache = static_cast<NetworkBNLearn&>(network).scoringCache.get();
+    const ScoringCache* cache = context.scoringCache;
     countConfigurations(cache);
     if (cache && ScoringCache::verify) {
         // The counts from the cache must be those of a pass over the data.
@@ -535,10 +535,10 @@ double DiscreteBNLearnNode::prepareAndCalculateScore(Network& network) {
         if (cached != observed_ || cachedCount != dataCount) ++ScoringCache::countMismatches;
         ++ScoringCache::countsVerified;
     }
-    return calculateScore(network);
+    return calculateScore(context);
 }
 
-double DiscreteBNLearnNode::calculateScore(Network& network) {
+double DiscreteBNLearnNode::calculateScore(const ScoreContext& context) {
     // Log-likelihood: sum of m * ln(m / u) over the configurations seen, in index order.
     double logLikelihood = 0;
     if (countsFromMaps_) {
@@ -567,12 +567,12 @@ double DiscreteBNLearnNode::calculateScore(Network& network) {
     for (const auto& [id, parent] : parents) parentLevels *= parent->getNumberOfLevels();
     const double k = (static_cast<double>(getNumberOfLevels()) - 1) * parentLevels;
     const double n = dataCount;
-    switch (network.scoreType) {
+    switch (context.scoreType) {
     case kLogLike: return logLikelihood;
     case kBIC: return logLikelihood - 0.5 * std::log(n) * k;
     case kBICprob: {
         double score = logLikelihood - 0.5 * std::log(n) * k;
-        for (const auto& [id, parent] : parents) score += std::log(network.getEdgeProbability(id, nodeId));
+        for (const auto& [id, parent] : parents) score += std::log(context.edgePriors.probability(*parent, *this));
         return score;
     }
     default: return logLikelihood - k;

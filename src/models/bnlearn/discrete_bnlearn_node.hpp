@@ -14,8 +14,8 @@ class DiscreteBNLearnNode : public DiscreteNode {
 public:
     using DiscreteNode::DiscreteNode;
 
-    double prepareAndCalculateScore(Network& network) override;
-    double calculateScore(Network& network) override;
+    double prepareAndCalculateScore(const ScoreContext& context) override;
+    double calculateScore(const ScoreContext& context) override;
     void clearModel() override;
 
     void simulateValue(bool snpIntegers) override;

@@ -38,6 +38,12 @@ void NetworkBNLearn::endSearch() {
 
 void NetworkBNLearn::addNodeForData(unsigned nodeId) { addNodeForDataWith(nodeId, makeDiscrete, makeContinuous); }
 
+ScoreContext NetworkBNLearn::scoreContext() {
+    ScoreContext context = sharedScoreContext(NetworkKind::BNLearn);
+    context.scoringCache = scoringCache.get();
+    return context;
+}
+
 void NetworkBNLearn::buildParameterLabels() {
     for (auto& [id, node] : nodes) node->buildLabels();
 }
@@ -46,9 +52,10 @@ double NetworkBNLearn::calculateSearchScore() {
     if (!isValid()) fatalError(cat("Attempt to evaluate an invalid network!\n", getStructureString(300), "\n"));
     // Scores of nodes removed since an earlier search must not stay in the sum.
     nodeScores.clear();
+    const ScoreContext context = scoreContext();
     double score = 0;
     for (auto& [id, node] : nodes) {
-        double s = node->prepareAndCalculateScore(*this);
+        double s = node->prepareAndCalculateScore(context);
         nodeScores[id] = s;
         score += s;
     }
@@ -56,7 +63,7 @@ double NetworkBNLearn::calculateSearchScore() {
 }
 
 void NetworkBNLearn::recalculateNodeScore(unsigned nodeId) {
-    nodeScores[nodeId] = getNode(nodeId)->prepareAndCalculateScore(*this);
+    nodeScores[nodeId] = getNode(nodeId)->prepareAndCalculateScore(scoreContext());
 }
 
 double NetworkBNLearn::sumNodeScores() {
@@ -74,11 +81,12 @@ double NetworkBNLearn::getNodeScore(unsigned nodeId) {
 // first (the order of a pass over the stored scores); 0 names no node.
 double NetworkBNLearn::scoreWithNodesRescored(double score, unsigned id1, unsigned id2) {
     if (id1 > id2) std::swap(id1, id2);
+    const ScoreContext context = scoreContext();
     for (unsigned id : {id1, id2}) {
         if (id == 0 || (id == id2 && id2 == id1)) continue;
         auto stored = nodeScores.find(id);
         if (stored == nodeScores.end()) continue;
-        score += getNode(id)->prepareAndCalculateScore(*this) - stored->second;
+        score += getNode(id)->prepareAndCalculateScore(context) - stored->second;
     }
     return score;
 }

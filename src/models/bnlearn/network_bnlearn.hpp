@@ -25,6 +25,7 @@ public:
     void outputPosteriors(const std::string& fileName) override;
     std::string getNetworkType() const override { return "bnlearn"; }
     void addNodeForData(unsigned nodeId) override;
+    ScoreContext scoreContext() override;
     double calculateSearchScore() override;
     void recalculateNodeScore(unsigned nodeId) override;
     void setNodeScore(unsigned nodeId, double score) override { nodeScores[nodeId] = score; }

@@ -48,7 +48,7 @@ Node& TwinScorer::twinOf(const Node& node) {
 }
 
 double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance) {
-    if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_);
+    if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_.scoreContext());
     key_.clear();
     key_.push_back(node.nodeId);
     for (const auto& [id, parent] : parents) key_.push_back(id);
@@ -61,7 +61,7 @@ double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bo
     auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
     if (cts) cts->sawZeroVariance = false;
     else if (auto* discrete = dynamic_cast<DiscreteBNLearnNode*>(&twin)) discrete->baseParents = &node.parents;
-    const double s = twin.prepareAndCalculateScore(network_);
+    const double s = twin.prepareAndCalculateScore(network_.scoreContext());
     const bool met = cts && cts->sawZeroVariance;
     if (met) zeroVariance = true;
     known_.emplace(key_, Known{s, met});

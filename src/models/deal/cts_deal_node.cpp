@@ -398,7 +398,7 @@ void CtsDealNode::calculateLocalPosterior() {
 //   + (rho/2) ln phi - (rho'/2) ln phi' - (n/2) ln pi,
 // which the Student t predictive densities of the observations, each taken
 // before the update by that observation, multiply up to.
-double CtsDealNode::calculateScore(Network&) {
+double CtsDealNode::calculateScore(const ScoreContext&) {
     if (!statisticsCurrent) calculateObservationStatistics();
     if (scoreValid_ && scoreFit_ == fitStamp_ && scorePrior_ == priorStamp_) return lastScore_;
     if (localPriors.size() != statistics.configurations) fatalError("Error: Problem calculating posteriors!");
@@ -431,14 +431,14 @@ double CtsDealNode::calculateScore(Network&) {
     return score;
 }
 
-double CtsDealNode::prepareAndCalculateScore(Network& network) {
-    auto* deal = dynamic_cast<NetworkDeal*>(&network);
+double CtsDealNode::prepareAndCalculateScore(const ScoreContext& context) {
+    NetworkDeal* deal = context.dealNetwork;
     if (!deal) fatalError("Wrong kind of network detected, should be \"deal\"!");
     clearModel();
     fitParameters();
     setUpMasterPrior(*deal);
     setUpLocalPrior();
-    return calculateScore(network);
+    return calculateScore(context);
 }
 
 }  // namespace tarnwick

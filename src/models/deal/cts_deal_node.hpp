@@ -61,10 +61,10 @@ class CtsDealNode : public CtsNode {
 public:
     using CtsNode::CtsNode;
 
-    double prepareAndCalculateScore(Network& network) override;
+    double prepareAndCalculateScore(const ScoreContext& context) override;
     // The log marginal likelihood of the node's observations under the local
     // parameter priors, in closed form from the observation statistics.
-    double calculateScore(Network& network) override;
+    double calculateScore(const ScoreContext& context) override;
     void clearModel() override;
     void addToContinuousJointPrior(ContinuousJointPrior& record) override;
     // The regression fit; its observation statistics follow when they are needed.

@@ -206,7 +206,7 @@ void DiscreteDealNode::calculateLocalPosterior() {
         }
 }
 
-double DiscreteDealNode::calculateScore(Network&) {
+double DiscreteDealNode::calculateScore(const ScoreContext&) {
     double score = 0;
     auto post = localPosterior.begin();
     for (const auto& [p, alphas] : localPrior) {
@@ -225,8 +225,8 @@ double DiscreteDealNode::calculateScore(Network&) {
     return score;
 }
 
-double DiscreteDealNode::prepareAndCalculateScore(Network& network) {
-    auto* deal = dynamic_cast<NetworkDeal*>(&network);
+double DiscreteDealNode::prepareAndCalculateScore(const ScoreContext& context) {
+    NetworkDeal* deal = context.dealNetwork;
     if (!deal) fatalError("Wrong kind of network detected, should be \"deal\"!");
     clearModel();
     fitParameters();
@@ -234,7 +234,7 @@ double DiscreteDealNode::prepareAndCalculateScore(Network& network) {
     setUpLocalPrior();
     reuseGeneration = deal->reuseGeneration();
     calculateLocalPosterior();
-    return calculateScore(network);
+    return calculateScore(context);
 }
 
 }  // namespace tarnwick

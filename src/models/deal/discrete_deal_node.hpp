@@ -17,9 +17,9 @@ class DiscreteDealNode : public DiscreteNode {
 public:
     using DiscreteNode::DiscreteNode;
 
-    double prepareAndCalculateScore(Network& network) override;
+    double prepareAndCalculateScore(const ScoreContext& context) override;
     // The BDe score from localPrior and localPosterior.
-    double calculateScore(Network& network) override;
+    double calculateScore(const ScoreContext& context) override;
     void clearModel() override;
 
     // masterPrior[c] = N * the joint prior mass of the configurations that

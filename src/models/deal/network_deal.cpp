@@ -93,14 +93,21 @@ void NetworkDeal::collectDealNodes() {
     }
 }
 
+ScoreContext NetworkDeal::scoreContext() {
+    ScoreContext context = sharedScoreContext(NetworkKind::Deal);
+    context.dealNetwork = this;
+    return context;
+}
+
 double NetworkDeal::calculateScore() {
     if (!isValid()) fatalError(cat("Attempt to evaluate an invalid network!\n", getStructureString(300), "\n"));
     calculatePosteriors();
     // Every deal node's model is now built from the joint priors just made,
     // which is what scoring it afresh would rebuild.
+    const ScoreContext context = scoreContext();
     double score = 0;
     for (const auto& [node, kind] : scoreOrder_)
-        score += kind == kOtherNode ? node->prepareAndCalculateScore(*this) : node->calculateScore(*this);
+        score += kind == kOtherNode ? node->prepareAndCalculateScore(context) : node->calculateScore(context);
     return score;
 }
 

@@ -64,6 +64,7 @@ public:
     ~NetworkDeal() override;
 
     double calculateScore() override;
+    ScoreContext scoreContext() override;
     void calculatePosteriors() override;
     void prepareDealPosteriors() override { calculatePosteriors(); }
     void buildParameterLabels() override;

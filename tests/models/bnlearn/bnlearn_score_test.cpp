@@ -44,7 +44,7 @@ struct Mixed {
     void edge(unsigned from, unsigned to) { network.addEdge(from, to); }
     double score(unsigned id) {
         if (!excluded) excluded = network.buildExcludedIndividuals();
-        return network.getNode(id)->prepareAndCalculateScore(network);
+        return network.getNode(id)->prepareAndCalculateScore(network.scoreContext());
     }
     TaskContext context;
     NetworkBNLearn network;
@@ -99,7 +99,7 @@ TEST(DiscreteScore, EdgeProbabilitiesAndWrongNetworkKind) {
     EXPECT_NEAR(m.score(2), kLogLikeBgivenA - kLn7 + std::log(0.8), 1e-12);
 
     NetworkDeal deal(&m.context.allNodeData(), kBIC);
-    EXPECT_FATAL(m.network.getNode(1)->prepareAndCalculateScore(deal),
+    EXPECT_FATAL(m.network.getNode(1)->prepareAndCalculateScore(deal.scoreContext()),
                  "Wrong kind of network detected, should be \"bnlearn\"!");
 }
 
@@ -153,7 +153,7 @@ TEST(ContinuousScore, NetworkScoreIsTheSumOfNodeScores) {
 
     // Rescoring Y without its edge from X replaces only Y's stored score.
     m.network.removeEdge(4, 3);
-    const double yWithoutX = m.network.getNode(3)->prepareAndCalculateScore(m.network);
+    const double yWithoutX = m.network.getNode(3)->prepareAndCalculateScore(m.network.scoreContext());
     m.network.addEdge(4, 3);
     m.network.removeEdge(4, 3);
     EXPECT_NEAR(m.network.scoreWithNodesRescored(expected, 3, 0), expected - (kLogLikeY - 0.5 * kLn7 * 6) + yWithoutX,
@@ -176,7 +176,7 @@ TEST(ContinuousScore, FactorNodesScoreZeroAndInvalidNetworksStop) {
     network.setEdgeTypes({});
     auto excluded = network.buildExcludedIndividuals();
     network.addEdge(2, 1);
-    EXPECT_EQ(network.getNode(2)->prepareAndCalculateScore(network), 0.0);
+    EXPECT_EQ(network.getNode(2)->prepareAndCalculateScore(network.scoreContext()), 0.0);
     network.addEdge(1, 2);   // a factor never has parents
     EXPECT_FATAL(network.calculateScore(), "Attempt to evaluate an invalid network!\n\\[");
 }
@@ -205,21 +205,21 @@ TEST(ContinuousScore, ZeroVarianceUnderEachScoreFix) {
     const double kept = -1.0 - 1.5 * std::log(kTwoPi * 7 / 3);
 
     ZeroVariance none(kFixNone);
-    EXPECT_TRUE(std::isnan(none.network.getNode(2)->prepareAndCalculateScore(none.network)));
+    EXPECT_TRUE(std::isnan(none.network.getNode(2)->prepareAndCalculateScore(none.network.scoreContext())));
     const std::string warning = "*** WARNING: variable Z has 0 variance, therefore a network score cannot be calculated! ***\n";
     EXPECT_EQ(processState().logBuffer, warning);
-    none.network.getNode(2)->prepareAndCalculateScore(none.network);
+    none.network.getNode(2)->prepareAndCalculateScore(none.network.scoreContext());
     EXPECT_EQ(processState().logBuffer, warning) << "the warning is given once per node";
 
     ZeroVariance skip(kFixSkip);
-    EXPECT_NEAR(skip.network.getNode(2)->prepareAndCalculateScore(skip.network), kept - penalty, 1e-10);
+    EXPECT_NEAR(skip.network.getNode(2)->prepareAndCalculateScore(skip.network.scoreContext()), kept - penalty, 1e-10);
 
     ZeroVariance average(kFixAverage);
-    EXPECT_NEAR(average.network.getNode(2)->prepareAndCalculateScore(average.network), kept * 4 / 3 - penalty, 1e-10);
+    EXPECT_NEAR(average.network.getNode(2)->prepareAndCalculateScore(average.network.scoreContext()), kept * 4 / 3 - penalty, 1e-10);
 
     ZeroVariance quiet(kFixSkip);
     quiet.network.suppressZeroVarianceWarning = true;
-    quiet.network.getNode(2)->prepareAndCalculateScore(quiet.network);
+    quiet.network.getNode(2)->prepareAndCalculateScore(quiet.network.scoreContext());
     EXPECT_EQ(processState().logBuffer, "");
 }
 
@@ -235,12 +235,12 @@ TEST(ContinuousScore, FewerIndividualsThanParametersAndSingularFits) {
     network.setEdgeTypes({});
     auto excluded = network.buildExcludedIndividuals();
     network.addEdge(2, 1);
-    network.getNode(1)->prepareAndCalculateScore(network);
+    network.getNode(1)->prepareAndCalculateScore(network.scoreContext());
     // Two individuals, two parameters: an exact fit, d = 0, variance 0.
     EXPECT_EQ(static_cast<CtsNode*>(network.getNode(1))->getParameters(1)->variance, 0.0);
     network.addEdge(3, 1);
     // Three parameters, two individuals: the normal equations are singular.
-    EXPECT_FALSE(std::isfinite(network.getNode(1)->prepareAndCalculateScore(network)));
+    EXPECT_FALSE(std::isfinite(network.getNode(1)->prepareAndCalculateScore(network.scoreContext())));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(ScoringCache, RunsOfEqualIndividualsShareWeightedRowsWithExactScores) {
     auto excluded = network->buildExcludedIndividuals();
 
     std::map<unsigned, double> full;
-    for (auto& [id, node] : network->nodes) full[id] = node->prepareAndCalculateScore(*network);
+    for (auto& [id, node] : network->nodes) full[id] = node->prepareAndCalculateScore(network->scoreContext());
     network->beginSearch();
     const ScoringCache& cache = *network->scoringCache;
     ASSERT_FALSE(cache.weights.empty());
@@ -61,7 +61,7 @@ TEST(ScoringCache, RunsOfEqualIndividualsShareWeightedRowsWithExactScores) {
     uint64_t weight = 0;
     for (uint32_t w : cache.weights) weight += w;
     EXPECT_EQ(weight, a.size() - excluded->count());
-    for (auto& [id, node] : network->nodes) EXPECT_EQ(node->prepareAndCalculateScore(*network), full[id]) << id;
+    for (auto& [id, node] : network->nodes) EXPECT_EQ(node->prepareAndCalculateScore(network->scoreContext()), full[id]) << id;
     network->endSearch();
 }
 

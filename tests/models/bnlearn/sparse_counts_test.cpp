@@ -37,10 +37,10 @@ struct WideParents {
         for (const char* p : parents) network.addEdgeByName(p, "y");
         auto excluded = network.buildExcludedIndividuals();
         Node& y = *network.getNode(5);
-        const double plain = y.prepareAndCalculateScore(network);
+        const double plain = y.prepareAndCalculateScore(network.scoreContext());
         network.prepareForSearch();
         network.beginSearch();
-        const double cached = y.prepareAndCalculateScore(network);
+        const double cached = y.prepareAndCalculateScore(network.scoreContext());
         network.endSearch();
         return {plain, cached};
     }

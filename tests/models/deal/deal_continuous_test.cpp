@@ -187,13 +187,13 @@ TEST(DealContinuous, NetworkScoreAgainstTheRPackage) {
     //   X|b -4.13624097271, A -5.09637602288, B -5.35020477013.
     Mixed m;
     const double total = m.network->calculateScore();
-    EXPECT_NEAR(m.cts(3).calculateScore(*m.network), -4.98565170949 - 3.99760548619, 1e-9);
-    EXPECT_NEAR(m.cts(4).calculateScore(*m.network), -6.75233754117 - 4.13624097271, 1e-9);
-    EXPECT_NEAR(m.discrete(1).calculateScore(*m.network), -5.09637602288, 1e-9);
-    EXPECT_NEAR(m.discrete(2).calculateScore(*m.network), -5.35020477013, 1e-9);
+    EXPECT_NEAR(m.cts(3).calculateScore(m.network->scoreContext()), -4.98565170949 - 3.99760548619, 1e-9);
+    EXPECT_NEAR(m.cts(4).calculateScore(m.network->scoreContext()), -6.75233754117 - 4.13624097271, 1e-9);
+    EXPECT_NEAR(m.discrete(1).calculateScore(m.network->scoreContext()), -5.09637602288, 1e-9);
+    EXPECT_NEAR(m.discrete(2).calculateScore(m.network->scoreContext()), -5.35020477013, 1e-9);
     EXPECT_NEAR(total, -30.3184165026, 1e-8);
     // A node scored on its own rebuilds the same model from the network's joint priors.
-    EXPECT_NEAR(m.cts(3).prepareAndCalculateScore(*m.network), -4.98565170949 - 3.99760548619, 1e-9);
+    EXPECT_NEAR(m.cts(3).prepareAndCalculateScore(m.network->scoreContext()), -4.98565170949 - 3.99760548619, 1e-9);
 }
 
 // ---- the score, observation by observation and in closed form ----
@@ -238,7 +238,7 @@ TEST(DealContinuous, ObservationByObservationEqualsClosedForm) {
         s.network->calculatePosteriors();
         for (unsigned id : {2u, 3u, 4u}) {
             CtsDealNode& node = s.cts(id);
-            const double closed = node.calculateScore(*s.network);
+            const double closed = node.calculateScore(s.network->scoreContext());
             std::map<unsigned, LocalParameterPosterior> updated;
             const double sequential = node.calculateScoreByObservations(&updated);
             EXPECT_NEAR(sequential, closed, 1e-9 * std::fabs(closed)) << "node " << id << " offset " << offset;
@@ -315,7 +315,7 @@ TEST(DealContinuous, ConfigurationWithoutObservations) {
     EXPECT_TRUE(same(post.rho, prior.rho));
     EXPECT_TRUE(same(post.mu[0], prior.mu[0]));
     EXPECT_TRUE(same(post.tau(0, 0), prior.tau(0, 0)));
-    const double score = y.calculateScore(net);
+    const double score = y.calculateScore(net.scoreContext());
     EXPECT_TRUE(std::isfinite(score));
     EXPECT_NEAR(y.calculateScoreByObservations(), score, 1e-9 * std::fabs(score));
 }
@@ -424,7 +424,7 @@ TEST(DealContinuous, VarianceOfANodeOutsideTheRecordIsAnError) {
 TEST(DealContinuous, ScoresOnlyOnDealNetworks) {
     Mixed m;
     NetworkBNLearn other(&m.store(), kBIC, kFixNone);
-    EXPECT_FATAL(m.cts(3).prepareAndCalculateScore(other),
+    EXPECT_FATAL(m.cts(3).prepareAndCalculateScore(other.scoreContext()),
                  "Wrong kind of network detected, should be \"deal\"!");
 }
 

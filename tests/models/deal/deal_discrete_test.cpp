@@ -75,8 +75,8 @@ TEST(DealDiscrete, BDeScoreWithoutAndWithParent) {
     t.network.calculatePosteriors();
     // A: levels a (4), b (2); alpha 5 each.
     const double scoreA = lnG(10) - lnG(16) + lnG(9) - lnG(5) + lnG(7) - lnG(5);
-    EXPECT_NEAR(t.node(1).calculateScore(t.network), scoreA, 1e-10);
-    EXPECT_NEAR(t.node(1).prepareAndCalculateScore(t.network), scoreA, 1e-10);
+    EXPECT_NEAR(t.node(1).calculateScore(t.network.scoreContext()), scoreA, 1e-10);
+    EXPECT_NEAR(t.node(1).prepareAndCalculateScore(t.network.scoreContext()), scoreA, 1e-10);
     EXPECT_NEAR(t.node(1).localPosterior.at(0).at(1), 9.0, 1e-12);
     EXPECT_NEAR(t.node(1).localPosterior.at(0).at(2), 7.0, 1e-12);
 
@@ -86,7 +86,7 @@ TEST(DealDiscrete, BDeScoreWithoutAndWithParent) {
     const double underA = lnG(3 * a) - lnG(3 * a + 4) + lnG(a + 1) - lnG(a) + lnG(a + 2) - lnG(a) + lnG(a + 1) - lnG(a);
     const double underB = lnG(3 * a) - lnG(3 * a + 2) + lnG(a + 2) - lnG(a);
     const double total = t.network.calculateScore();
-    EXPECT_NEAR(t.node(2).calculateScore(t.network), underA + underB, 1e-10);
+    EXPECT_NEAR(t.node(2).calculateScore(t.network.scoreContext()), underA + underB, 1e-10);
     // The master prior of A is unchanged by the edge: the score of A stays.
     EXPECT_NEAR(total, scoreA + underA + underB, 1e-10);
 }
@@ -108,7 +108,7 @@ TEST(DealDiscrete, LevelCountsOfAnotherTwoLevelNode) {
     network.calculatePosteriors();
     auto& p = *static_cast<DiscreteDealNode*>(network.getNode(1));
     for (const auto& [c, m] : p.masterPrior) EXPECT_NEAR(m, 5.0, 1e-12);
-    EXPECT_NEAR(p.calculateScore(network), lnG(10) - lnG(17) + lnG(7) - lnG(5) + lnG(10) - lnG(5), 1e-10);
+    EXPECT_NEAR(p.calculateScore(network.scoreContext()), lnG(10) - lnG(17) + lnG(7) - lnG(5) + lnG(10) - lnG(5), 1e-10);
 }
 
 TEST(DealDiscrete, IndividualsMissingElsewhereAreNotCounted) {
@@ -132,7 +132,7 @@ TEST(DealDiscrete, IndividualsMissingElsewhereAreNotCounted) {
 TEST(DealDiscrete, ScoresOnlyOnDealNetworks) {
     TwoDiscrete t;
     NetworkBNLearn other(&t.context.allNodeData(), kBIC, kFixNone);
-    EXPECT_FATAL(t.node(1).prepareAndCalculateScore(other),
+    EXPECT_FATAL(t.node(1).prepareAndCalculateScore(other.scoreContext()),
                  "Wrong kind of network detected, should be \"deal\"!");
 }
 
