@@ -71,9 +71,23 @@ void ImputeNetworkDataTask::runPass(int pass, bool relaxed, bool clearMissing) {
     const size_t n = store.numberOfIndividuals();
 
     // The training choice, once made, holds for the rest of the task.
+    // Complete training learns from the individuals without a missing
+    // value; with fewer than two of them the fits would have no data, so
+    // the default choice takes random training instead and an explicit
+    // request for complete training stops the run.
     if (!completeTraining && !randomTraining) {
+        const size_t complete = n - excluded_->count();
         if (excluded_->count() < completeTrainingLimit) randomTraining = true;
-        else completeTraining = true;
+        else if (complete < 2) {
+            randomTraining = true;
+            print(cat("Warning: only ", complete, " of ", n,
+                      " individuals have no missing value, too few to train on; training uses every individual, "
+                      "missing values replaced with randomly sampled values!\n"));
+        } else completeTraining = true;
+    } else if (completeTraining && n - excluded_->count() < 2) {
+        fatalError(cat("Only ", n - excluded_->count(), " of ", n,
+                       " individuals have no missing value, too few for -impute-network-data-complete-training; "
+                       "use -impute-network-data-random-training instead!"));
     }
     for (auto& [id, node] : network->nodes) {
         node->resetImputedFlags();

@@ -260,19 +260,50 @@ TEST(ImputeTask, TheNonMissingEdgeThresholdLeavesPoorlyConnectedIndividualsAlone
 TEST(ImputeTask, TrainingOnFewCompleteIndividualsRunsQuietly) {
     // 45 of 60 individuals miss a value, so training takes the 15 complete
     // ones: the fits' samples fill a quarter of the copy's rows, the rest
-    // being padding, which is no exclusion to warn about. With nobody
-    // complete the fits have no data and donors are drawn at random.
+    // being padding, which is no exclusion to warn about.
     const Study study = Study::generate(60, 13);
-    for (size_t incomplete : {45u, 60u}) {
+    ScratchDir dir;
+    std::set<Cell> missing;
+    for (size_t i = 1; i <= 45; ++i) missing.insert({i, Study::kCts[i % 3]});
+    study.write(dir, missing);
+    RunResult r = runTarnwick(imputeArgs({}), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
+    EXPECT_NE(report(r.out).find("Training data: individuals with complete data\n"), std::string::npos);
+    EXPECT_EQ(countNA(readTable(dir.read("out-cts.dat"))), 0u);
+}
+
+TEST(ImputeTask, WithoutTwoCompleteIndividualsTrainingIsRandom) {
+    // Every individual (or all but one) misses a value: complete training
+    // would fit networks to no data. The default takes random training with
+    // a warning; asking for complete training stops the run.
+    const Study study = Study::generate(60, 13);
+    for (size_t incomplete : {59u, 60u}) {
         ScratchDir dir;
         std::set<Cell> missing;
         for (size_t i = 1; i <= incomplete; ++i) missing.insert({i, Study::kCts[i % 3]});
         study.write(dir, missing);
         RunResult r = runTarnwick(imputeArgs({}), dir);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out.find("Warning"), std::string::npos) << r.out;
-        EXPECT_NE(report(r.out).find("Training data: individuals with complete data\n"), std::string::npos);
+        const std::string complete = std::to_string(60 - incomplete);
+        EXPECT_NE(r.out.find("Warning: only " + complete + " of 60 individuals have no missing value, too few to "
+                             "train on; training uses every individual, missing values replaced with randomly "
+                             "sampled values!\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(report(r.out).find("Training data: missing data replaced with randomly sampled values\n"),
+                  std::string::npos);
         EXPECT_EQ(countNA(readTable(dir.read("out-cts.dat"))), 0u);
+
+        ScratchDir refused;
+        study.write(refused, missing);
+        RunResult s = runTarnwick(imputeArgs({"-impute-network-data-complete-training"}), refused);
+        EXPECT_EQ(s.status, 1);
+        EXPECT_NE(s.err.find("Only " + complete + " of 60 individuals have no missing value, too few for "
+                             "-impute-network-data-complete-training; use -impute-network-data-random-training "
+                             "instead!"),
+                  std::string::npos)
+            << s.err;
     }
 }
 
