@@ -123,6 +123,7 @@ void CtsNode::clearParameters() {
     }
     parametersInUse = 0;
     fitCurrent = false;
+    tooManyConfigurations = false;
 }
 
 }  // namespace tarnwick

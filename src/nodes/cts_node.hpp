@@ -55,6 +55,11 @@ public:
     unsigned getNumberOfParameters() const override;
 
     void resetFitColumns(size_t n, const double* y, const uint32_t* configuration);
+    // The number of configurations of the discrete parents, or 0 when the
+    // fit cannot number them with its 32-bit index or could not even size
+    // its tables for them; such a fit leaves `tooManyConfigurations` set.
+    uint64_t fittableConfigurations() const;
+    void refuseFit();
     // The fit itself, over fitColumns, for `configurations` configurations.
     void fitFromColumns(uint64_t configurations);
     bool fitFromCrossProducts(const struct ScoringCache& cache);
@@ -87,6 +92,10 @@ public:
     std::vector<uint32_t> fitCounts;
     std::vector<double> fitResidualSums;
     bool fitCurrent = false;
+    // The last fit was refused because the discrete parents have too many
+    // configurations (more than the index numbers, or tables the machine
+    // cannot allocate): no parameters, and a score that is not finite.
+    bool tooManyConfigurations = false;
 
     std::map<unsigned, RegressionParameters*> parameters;
     std::vector<uint32_t> cacheConfigurations;

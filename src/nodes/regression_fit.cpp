@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +21,7 @@
 #include <cmath>
 
 #include "data/data.hpp"
+#include "nodes/configuration_count.hpp"
 #include "nodes/cts_node.hpp"
 #include "nodes/discrete_node.hpp"
 #include "nodes/scoring_cache.hpp"
@@ -155,6 +158,31 @@ bool fixedKernels(uint64_t configurations, size_t k, SumsKernel& sums, Residuals
 
 }  // namespace
 
+uint64_t CtsNode::fittableConfigurations() const {
+    uint64_t configurations = 1, covariates = 0;
+    for (const auto& [id, parent] : parents) {
+        if (parent->isDiscrete) {
+            if (!multiplyConfigurations(configurations, parent->getNumberOfLevels(), kMaxIndexedConfigurations))
+                return 0;
+        } else if (parent->getCtsData()) {
+            ++covariates;
+        }
+    }
+    // The sums of one configuration: n, sum y, and 2k + k*k sums of the covariates.
+    const uint64_t stride = 2 + 2 * covariates + covariates * covariates;
+    const uint64_t maxDoubles = std::vector<double>().max_size();
+    if (configurations + 1 > maxDoubles / stride) return 0;
+    return configurations;
+}
+
+// A fit refused for too many configurations: nothing fitted, nothing to walk.
+void CtsNode::refuseFit() {
+    tooManyConfigurations = true;
+    resetFitColumns(0, nullptr, nullptr);
+    std::vector<uint32_t>().swap(fitCounts);
+    std::vector<double>().swap(fitResidualSums);
+}
+
 // Empties the record of what a fit reads, keeping the storage for the next fit.
 void CtsNode::resetFitColumns(size_t n, const double* y, const uint32_t* configuration) {
     fitColumns.n = n;
@@ -165,6 +193,10 @@ void CtsNode::resetFitColumns(size_t n, const double* y, const uint32_t* configu
 
 void CtsNode::fitParameters() {
     clearParameters();
+    if (fittableConfigurations() == 0) {
+        refuseFit();
+        return;
+    }
     const size_t n = data->values.size();
 
     // Discrete parents give the configuration; continuous parents are covariates.
@@ -214,6 +246,10 @@ bool CtsNode::fitFromCache(const ScoringCache& cache) {
     }
     clearParameters();
     if (!discreteParents && fitFromCrossProducts(cache)) return true;
+    if (fittableConfigurations() == 0) {
+        refuseFit();
+        return true;
+    }
 
     const size_t n = cache.individuals;
     resetFitColumns(n, cache.values[nodeId], nullptr);
@@ -323,7 +359,21 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
 
     // Layout per configuration: [n, sum y, sum x_j (k), sum x_j y (k), sum x_j x_l (k*k)].
     const size_t stride = 2 + 2 * k + k * k;
-    s.sums.assign((configurations + 1) * stride, 0.0);
+    // Tables for every configuration: a fit whose tables the machine cannot
+    // hold is refused (its score is not finite) rather than ending the run.
+    std::vector<RegressionParameters*> records;
+    try {
+        s.sums.assign((configurations + 1) * stride, 0.0);
+        fitCounts.assign(configurations + 1, 0);
+        fitResidualSums.assign(configurations + 1, 0.0);
+        records.assign(configurations + 1, nullptr);
+        s.betas.assign((configurations + 1) * dim, 0.0);
+    } catch (const std::bad_alloc&) {
+        std::vector<double>().swap(s.sums);
+        std::vector<double>().swap(s.betas);
+        refuseFit();
+        return;
+    }
     SumsKernel fixedSumsKernel = nullptr;
     ResidualsKernel fixedResidualsKernel = nullptr;
     const bool fixed = fixedKernels(configurations, k, fixedSumsKernel, fixedResidualsKernel);
@@ -350,10 +400,6 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
         }
     }
 
-    fitCounts.assign(configurations + 1, 0);
-    fitResidualSums.assign(configurations + 1, 0.0);
-    std::vector<RegressionParameters*> records(configurations + 1, nullptr);
-    s.betas.assign((configurations + 1) * dim, 0.0);
     s.matrix.resize(dim * dim);
     s.rhs.resize(dim);
     for (uint64_t c = 1; c <= configurations; ++c) {

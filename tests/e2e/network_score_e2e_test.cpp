@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <sstream>
+#include <string>
 
 #include "support/test_support.hpp"
 
@@ -164,6 +165,38 @@ TEST(NetworkScoreRun, OutputFileThatCannotBeCreatedIsFatal) {
         EXPECT_EQ(r.err, "\nCannot create output file: no/such/dir/out.txt!\n\n") << option;
         EXPECT_NE(dir.read("tarnwick.log").find("Cannot create output file: no/such/dir/out.txt!"), std::string::npos);
     }
+}
+
+// A continuous trait with 25 SNP parents has 3^25 configurations, more than
+// its fit can number: the network's score is -inf, and the run goes on.
+TEST(NetworkScoreRun, TraitWithTooManySnpParentsScoresMinusInfinity) {
+    ScratchDir dir;
+    std::string genotypes = "ID1 ID2", traits = "ID1 ID2 y\n", parents;
+    for (int s = 1; s <= 25; ++s) {
+        const std::string name = std::string(1, 's').append(std::to_string(s));
+        genotypes.append(" ").append(name);
+        parents.append(parents.empty() ? "" : ":").append(name);
+    }
+    genotypes += "\n";
+    for (int i = 1; i <= 6; ++i) {
+        genotypes.append(std::to_string(i)).append(" ").append(std::to_string(i));
+        for (int s = 1; s <= 25; ++s) genotypes.append(" ").append(std::to_string((i + s) % 3));
+        genotypes += "\n";
+        traits.append(std::to_string(i)).append(" ").append(std::to_string(i)).append(" ").append(std::to_string(i * 1.5)) += "\n";
+    }
+    std::string network;
+    for (int s = 1; s <= 25; ++s) network.append("[s").append(std::to_string(s)).append("]");
+    network.append("[y|").append(parents).append("]\n");
+    dir.write("g.dat", genotypes);
+    dir.write("t.dat", traits);
+    dir.write("net.txt", network);
+    RunResult r = runTarnwick({"-input-data", "-input-data-file", "g.dat", "-input-data-discrete-snp2", "-input-data",
+                               "-input-data-file", "t.dat", "-input-data-cts", "-input-network", "-input-network-file2",
+                               "net.txt", "-calc-network-score"},
+                              dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(body(r.out).find("Network score type: BIC\nNetwork score = -inf\n" + kSep), std::string::npos) << r.out;
 }
 
 TEST(NetworkScoreRun, UnknownNetworkNameIsFatal) {

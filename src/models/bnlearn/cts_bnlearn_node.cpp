@@ -59,7 +59,11 @@ double CtsBNLearnNode::prepareAndCalculateScore(const ScoreContext& context) {
 // (y - mu)^2 / (2 variance) is that sum of squares over twice the variance;
 // other configurations are walked individual by individual, where the score
 // fix decides what non-finite terms do.
+//
+// A node whose discrete parents have more configurations than the fit can
+// number has no fit, and its score is not finite.
 double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
+    if (tooManyConfigurations) return -std::numeric_limits<double>::infinity();
     // The individuals to walk: those of the last fit, or (for parameters set
     // from outside) every individual with its recorded configuration.
     FitColumns walked;

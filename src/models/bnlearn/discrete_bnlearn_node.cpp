@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -29,6 +30,7 @@
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "models/bnlearn/scoring_cache_builder.hpp"
 #include "models/bnlearn/simulation_levels.hpp"
+#include "nodes/configuration_count.hpp"
 
 namespace tarnwick {
 
@@ -181,6 +183,7 @@ private:
 void DiscreteBNLearnNode::clearModel() {
     observed_.clear();
     countsFromMaps_ = false;
+    tooManyConfigurations_ = false;
     mapsValid_ = false;
     if (freeMemory()) {
         std::vector<std::pair<uint64_t, uint32_t>>().swap(observed_);
@@ -445,6 +448,13 @@ void DiscreteBNLearnNode::countConfigurations(const ScoringCache* cache) {
     const uint64_t r = getNumberOfLevels();
     countedLevels_ = static_cast<unsigned>(r);
     countedWithParents_ = !parents.empty();
+    tooManyConfigurations_ = false;
+    uint64_t product = r;
+    for (const auto& [id, parent] : parents)
+        if (parent->isDiscrete && !multiplyConfigurations(product, parent->getNumberOfLevels(), UINT64_MAX)) {
+            tooManyConfigurations_ = true;
+            return;
+        }
     if (cache && countFromCache(*cache)) return;
 
     // Configuration index = own code + r * (mixed-radix number of the parents' levels).
@@ -539,6 +549,7 @@ double DiscreteBNLearnNode::prepareAndCalculateScore(const ScoreContext& context
 }
 
 double DiscreteBNLearnNode::calculateScore(const ScoreContext& context) {
+    if (tooManyConfigurations_) return -std::numeric_limits<double>::infinity();
     // Log-likelihood: sum of m * ln(m / u) over the configurations seen, in index order.
     double logLikelihood = 0;
     if (countsFromMaps_) {
@@ -680,6 +691,7 @@ void DiscreteBNLearnNode::setCounts(const std::map<unsigned, unsigned>& counts,
     parentConfigurationCounts_ = parentCounts;
     countsFromMaps_ = true;
     mapsValid_ = true;
+    tooManyConfigurations_ = false;
     observed_.clear();
     dataCount = 0;
 }

@@ -86,6 +86,9 @@ private:
     // increasing configuration order; parent configurations follow from the
     // configuration index (a block of `countedLevels_` per parent configuration).
     std::vector<std::pair<uint64_t, uint32_t>> observed_;
+    // The last counting was refused: the configurations overflow the 64-bit
+    // index, and the score is not finite.
+    bool tooManyConfigurations_ = false;
     unsigned countedLevels_ = 1;
     bool countedWithParents_ = false;
     // Counts set from outside (copied models) are kept as given.
