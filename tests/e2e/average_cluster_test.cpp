@@ -10,8 +10,6 @@
 namespace tarnwick::testing {
 namespace {
 
-bool haveSlurm() { return commandSucceeds("sinfo -h -o %t | grep -q idle"); }
-
 TEST(AverageCluster, SlurmArrayOfFourJobsMergesToTheSingleRun) {
     REQUIRE_PEER(haveSlurm(), "a SLURM cluster (scripts/slurm-local.sh start)");
     expectSplitAverageMatchesSingleRun("average-slurm.sh");

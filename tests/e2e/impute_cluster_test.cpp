@@ -17,8 +17,6 @@ namespace {
 
 const std::string kScripts = std::string(TARNWICK_TEST_DATA) + "/../../examples/cluster/";
 
-bool haveSlurm() { return commandSucceeds("sinfo -h -o %t | grep -q idle"); }
-
 // The study with values missing here and there, and a parameter file that
 // loads it and holds the imputation task.
 void prepare(const ScratchDir& dir, const Study& study) {

@@ -28,6 +28,9 @@ inline bool haveRWithDeal() { return commandSucceeds("Rscript -e 'suppressMessag
 // GNU parallel, not the program of the same name that moreutils ships.
 inline bool haveGnuParallel() { return commandSucceeds("parallel --version | grep -q 'GNU parallel'"); }
 
+// A SLURM cluster with an idle node (scripts/slurm-local.sh start).
+inline bool haveSlurm() { return commandSucceeds("sinfo -h -o %t | grep -q idle"); }
+
 // True when a missing peer must fail the test rather than skip it.
 inline bool peersRequired() {
     const char* value = std::getenv("TARNWICK_CI");
