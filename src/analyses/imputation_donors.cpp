@@ -171,6 +171,10 @@ void DonorSearch::buildTerm(const Group& group, Node& x, Term& term, bool relaxe
     if (!fittedX) return;
     term.regression = true;
     term.model.parameters = &fittedX->parameters;
+    if (fittedX->hasUnoccupied) {
+        term.model.unoccupied = &fittedX->unoccupied;
+        term.model.configurations = fittedX->fittedConfigurations;
+    }
     for (const auto& [pc, p] : xc->parents)
         if (p->isDiscrete) term.model.discreteParents.push_back(network_.getNode(ids_.networkOf(pc)));
     term.required = discreteFurther;

@@ -37,14 +37,14 @@ void appendRegressionBlock(std::string& out, const CtsNode& node) {
     out += node.getDisplayName();
     if (factor) out += cat("(", node.getFactorLevelName(), ")");
     out += "\n";
-    if (node.configurationLabels.size() != node.parameters.size())
+    if (node.configurationLabels.size() != node.describedConfigurations())
         fatalError("Problem with discrete node and parents name (for a continuous node)!");
     const bool discreteParents = showsDiscreteParents(node);
     if (discreteParents) out += cat(" DISCRETE PARENTS: ", discreteParentList(node), "\n");
-    auto label = node.configurationLabels.begin();
-    for (const auto& [c, record] : node.parameters) {
-        if (discreteParents) out += cat(" ", label->second, ":\n");
-        ++label;
+    for (const auto& [c, label] : node.configurationLabels) {
+        const RegressionParameters* record = node.findParameters(c);
+        if (!record) fatalError("Problem with discrete node and parents name (for a continuous node)!");
+        if (discreteParents) out += cat(" ", label, ":\n");
         if (factor) out += cat("  FACTOR: ", node.getFactorLevelName(), "\n");
         out += cat("  Intercept: ", record->intercept, "\n");
         out += "  Coefficients: ";

@@ -25,7 +25,8 @@ const RegressionParameters* parametersAt(const ImputationRegression& regression,
     }
     if (!regression.parameters) return nullptr;
     auto it = regression.parameters->find(configuration);
-    return it == regression.parameters->end() ? nullptr : it->second;
+    if (it != regression.parameters->end()) return it->second;
+    return configuration >= 1 && configuration <= regression.configurations ? regression.unoccupied : nullptr;
 }
 
 // The coefficient recorded for a parent id; a parent the fit did not use

@@ -1,11 +1,14 @@
 #include "nodes/cts_node.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/random.hpp"
 #include "frame/text.hpp"
+#include "nodes/configuration_count.hpp"
 
 namespace tarnwick {
 
@@ -79,9 +82,27 @@ void CtsNode::acceptImputedValues() {
 }
 
 RegressionParameters* CtsNode::getParameters(unsigned configuration) {
-    auto it = parameters.find(configuration);
-    if (it == parameters.end()) fatalError(cat("Problem retrieving coefficients for ", getDisplayName(), "!\n"));
-    return it->second;
+    const RegressionParameters* p = findParameters(configuration);
+    if (!p) fatalError(cat("Problem retrieving coefficients for ", getDisplayName(), "!\n"));
+    return const_cast<RegressionParameters*>(p);
+}
+
+const RegressionParameters* CtsNode::findParameters(uint64_t configuration) const {
+    if (configuration <= std::numeric_limits<unsigned>::max()) {
+        auto it = parameters.find(static_cast<unsigned>(configuration));
+        if (it != parameters.end()) return it->second;
+    }
+    if (hasUnoccupied && configuration >= 1 && configuration <= fittedConfigurations) return &unoccupied;
+    return nullptr;
+}
+
+uint64_t CtsNode::describedConfigurations() const {
+    if (!hasUnoccupied) return parameters.size();
+    uint64_t beyond = 0;
+    for (auto it = parameters.upper_bound(static_cast<unsigned>(std::min<uint64_t>(fittedConfigurations, std::numeric_limits<unsigned>::max())));
+         it != parameters.end(); ++it)
+        ++beyond;
+    return fittedConfigurations + beyond;
 }
 
 void CtsNode::addMissingFlags(BitVector& flags) const {
@@ -90,13 +111,18 @@ void CtsNode::addMissingFlags(BitVector& flags) const {
     flags.orWith(data->missing);
 }
 
+// The product is taken in 64 bits and a count past the range of the result
+// is given as its largest value instead of wrapping to a small one.
 unsigned CtsNode::getNumberOfParameters() const {
-    unsigned product = 1, continuousParents = 0;
+    constexpr uint64_t limit = std::numeric_limits<unsigned>::max();
+    uint64_t product = 1, continuousParents = 0;
+    bool fits = true;
     for (const auto& [id, p] : parents) {
-        product *= p->getNumberOfLevels();
+        fits = fits && multiplyConfigurations(product, p->getNumberOfLevels(), limit);
         if (p->getTypeCode() == "c") ++continuousParents;
     }
-    return product * (2 + continuousParents);
+    if (!fits || !multiplyConfigurations(product, 2 + continuousParents, limit)) return static_cast<unsigned>(limit);
+    return static_cast<unsigned>(product);
 }
 
 RegressionParameters* CtsNode::newParameters() {
@@ -122,6 +148,8 @@ void CtsNode::clearParameters() {
         individualConfigurations.clear();
     }
     parametersInUse = 0;
+    fittedConfigurations = 0;
+    hasUnoccupied = false;
     fitCurrent = false;
     tooManyConfigurations = false;
 }

@@ -38,6 +38,15 @@ public:
     void acceptImputedValues() override;
 
     RegressionParameters* getParameters(unsigned configuration) override;
+    // The regression of a configuration of the discrete parents: its own
+    // record, or the shared record of the configurations that no individual
+    // of the last fit has; null when the node has neither.
+    const RegressionParameters* findParameters(uint64_t configuration) const;
+    // The number of configurations the records describe (0 when none).
+    uint64_t describedConfigurations() const;
+    // Whether every configuration, occupied or not, gets a record of its own
+    // in `parameters` (models that read the records of every configuration).
+    virtual bool recordsForEveryConfiguration() const { return false; }
 
     std::string getTypeCode() const override { return "c"; }
     void addMissingFlags(BitVector& flags) const override;
@@ -56,8 +65,8 @@ public:
 
     void resetFitColumns(size_t n, const double* y, const uint32_t* configuration);
     // The number of configurations of the discrete parents, or 0 when the
-    // fit cannot number them with its 32-bit index or could not even size
-    // its tables for them; such a fit leaves `tooManyConfigurations` set.
+    // fit cannot number them with its 32-bit index; such a fit leaves
+    // `tooManyConfigurations` set.
     uint64_t fittableConfigurations() const;
     void refuseFit();
     // The fit itself, over fitColumns, for `configurations` configurations.
@@ -85,19 +94,37 @@ public:
         const double* y = nullptr;
         std::vector<const double*> x;
         const uint32_t* configuration = nullptr;
+        // Each individual's slot in the fit's tables (0 = left out); null
+        // when the slots are the configurations themselves.
+        const uint32_t* slot = nullptr;
     };
     FitColumns fitColumns;
-    // Per configuration of the last fit: individuals and residual sum of
-    // squares (index 0 unused), for scores that need no second pass.
+    // Per slot of the last fit (index 0 unused): its configuration, its
+    // individuals, residual sum of squares and record (null when no
+    // individual has it), for scores that need no second pass. The slots
+    // are the configurations when there are no more of them than
+    // individuals, else the configurations that occur, in increasing order.
+    std::vector<uint32_t> fitKeys;
     std::vector<uint32_t> fitCounts;
     std::vector<double> fitResidualSums;
+    std::vector<RegressionParameters*> fitRecords;
+    std::vector<uint32_t> fitSlotColumn;
     bool fitCurrent = false;
     // The last fit was refused because the discrete parents have too many
-    // configurations (more than the index numbers, or tables the machine
-    // cannot allocate): no parameters, and a score that is not finite.
+    // configurations (more than the index numbers), or because its tables
+    // could not be allocated: no parameters, and a score that is not finite.
     bool tooManyConfigurations = false;
 
+    // The records of the configurations that occur (or that were set from
+    // outside). Configurations 1 .. fittedConfigurations without a record
+    // share `unoccupied` when hasUnoccupied is set: after a fit, the fit of
+    // no individuals (every number not finite); after default parameters,
+    // the default record. A fit's cost and memory thus follow the
+    // configurations that occur, at most the number of individuals.
     std::map<unsigned, RegressionParameters*> parameters;
+    uint64_t fittedConfigurations = 0;
+    bool hasUnoccupied = false;
+    RegressionParameters unoccupied;
     std::vector<uint32_t> cacheConfigurations;
     std::vector<std::unique_ptr<RegressionParameters>> ownedParameters;
     size_t parametersInUse = 0;

@@ -10,6 +10,7 @@
 // continuous parents whose terms are taken off X, each as a node of the
 // imputed network with the id its coefficient is recorded under.
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -22,6 +23,10 @@ class Node;
 
 struct ImputationRegression {
     const std::map<unsigned, RegressionParameters*>* parameters = nullptr;
+    // The record of configurations 1 .. configurations that have none in
+    // `parameters` (a fit's configurations that no individual had), if any.
+    const RegressionParameters* unoccupied = nullptr;
+    uint64_t configurations = 0;
     std::vector<const Node*> discreteParents;
     std::vector<std::pair<const Node*, unsigned>> subtractedParents;
 };

@@ -36,6 +36,7 @@ struct FitScratch {
     std::vector<double> matrix, rhs;
     std::vector<double> betas;   // per configuration: intercept, then coefficients
     std::vector<unsigned> covariateIds;
+    std::vector<uint32_t> keys;  // the configurations that occur
 };
 
 FitScratch& scratch() {
@@ -159,19 +160,11 @@ bool fixedKernels(uint64_t configurations, size_t k, SumsKernel& sums, Residuals
 }  // namespace
 
 uint64_t CtsNode::fittableConfigurations() const {
-    uint64_t configurations = 1, covariates = 0;
-    for (const auto& [id, parent] : parents) {
-        if (parent->isDiscrete) {
-            if (!multiplyConfigurations(configurations, parent->getNumberOfLevels(), kMaxIndexedConfigurations))
-                return 0;
-        } else if (parent->getCtsData()) {
-            ++covariates;
-        }
-    }
-    // The sums of one configuration: n, sum y, and 2k + k*k sums of the covariates.
-    const uint64_t stride = 2 + 2 * covariates + covariates * covariates;
-    const uint64_t maxDoubles = std::vector<double>().max_size();
-    if (configurations + 1 > maxDoubles / stride) return 0;
+    uint64_t configurations = 1;
+    for (const auto& [id, parent] : parents)
+        if (parent->isDiscrete &&
+            !multiplyConfigurations(configurations, parent->getNumberOfLevels(), kMaxIndexedConfigurations))
+            return 0;
     return configurations;
 }
 
@@ -179,8 +172,10 @@ uint64_t CtsNode::fittableConfigurations() const {
 void CtsNode::refuseFit() {
     tooManyConfigurations = true;
     resetFitColumns(0, nullptr, nullptr);
+    std::vector<uint32_t>().swap(fitKeys);
     std::vector<uint32_t>().swap(fitCounts);
     std::vector<double>().swap(fitResidualSums);
+    std::vector<RegressionParameters*>().swap(fitRecords);
 }
 
 // Empties the record of what a fit reads, keeping the storage for the next fit.
@@ -189,6 +184,7 @@ void CtsNode::resetFitColumns(size_t n, const double* y, const uint32_t* configu
     fitColumns.y = y;
     fitColumns.x.clear();
     fitColumns.configuration = configuration;
+    fitColumns.slot = nullptr;
 }
 
 void CtsNode::fitParameters() {
@@ -338,15 +334,42 @@ bool CtsNode::fitFromCrossProducts(const ScoringCache& cache) {
     record->variance = residualVariance(n, k, rss);
     record->standardDeviation = std::sqrt(record->variance);
     parameters[1] = record;
-    fitCounts.assign(2, 0);
-    fitResidualSums.assign(2, 0.0);
-    fitCounts[1] = static_cast<uint32_t>(cache.individuals);
-    fitResidualSums[1] = rss;
+    fitKeys.assign({0, 1});
+    fitCounts.assign({0, static_cast<uint32_t>(cache.individuals)});
+    fitResidualSums.assign({0.0, rss});
+    fitRecords.assign({nullptr, record});
+    fittedConfigurations = 1;
     resetFitColumns(cache.individuals, cache.values[nodeId], nullptr);
     for (unsigned id : covariates) fitColumns.x.push_back(cache.values[id]);
     fitCurrent = true;
     return true;
 }
+
+namespace {
+
+// The record of one configuration from its sums (layout as in
+// fitFromColumns); the betas are left in rhs.
+void solveConfiguration(const double* acc, size_t k, FitScratch& s, RegressionParameters& record) {
+    const size_t dim = k + 1;
+    const double count = acc[0];
+    const double* sx = acc + 2;
+    const double* sxy = sx + k;
+    const double* sxx = sxy + k;
+    double* a = s.matrix.data();
+    a[0] = count;
+    s.rhs[0] = acc[1];
+    for (size_t j = 0; j < k; ++j) {
+        a[j + 1] = a[(j + 1) * dim] = sx[j];
+        s.rhs[j + 1] = sxy[j];
+        for (size_t l = j; l < k; ++l) a[(j + 1) * dim + l + 1] = a[(l + 1) * dim + j + 1] = sxx[j * k + l];
+    }
+    gaussJordan(a, dim, s.rhs.data(), 1);
+    record.intercept = s.rhs[0];
+    for (size_t j = 0; j < k; ++j) record.coefficients[s.covariateIds[j]] = s.rhs[1 + j];
+    record.mean = acc[1] / count;
+}
+
+}  // namespace
 
 void CtsNode::fitFromColumns(uint64_t configurations) {
     const size_t n = fitColumns.n;
@@ -356,18 +379,49 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
     const size_t k = x.size();
     const size_t dim = k + 1;
     FitScratch& s = scratch();
+    s.covariateIds.clear();
+    for (const auto& [id, parent] : parents)
+        if (!parent->isDiscrete && parent->getCtsData()) s.covariateIds.push_back(id);
 
-    // Layout per configuration: [n, sum y, sum x_j (k), sum x_j y (k), sum x_j x_l (k*k)].
+    // Layout per slot: [n, sum y, sum x_j (k), sum x_j y (k), sum x_j x_l (k*k)].
     const size_t stride = 2 + 2 * k + k * k;
-    // Tables for every configuration: a fit whose tables the machine cannot
-    // hold is refused (its score is not finite) rather than ending the run.
-    std::vector<RegressionParameters*> records;
+    // The slots of the tables: the configurations themselves while there are
+    // no more of them than individuals; otherwise only the configurations
+    // that occur, numbered in increasing order, so that the tables never
+    // outgrow the individuals. Either way every configuration's sums take
+    // the same additions in the same order.
+    uint64_t slots = configurations;
+    const uint32_t* slot = config;
+    fitColumns.slot = nullptr;
+    fitKeys.clear();
     try {
-        s.sums.assign((configurations + 1) * stride, 0.0);
-        fitCounts.assign(configurations + 1, 0);
-        fitResidualSums.assign(configurations + 1, 0.0);
-        records.assign(configurations + 1, nullptr);
-        s.betas.assign((configurations + 1) * dim, 0.0);
+        if (config && configurations > std::max<uint64_t>(n, 64)) {
+            std::vector<uint32_t>& keys = s.keys;
+            keys.clear();
+            for (size_t i = 0; i < n; ++i)
+                if (config[i]) keys.push_back(config[i]);
+            std::sort(keys.begin(), keys.end());
+            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            fitSlotColumn.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                fitSlotColumn[i] = config[i] ? static_cast<uint32_t>(std::lower_bound(keys.begin(), keys.end(), config[i]) -
+                                                                     keys.begin() + 1)
+                                             : 0;
+            slots = keys.size();
+            slot = fitSlotColumn.data();
+            fitColumns.slot = slot;
+            fitKeys.reserve(slots + 1);
+            fitKeys.push_back(0);
+            fitKeys.insert(fitKeys.end(), keys.begin(), keys.end());
+        } else {
+            fitKeys.resize(slots + 1);
+            for (uint64_t c = 0; c <= slots; ++c) fitKeys[c] = static_cast<uint32_t>(c);
+        }
+        s.sums.assign((slots + 1) * stride, 0.0);
+        fitCounts.assign(slots + 1, 0);
+        fitResidualSums.assign(slots + 1, 0.0);
+        fitRecords.assign(slots + 1, nullptr);
+        s.betas.assign((slots + 1) * dim, 0.0);
     } catch (const std::bad_alloc&) {
         std::vector<double>().swap(s.sums);
         std::vector<double>().swap(s.betas);
@@ -376,12 +430,12 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
     }
     SumsKernel fixedSumsKernel = nullptr;
     ResidualsKernel fixedResidualsKernel = nullptr;
-    const bool fixed = fixedKernels(configurations, k, fixedSumsKernel, fixedResidualsKernel);
+    const bool fixed = slot == config && fixedKernels(slots, k, fixedSumsKernel, fixedResidualsKernel);
     if (fixed) {
         fixedSumsKernel(n, y, x.data(), config, s.sums.data(), stride);
     } else {
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t c = config ? config[i] : 1;
+            const uint32_t c = slot ? slot[i] : 1;
             if (c == 0) continue;
             double* acc = &s.sums[c * stride];
             const double yi = y[i];
@@ -402,32 +456,17 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
 
     s.matrix.resize(dim * dim);
     s.rhs.resize(dim);
-    for (uint64_t c = 1; c <= configurations; ++c) {
+    uint64_t occupied = 0;
+    for (uint64_t c = 1; c <= slots; ++c) {
         const double* acc = &s.sums[c * stride];
-        const double count = acc[0];
-        const double* sx = acc + 2;
-        const double* sxy = sx + k;
-        const double* sxx = sxy + k;
-        double* a = s.matrix.data();
-        a[0] = count;
-        s.rhs[0] = acc[1];
-        for (size_t j = 0; j < k; ++j) {
-            a[j + 1] = a[(j + 1) * dim] = sx[j];
-            s.rhs[j + 1] = sxy[j];
-            for (size_t l = j; l < k; ++l) a[(j + 1) * dim + l + 1] = a[(l + 1) * dim + j + 1] = sxx[j * k + l];
-        }
-        gaussJordan(a, dim, s.rhs.data(), 1);
-        std::copy(s.rhs.begin(), s.rhs.end(), s.betas.begin() + static_cast<std::ptrdiff_t>(c * dim));
-
+        if (acc[0] == 0) continue;
+        ++occupied;
         RegressionParameters* record = newParameters();
-        record->intercept = s.rhs[0];
-        size_t j = 0;
-        for (const auto& [id, parent] : parents)
-            if (!parent->isDiscrete && parent->getCtsData()) record->coefficients[id] = s.rhs[1 + j++];
-        record->mean = acc[1] / count;
-        records[c] = record;
-        fitCounts[c] = static_cast<uint32_t>(count);
-        parameters[static_cast<unsigned>(c)] = record;
+        solveConfiguration(acc, k, s, *record);
+        std::copy(s.rhs.begin(), s.rhs.end(), s.betas.begin() + static_cast<std::ptrdiff_t>(c * dim));
+        fitRecords[c] = record;
+        fitCounts[c] = static_cast<uint32_t>(acc[0]);
+        parameters[fitKeys[c]] = record;
     }
 
     // Residual sums of squares, in individual order.
@@ -435,7 +474,7 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
         fixedResidualsKernel(n, y, x.data(), config, s.betas.data(), fitResidualSums.data());
     } else {
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t c = config ? config[i] : 1;
+            const uint32_t c = slot ? slot[i] : 1;
             if (c == 0) continue;
             const double* beta = &s.betas[c * dim];
             double residual = y[i] - beta[0];
@@ -443,10 +482,31 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
             fitResidualSums[c] += residual * residual;
         }
     }
-    for (uint64_t c = 1; c <= configurations; ++c) {
-        RegressionParameters& r = *records[c];
+    for (uint64_t c = 1; c <= slots; ++c) {
+        if (!fitRecords[c]) continue;
+        RegressionParameters& r = *fitRecords[c];
         r.variance = residualVariance(fitCounts[c], k, fitResidualSums[c]);
         r.standardDeviation = std::sqrt(r.variance);
+    }
+
+    // The configurations no individual has: the fit of empty sums, the same
+    // for all of them.
+    fittedConfigurations = configurations;
+    if (occupied < configurations) {
+        std::fill(s.sums.begin(), s.sums.begin() + static_cast<std::ptrdiff_t>(stride), 0.0);
+        unoccupied.coefficients.clear();
+        solveConfiguration(s.sums.data(), k, s, unoccupied);
+        // Slot 0 is never summed: no individuals, no residuals.
+        unoccupied.variance = residualVariance(fitCounts[0], k, fitResidualSums[0]);
+        unoccupied.standardDeviation = std::sqrt(unoccupied.variance);
+        hasUnoccupied = true;
+        if (recordsForEveryConfiguration())
+            for (uint64_t c = 1; c <= configurations; ++c) {
+                auto [it, added] = parameters.try_emplace(static_cast<unsigned>(c), nullptr);
+                if (!added) continue;
+                it->second = newParameters();
+                *it->second = unoccupied;
+            }
     }
     fitCurrent = true;
 }

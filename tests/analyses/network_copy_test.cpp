@@ -136,7 +136,7 @@ TEST(NetworkCopy, NodesWithoutDataGetVariablesOfTheirKindAndDefaults) {
     auto& discrete = static_cast<DiscreteBNLearnNode&>(*copy.getNode(z));
     EXPECT_EQ(discrete.getNumberOfLevels(), 4u);
     EXPECT_EQ(discrete.cumulativeProbabilities.size(), 1u);
-    EXPECT_EQ(static_cast<CtsBNLearnNode&>(*copy.getNode(w)).parameters.size(), 4u);
+    EXPECT_EQ(static_cast<CtsBNLearnNode&>(*copy.getNode(w)).describedConfigurations(), 4u);
     EXPECT_EQ(copy.getStructureString(0), "[z][w|z]");
     // The source's nodes without data keep valid variables.
     EXPECT_EQ(source->getNode(z)->getData()->dataType, kNoData);

@@ -17,6 +17,7 @@
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "models/bnlearn/scoring_cache_builder.hpp"
 #include "models/bnlearn/simulation_levels.hpp"
+#include "nodes/configuration_count.hpp"
 #include "stats/distributions.hpp"
 #include "stats/normal_draws.hpp"
 
@@ -78,44 +79,57 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
     const FitColumns& columns = fitCurrent ? fitColumns : walked;
     const std::vector<const double*>& covariates = columns.x;
 
-    const uint64_t configurations = fitCounts.empty() ? 0 : fitCounts.size() - 1;
     // Scratch kept between calls: (variance, individuals) pairs and the
-    // configurations to walk individual by individual.
+    // slots of the fit to walk individual by individual.
     thread_local std::vector<std::pair<double, uint64_t>> varianceCounts;
     thread_local std::vector<char> walk;
     varianceCounts.clear();
-    walk.assign(configurations + 1, fitCurrent ? 0 : 1);
     double score = 0;
     uint64_t skipped = 0;
 
-    for (const auto& [c, record] : parameters) {
-        if (record->coefficients.size() != covariates.size())
-            fatalError(cat("Problem with calculating cts node, ", getDisplayName(), ", score (coeffs) for bnlearn network!"));
-        if (!fitCurrent || c > configurations || fitCounts[c] == 0) continue;
-        const double variance = record->variance;
-        const double rss = fitResidualSums[c];
-        if (variance > 0 && std::isfinite(variance) && std::isfinite(rss)) {
-            score -= rss * 0.5 / variance;
-            varianceCounts.emplace_back(variance, fitCounts[c]);
-        } else {
-            walk[c] = 1;
+    auto mismatch = [&] {
+        fatalError(cat("Problem with calculating cts node, ", getDisplayName(), ", score (coeffs) for bnlearn network!"));
+    };
+    for (const auto& [c, record] : parameters)
+        if (record->coefficients.size() != covariates.size()) mismatch();
+    if (hasUnoccupied && unoccupied.coefficients.size() != covariates.size()) mismatch();
+
+    bool anyWalk = !fitCurrent;
+    if (fitCurrent) {
+        const size_t slots = fitCounts.size();
+        walk.assign(slots, 0);
+        for (size_t c = 1; c < slots; ++c) {
+            const RegressionParameters* record = fitRecords[c];
+            if (!record) continue;
+            const double variance = record->variance;
+            const double rss = fitResidualSums[c];
+            if (variance > 0 && std::isfinite(variance) && std::isfinite(rss)) {
+                score -= rss * 0.5 / variance;
+                varianceCounts.emplace_back(variance, fitCounts[c]);
+            } else {
+                walk[c] = 1;
+                anyWalk = true;
+            }
         }
     }
 
-    const bool anyWalk = std::find(walk.begin(), walk.end(), 1) != walk.end();
     if (anyWalk) {
         const double* y = columns.y;
         const size_t n = columns.n;
+        const uint32_t* slot = fitCurrent ? columns.slot : nullptr;
         const RegressionParameters* last = nullptr;
         uint32_t lastConfiguration = 0;
         for (size_t i = 0; i < n; ++i) {
             const uint32_t c = columns.configuration ? columns.configuration[i] : 1;
-            if (c == 0 || (c < walk.size() && !walk[c])) continue;
-            if (c != lastConfiguration || !last) {
-                auto it = parameters.find(c);
-                if (it == parameters.end())
+            if (c == 0) continue;
+            if (fitCurrent) {
+                const uint32_t s = slot ? slot[i] : c;
+                if (!walk[s]) continue;
+                last = fitRecords[s];
+            } else if (c != lastConfiguration || !last) {
+                last = findParameters(c);
+                if (!last)
                     fatalError(cat("Problem with calculating cts node, ", getDisplayName(), ", score for bnlearn network!"));
-                last = it->second;
                 lastConfiguration = c;
             }
             double mu = last->intercept;
@@ -178,13 +192,13 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
 // ---- simulation support ----
 
 const RegressionParameters& CtsBNLearnNode::simulationRecord(unsigned c, std::vector<const Node*>& coefficientParents) const {
-    auto found = parameters.find(c);
-    if (found == parameters.end())
+    const RegressionParameters* found = findParameters(c);
+    if (!found)
         fatalError(cat("Problem with simulating data for cts node, ", getDisplayName(),
                        "!\n If it has discrete parents then there may be a rare combination that provides no cts "
                        "distribution to simulate from.\n If you are estimating recall and precision then try removing "
                        "some nodes."));
-    const RegressionParameters& r = *found->second;
+    const RegressionParameters& r = *found;
     coefficientParents.clear();
     auto coefficient = r.coefficients.begin();
     for (const auto& [id, parent] : parents) {
@@ -231,22 +245,28 @@ double CtsBNLearnNode::snpInteger(double value) {
     return static_cast<double>(static_cast<long long>(value + 0.5));
 }
 
+// Every configuration takes the same default record, so one record serves
+// them all (configurations counted in 64 bits: a wrapped count would leave
+// configurations without parameters).
 void CtsBNLearnNode::setDefaultParameters() {
-    unsigned configurations = 1;
-    std::vector<unsigned> coefficientIds;
+    uint64_t configurations = 1;
+    unoccupied = RegressionParameters{};
     for (const auto& [id, parent] : parents) {
-        if (parent->isDiscrete) configurations *= simulatedLevels(*parent);
-        else coefficientIds.push_back(id);
+        if (parent->isDiscrete) {
+            if (!multiplyConfigurations(configurations, simulatedLevels(*parent), std::numeric_limits<uint64_t>::max()))
+                configurations = std::numeric_limits<uint64_t>::max();
+        } else {
+            unoccupied.coefficients[id] = 1.0;
+        }
     }
-    for (unsigned c = 1; c <= configurations; ++c) {
-        RegressionParameters* r = newParameters();
-        r->intercept = 10.0;
-        r->variance = 1.0;
-        r->standardDeviation = 1.0;
-        r->mean = 0.0;
-        for (unsigned id : coefficientIds) r->coefficients[id] = 1.0;
-        parameters[c] = r;
-    }
+    unoccupied.intercept = 10.0;
+    unoccupied.variance = 1.0;
+    unoccupied.standardDeviation = 1.0;
+    unoccupied.mean = 0.0;
+    for (auto it = parameters.begin(); it != parameters.end();)
+        it = it->first >= 1 && it->first <= configurations ? parameters.erase(it) : std::next(it);
+    fittedConfigurations = configurations;
+    hasUnoccupied = true;
     fitCurrent = false;
 }
 
@@ -258,7 +278,29 @@ void CtsBNLearnNode::setParameters(unsigned configuration, std::unique_ptr<Regre
 void CtsBNLearnNode::copyFittedModelTo(const std::string& prefix, Node& target, Network& source, Network& targetNetwork,
                                        bool usePrefix) {
     target.copyParametersFrom(parameters, prefix, source, targetNetwork, usePrefix);
+    if (auto* cts = dynamic_cast<CtsBNLearnNode*>(&target))
+        if (hasUnoccupied) cts->copyUnoccupiedFrom(*this, prefix, source, targetNetwork, usePrefix);
 }
+
+namespace {
+
+// intercept, variance, standard deviation and coefficients (under the ids of
+// the target network's nodes of the same names); the mean is not copied.
+void copyRecord(const RegressionParameters& from, RegressionParameters& record, const std::string& prefix,
+                Network& sourceNetwork, Network& targetNetwork, bool usePrefix) {
+    record.coefficients.clear();
+    record.intercept = from.intercept;
+    record.variance = from.variance;
+    record.standardDeviation = from.standardDeviation;
+    for (const auto& [id, value] : from.coefficients) {
+        std::string parentName = sourceNetwork.getNode(id)->name;
+        if (usePrefix) parentName = prefix + "-" + parentName;
+        unsigned number = targetNetwork.allNodeData->getDataNumber(parentName);
+        record.coefficients[targetNetwork.getNode(number)->nodeId] = value;
+    }
+}
+
+}  // namespace
 
 void CtsBNLearnNode::copyParametersFrom(const std::map<unsigned, RegressionParameters*>& source, const std::string& prefix,
                                         Network& sourceNetwork, Network& targetNetwork, bool usePrefix) {
@@ -267,22 +309,29 @@ void CtsBNLearnNode::copyParametersFrom(const std::map<unsigned, RegressionParam
         RegressionParameters* record;
         if (existing != parameters.end()) {
             record = existing->second;
-            record->coefficients.clear();
         } else {
             record = newParameters();
             record->mean = 0.0;
         }
-        record->intercept = from->intercept;
-        record->variance = from->variance;
-        record->standardDeviation = from->standardDeviation;
-        for (const auto& [id, value] : from->coefficients) {
-            std::string parentName = sourceNetwork.getNode(id)->name;
-            if (usePrefix) parentName = prefix + "-" + parentName;
-            unsigned number = targetNetwork.allNodeData->getDataNumber(parentName);
-            record->coefficients[targetNetwork.getNode(number)->nodeId] = value;
-        }
+        copyRecord(*from, *record, prefix, sourceNetwork, targetNetwork, usePrefix);
         parameters[c] = record;
     }
+    fitCurrent = false;
+}
+
+// The configurations the source shares one record for: this node's records
+// of those configurations take its numbers (keeping their means, as a copy
+// record by record would), and the others share a copy of it, with mean 0.0
+// unless this node had such a record already.
+void CtsBNLearnNode::copyUnoccupiedFrom(const CtsBNLearnNode& source, const std::string& prefix, Network& sourceNetwork,
+                                        Network& targetNetwork, bool usePrefix) {
+    for (auto& [c, record] : parameters)
+        if (c >= 1 && c <= source.fittedConfigurations && !source.parameters.count(c))
+            copyRecord(source.unoccupied, *record, prefix, sourceNetwork, targetNetwork, usePrefix);
+    if (!hasUnoccupied) unoccupied.mean = 0.0;
+    copyRecord(source.unoccupied, unoccupied, prefix, sourceNetwork, targetNetwork, usePrefix);
+    fittedConfigurations = std::max(fittedConfigurations, source.fittedConfigurations);
+    hasUnoccupied = true;
     fitCurrent = false;
 }
 

@@ -42,6 +42,10 @@ public:
                            bool usePrefix) override;
     void copyParametersFrom(const std::map<unsigned, RegressionParameters*>& source, const std::string& prefix,
                             Network& sourceNetwork, Network& targetNetwork, bool usePrefix) override;
+    // The source's shared record of the configurations without a record of
+    // their own, copied as copyParametersFrom copies the others.
+    void copyUnoccupiedFrom(const CtsBNLearnNode& source, const std::string& prefix, Network& sourceNetwork,
+                            Network& targetNetwork, bool usePrefix);
 
 private:
     std::vector<const Node*> coefficientParents_;   // simulateValue's scratch

@@ -69,6 +69,8 @@ public:
     void addToContinuousJointPrior(ContinuousJointPrior& record) override;
     // The regression fit; its observation statistics follow when they are needed.
     void fitParameters() override;
+    // The priors and posteriors are laid out over every configuration.
+    bool recordsForEveryConfiguration() const override { return true; }
 
     void setUpMasterPrior(NetworkDeal& network);
     void setUpLocalPrior();

@@ -321,10 +321,12 @@ TEST(CtsDefaults, OneRecordPerConfigurationOfTheDiscreteParents) {
     // The discrete parent comes after the child and has no levels of its own yet.
     f.discrete("d").setSimulationLevels(3);
     f.cts("y").setDefaultParameters();
-    const auto& parameters = f.cts("y").parameters;
-    ASSERT_EQ(parameters.size(), 3u);
+    const CtsNode& y = f.cts("y");
+    ASSERT_EQ(y.describedConfigurations(), 3u);
+    EXPECT_EQ(y.findParameters(4), nullptr);
     for (unsigned c = 1; c <= 3; ++c) {
-        const RegressionParameters& r = *parameters.at(c);
+        ASSERT_NE(y.findParameters(c), nullptr);
+        const RegressionParameters& r = *y.findParameters(c);
         EXPECT_EQ(r.intercept, 10.0);
         EXPECT_EQ(r.variance, 1.0);
         EXPECT_EQ(r.standardDeviation, 1.0);
