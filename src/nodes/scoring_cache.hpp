@@ -52,7 +52,8 @@ struct ScoringCache {
     // For the byte columns of discrete variables with at most kMaskLevels
     // levels, by node id: for each level 1 .. r a mask of the individuals at
     // that level, one bit per individual at the even bit of its 2-bit field
-    // position, so that it lines up with packed columns (empty otherwise).
+    // position, so that it lines up with packed columns (empty otherwise,
+    // and for every node when the network has no packed column).
     static constexpr unsigned kMaskLevels = 16;
     std::vector<std::vector<uint64_t>> levelMasks;
     size_t words() const { return (individuals + 31) / 32; }
@@ -81,8 +82,9 @@ struct ScoringCache {
     // with the score of the full pass, and the largest relative difference kept.
     static inline bool verify = false;
     static inline double largestRelativeDifference = 0;
-    // And the discrete counts: how many were compared, how many differed.
-    static inline unsigned countsVerified = 0, countMismatches = 0;
+    // And the discrete counts: how many were compared, how many differed,
+    // and how many of them came from a pass that counted another candidate.
+    static inline unsigned countsVerified = 0, countMismatches = 0, countsShared = 0;
     static inline std::mutex verifyMutex;   // guards the two while nodes are scored on several threads
 
     // The storage behind the columns, where they are copies: byte codes,

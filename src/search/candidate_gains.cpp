@@ -44,7 +44,24 @@ std::map<unsigned, Node*> changedParents(const NetworkBNLearn& network, const No
     return parents;
 }
 
-double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, double s, Rescored& rescored) {
+// The parents that the candidates after `next` (up to `last`) add, one
+// each, to the node `to` as long as they follow one another: the questions
+// its scorer is asked next about that node.
+void upcomingParents(const NetworkBNLearn& network, const std::vector<CandidateMove>& candidates, size_t next,
+                     size_t last, unsigned to, std::vector<const Node*>& out) {
+    constexpr size_t kMostUpcoming = 8;
+    out.clear();
+    for (size_t c = next; c < last && out.size() < kMostUpcoming; ++c) {
+        const CandidateMove& m = candidates[c];
+        if (m.to != to) break;
+        if (m.kind == MoveKind::Removal) continue;
+        const Node* from = network.getNode(m.from);
+        if (!from->isFactor()) out.push_back(from);
+    }
+}
+
+double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, double s, Rescored& rescored,
+              const std::vector<const Node*>* upcoming) {
     Node& from = *network.getNode(move.from);
     Node& to = *network.getNode(move.to);
     unsigned lo = move.to, hi = move.kind == MoveKind::Reversal ? move.from : 0;
@@ -58,8 +75,8 @@ double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& 
         bool zeroVariance = false;
         double score;
         if (id == move.to)
-            score =
-                scorer.score(to, changedParents(network, to, from, move.kind != MoveKind::Removal), zeroVariance);
+            score = scorer.score(to, changedParents(network, to, from, move.kind != MoveKind::Removal), zeroVariance,
+                                 move.kind == MoveKind::Removal ? nullptr : upcoming);
         else   // the reversal takes `to` off `from`'s parents
             score = scorer.score(from, changedParents(network, from, to, false), zeroVariance);
         changed += score - stored->second;
@@ -113,13 +130,19 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
     while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network));
 
     std::vector<Rescored> rescored(candidates.size());
+    std::vector<std::vector<const Node*>> upcomingScratch(threads);
     std::vector<char> done(candidates.size(), 0);
     try {
         forEachItem(items, threads, [&](unsigned worker, size_t item) {
             const size_t first = item * kCandidatesPerItem;
             const size_t last = std::min(candidates.size(), first + kCandidatesPerItem);
+            std::vector<const Node*>& upcoming = upcomingScratch[worker];
+            // On one thread the items run in order, so the next item's candidates come next too.
+            const size_t reach = threads == 1 ? candidates.size() : last;
             for (size_t c = first; c < last; ++c) {
-                gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c]);
+                const bool discrete = network.getNode(candidates[c].to)->isDiscrete;
+                if (discrete) upcomingParents(network, candidates, c + 1, reach, candidates[c].to, upcoming);
+                gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c], discrete ? &upcoming : nullptr);
                 done[c] = 1;
             }
         });

@@ -12,7 +12,8 @@
 // counts: a node with one parent takes the pair's counts transposed when the
 // other way round was counted already, and a candidate that adds one parent
 // to the parents the node has in the network counts a kept column of those
-// parents' configurations together with the added parent's codes.
+// parents' configurations together with the added parent's codes, in one
+// pass with the parents that the candidates after it add to the same node.
 
 #include "models/bnlearn/discrete_bnlearn_node.hpp"
 
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 #include "frame/fatal_error.hpp"
@@ -47,6 +49,11 @@ std::vector<uint32_t>& scratchLanes() {
 }
 
 std::vector<uint32_t>& scratchCounts() {
+    thread_local std::vector<uint32_t> scratch;
+    return scratch;
+}
+
+std::vector<uint32_t>& scratchJoint() {
     thread_local std::vector<uint32_t> scratch;
     return scratch;
 }
@@ -104,7 +111,9 @@ struct BaseColumn {
     uint64_t generation = 0;
     unsigned nodeId = 0;
     std::vector<unsigned> parentIds;
-    std::vector<uint32_t> column;
+    // In 16 bits when the base has at most 65,536 configurations, else in 32.
+    std::vector<uint16_t> narrow;
+    std::vector<uint32_t> wide;
     uint64_t lastUse = 0;
 };
 
@@ -129,6 +138,34 @@ BaseColumn& baseColumnFor(uint64_t generation, unsigned nodeId, const unsigned* 
     found = false;
     return *oldest;
 }
+
+// The counts of parents added to one base (see countAdded) that this thread
+// counted in a joint pass before they were asked: the base's node and held
+// parents under the cache of one generation, the added parents and their
+// counts by base + B * (code - 1). Replaced by every joint pass.
+struct JointCounts {
+    uint64_t generation = 0;
+    unsigned nodeId = 0;
+    std::vector<unsigned> held;
+    std::vector<unsigned> ids;
+    std::vector<std::vector<uint32_t>> tables;
+
+    bool matches(uint64_t g, unsigned node, const unsigned* heldIds, size_t h) const {
+        return generation == g && nodeId == node && held.size() == h && std::equal(heldIds, heldIds + h, held.begin());
+    }
+};
+
+JointCounts& jointCounts() {
+    thread_local JointCounts store;
+    return store;
+}
+
+// Parents counted in one joint pass, and the largest joint table: small
+// enough for its four lanes to stay in the first-level cache.
+constexpr size_t kMostJointParents = 6;
+constexpr uint64_t kMostJointTable = 1024;
+
+uint64_t pairKey(unsigned node, unsigned parent) { return static_cast<uint64_t>(node) << 32 | parent; }
 
 // Counts into four interleaved tables, so that successive increments of one
 // count do not wait on each other, summed afterwards. Rows of a weighted
@@ -177,6 +214,63 @@ private:
     size_t size_;
     std::vector<uint32_t>& lanes_;
 };
+
+// The joint counts of a base column and M code columns: index base + the
+// sum of stride * (code - 1). The indexes of a block of rows are worked out
+// first, in a loop without dependences that the compiler runs on vector
+// registers (16-bit indexes whenever the table allows), and then counted.
+template <size_t M, class Base, class Index>
+void countJointly(LaneHistogram& lanes, size_t n, const uint32_t* w, const Base* base,
+                  const uint8_t* const* columns, const uint32_t* strides) {
+    constexpr size_t kBlock = 512;
+    Index index[kBlock];
+    const uint8_t* c[M];
+    Index s[M];
+    Index offset = 0;
+    for (size_t j = 0; j < M; ++j) {
+        c[j] = columns[j];
+        s[j] = static_cast<Index>(strides[j]);
+        offset = static_cast<Index>(offset + s[j]);
+    }
+    for (size_t start = 0; start < n; start += kBlock) {
+        const size_t len = std::min(kBlock, n - start);
+        const Base* b = base + start;
+        // Unsigned arithmetic wraps, so base - offset + sum of stride * code is the index.
+        for (size_t i = 0; i < len; ++i) {
+            Index t = static_cast<Index>(b[i] - offset);
+            for (size_t j = 0; j < M; ++j) t = static_cast<Index>(t + s[j] * c[j][start + i]);
+            index[i] = t;
+        }
+        lanes.count(len, w ? w + start : nullptr, [&](size_t i) { return index[i]; });
+    }
+}
+
+template <size_t M>
+void countJointlyOn(LaneHistogram& lanes, size_t n, const uint32_t* w, const uint16_t* narrow, const uint32_t* wide,
+                    uint64_t table, const uint8_t* const* columns, const uint32_t* strides) {
+    if (narrow && table <= 65536) countJointly<M, uint16_t, uint16_t>(lanes, n, w, narrow, columns, strides);
+    else if (narrow) countJointly<M, uint16_t, uint32_t>(lanes, n, w, narrow, columns, strides);
+    else countJointly<M, uint32_t, uint32_t>(lanes, n, w, wide, columns, strides);
+}
+
+// A node with one parent: the pair's counts transposed from those of the
+// parent with this node as its parent, when this thread counted them under
+// the cache of the same generation.
+bool transposedPair(const PairCounts& store, unsigned nodeId, unsigned parentId, uint32_t r, uint32_t parentLevels,
+                    std::vector<uint32_t>& flat) {
+    auto swapped = store.tables.find(pairKey(parentId, nodeId));
+    if (swapped == store.tables.end()) return false;
+    const std::vector<uint32_t>& t = swapped->second;
+    flat.assign(static_cast<size_t>(r) * parentLevels + 1, 0);
+    for (uint32_t p = 0; p < parentLevels; ++p)
+        for (uint32_t c = 0; c < r; ++c) flat[1 + c + r * p] = t[p + parentLevels * c];
+    return true;
+}
+
+void keepPair(PairCounts& store, unsigned nodeId, unsigned parentId, const std::vector<uint32_t>& counts) {
+    if (store.kept + counts.size() > PairCounts::kMostPairCounts) return;
+    if (store.tables.emplace(pairKey(nodeId, parentId), counts).second) store.kept += counts.size();
+}
 
 }  // namespace
 
@@ -235,7 +329,9 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
         return false;
     // What is kept between candidates is kept for a cache of a generation.
     const bool keeps = !onePackedParent && cache.generation != 0;
-    if (keeps && digits >= kBaseDigits && countOnBase(cache, columns, radices, digits, configurations)) return true;
+    if (keeps && (digits >= kBaseDigits || (digits == 2 && baseParents)) &&
+        countOnBase(cache, columns, radices, digits, configurations))
+        return true;
     if (keeps && digits == 2) {
         countPair(cache, columns, radices, configurations);
         return true;
@@ -329,7 +425,8 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
 // base + B * (P's code - 1), with B the size of the base's configurations,
 // and the counts are moved to their usual indexes, where P is the digit of
 // its place among the parents by id. The same counts, in a pass over two
-// columns instead of one per parent.
+// columns instead of one per parent. With H empty the candidate is a pair,
+// whose counts may be the other way round's transposed.
 bool DiscreteBNLearnNode::countOnBase(const ScoringCache& cache, const uint8_t* const* columns,
                                       const uint32_t* radices, size_t digits, uint64_t configurations) {
     if (!baseParents) return false;
@@ -352,36 +449,48 @@ bool DiscreteBNLearnNode::countOnBase(const ScoringCache& cache, const uint8_t* 
     }
     if (extra == k) return false;
 
-    const size_t n = cache.individuals;
     const uint32_t r = radices[0];
+    const uint32_t levels = radices[extra + 1];
+    PairCounts* pairs = h == 0 ? &pairCounts(cache.generation) : nullptr;
+    if (pairs && transposedPair(*pairs, nodeId, ids[0], r, levels, flatCounts_)) {
+        collectObserved(configurations);
+        return true;
+    }
+
+    const size_t n = cache.individuals;
     uint32_t baseSize = r;
     for (size_t d = 1; d < digits; ++d)
         if (d != extra + 1) baseSize *= radices[d];
     bool found = false;
     BaseColumn& kept = baseColumnFor(cache.generation, nodeId, held, h, found);
     if (!found) {
-        kept.column.resize(n);
-        uint32_t* base = kept.column.data();
-        const uint8_t* c0 = columns[0];
-        for (size_t i = 0; i < n; ++i) base[i] = c0[i] - 1u;
-        uint32_t stride = r;
-        for (size_t d = 1; d < digits; ++d) {
-            if (d == extra + 1) continue;
-            const uint8_t* c = columns[d];
-            for (size_t i = 0; i < n; ++i) base[i] += stride * (c[i] - 1u);
-            stride *= radices[d];
+        auto build = [&](auto& column) {
+            using Value = typename std::remove_reference_t<decltype(column)>::value_type;
+            column.resize(n);
+            Value* base = column.data();
+            const uint8_t* c0 = columns[0];
+            for (size_t i = 0; i < n; ++i) base[i] = static_cast<Value>(c0[i] - 1u);
+            uint32_t stride = r;
+            for (size_t d = 1; d < digits; ++d) {
+                if (d == extra + 1) continue;
+                const uint8_t* c = columns[d];
+                for (size_t i = 0; i < n; ++i) base[i] = static_cast<Value>(base[i] + stride * (c[i] - 1u));
+                stride *= radices[d];
+            }
+        };
+        if (baseSize <= 65536) {
+            kept.wide.clear();
+            build(kept.narrow);
+        } else {
+            kept.narrow.clear();
+            build(kept.wide);
         }
     }
 
-    const uint32_t levels = radices[extra + 1];
-    const uint32_t* base = kept.column.data();
-    const uint8_t* added = columns[extra + 1];
-    // Unsigned arithmetic wraps, so base - B + B * code is the index for code >= 1.
-    LaneHistogram lanes(configurations);
-    lanes.count(n, cache.weights.empty() ? nullptr : cache.weights.data(),
-                [&](size_t i) { return base[i] - baseSize + baseSize * added[i]; });
     std::vector<uint32_t>& counts = scratchCounts();
-    lanes.sumInto(counts);
+    countAdded(cache, kept.narrow.empty() ? nullptr : kept.narrow.data(), kept.wide.data(), baseSize, held, h,
+               ids[extra], columns[extra + 1], levels, counts);
+    if (pairs) keepPair(*pairs, nodeId, ids[0], counts);
 
     // Index t = own + r * (low + lowSize * high) + B * p, for the parents of
     // H below P (low) and above it (high), goes to 1 + own + r * (low +
@@ -399,6 +508,99 @@ bool DiscreteBNLearnNode::countOnBase(const ScoringCache& cache, const uint8_t* 
     return true;
 }
 
+// The counts of base + B * (code of the added parent - 1) over the rows of
+// the cache. When the candidates to come add other parents to the same
+// base (upcomingParents), some of them are counted in the same pass: the
+// joint counts of the base and up to kMostJointParents code columns, as long
+// as that table stays small, give each column's counts with the base by
+// summing over the others. Every row is read once for several candidates,
+// and the counts are the same whole numbers as counting each on its own.
+void DiscreteBNLearnNode::countAdded(const ScoringCache& cache, const uint16_t* narrow, const uint32_t* wide,
+                                     uint32_t baseSize,
+                                     const unsigned* held, size_t h, unsigned addedId, const uint8_t* added,
+                                     uint32_t levels, std::vector<uint32_t>& counts) {
+    JointCounts& joint = jointCounts();
+    if (joint.matches(cache.generation, nodeId, held, h))
+        for (size_t j = 0; j < joint.ids.size(); ++j)
+            if (joint.ids[j] == addedId) {
+                counts = joint.tables[j];
+                if (ScoringCache::verify) {
+                    const std::lock_guard<std::mutex> lock(ScoringCache::verifyMutex);
+                    ++ScoringCache::countsShared;
+                }
+                return;
+            }
+
+    const size_t n = cache.individuals;
+    const uint32_t* w = cache.weights.empty() ? nullptr : cache.weights.data();
+    const uint8_t* columns[kMostJointParents];
+    uint32_t radix[kMostJointParents];
+    unsigned counted[kMostJointParents];
+    size_t m = 0;
+    columns[m] = added;
+    radix[m] = levels;
+    counted[m++] = addedId;
+    uint64_t table = static_cast<uint64_t>(baseSize) * levels;
+    const PairCounts* pairs = h == 0 ? &pairCounts(cache.generation) : nullptr;
+    if (upcomingParents) {
+        for (const Node* p : *upcomingParents) {
+            if (m == kMostJointParents) break;
+            const unsigned id = p->nodeId;
+            if (!p->isDiscrete || id == nodeId || id >= cache.codes.size() || !cache.codes[id]) continue;
+            if (std::find(held, held + h, id) != held + h || std::find(counted, counted + m, id) != counted + m)
+                continue;
+            // A pair counted the other way round is transposed, not counted.
+            if (pairs && pairs->tables.count(pairKey(id, nodeId))) continue;
+            const uint64_t grown = table * p->getNumberOfLevels();
+            if (grown > kMostJointTable || 2 * grown > n) continue;
+            columns[m] = cache.codes[id];
+            radix[m] = p->getNumberOfLevels();
+            counted[m++] = id;
+            table = grown;
+        }
+    }
+
+    uint32_t strides[kMostJointParents];
+    uint32_t stride = baseSize;
+    for (size_t j = 0; j < m; ++j) {
+        strides[j] = stride;
+        stride *= radix[j];
+    }
+    LaneHistogram lanes(table);
+    switch (m) {
+    case 1: countJointlyOn<1>(lanes, n, w, narrow, wide, table, columns, strides); break;
+    case 2: countJointlyOn<2>(lanes, n, w, narrow, wide, table, columns, strides); break;
+    case 3: countJointlyOn<3>(lanes, n, w, narrow, wide, table, columns, strides); break;
+    case 4: countJointlyOn<4>(lanes, n, w, narrow, wide, table, columns, strides); break;
+    case 5: countJointlyOn<5>(lanes, n, w, narrow, wide, table, columns, strides); break;
+    default: countJointlyOn<kMostJointParents>(lanes, n, w, narrow, wide, table, columns, strides); break;
+    }
+    if (m == 1) {
+        lanes.sumInto(counts);
+        return;
+    }
+    std::vector<uint32_t>& all = scratchJoint();
+    lanes.sumInto(all);
+    // Each column's counts with the base: the joint counts summed over the
+    // other columns, a block of B counts at a time.
+    joint.generation = cache.generation;
+    joint.nodeId = nodeId;
+    joint.held.assign(held, held + h);
+    joint.ids.assign(counted, counted + m);
+    joint.tables.resize(m);
+    for (size_t j = 0; j < m; ++j) joint.tables[j].assign(static_cast<size_t>(baseSize) * radix[j], 0);
+    uint32_t digit[kMostJointParents] = {};
+    for (size_t o = 0; o < table / baseSize; ++o) {
+        const uint32_t* from = all.data() + o * baseSize;
+        for (size_t j = 0; j < m; ++j) {
+            uint32_t* to = joint.tables[j].data() + static_cast<size_t>(digit[j]) * baseSize;
+            for (uint32_t b = 0; b < baseSize; ++b) to[b] += from[b];
+        }
+        for (size_t j = 0; j < m && ++digit[j] == radix[j]; ++j) digit[j] = 0;
+    }
+    counts = joint.tables[0];
+}
+
 // A node with one discrete parent: the pair's counts, transposed from those
 // of the parent with this node as its parent when this thread counted them
 // under the same cache, else counted and kept.
@@ -408,14 +610,8 @@ void DiscreteBNLearnNode::countPair(const ScoringCache& cache, const uint8_t* co
     for (const auto& [id, parent] : parents)
         if (parent->isDiscrete) parentId = id;
     PairCounts& store = pairCounts(cache.generation);
-    const uint32_t r = radices[0], parentLevels = radices[1];
-    flatCounts_.assign(configurations + 1, 0);
-    auto swapped = store.tables.find(static_cast<uint64_t>(parentId) << 32 | nodeId);
-    if (swapped != store.tables.end()) {
-        const std::vector<uint32_t>& t = swapped->second;
-        for (uint32_t p = 0; p < parentLevels; ++p)
-            for (uint32_t c = 0; c < r; ++c) flatCounts_[1 + c + r * p] = t[p + parentLevels * c];
-    } else {
+    const uint32_t r = radices[0];
+    if (!transposedPair(store, nodeId, parentId, r, radices[1], flatCounts_)) {
         const uint8_t* c0 = columns[0];
         const uint8_t* c1 = columns[1];
         LaneHistogram lanes(configurations);
@@ -423,11 +619,9 @@ void DiscreteBNLearnNode::countPair(const ScoringCache& cache, const uint8_t* co
                     [&](size_t i) { return c0[i] - 1u - r + r * c1[i]; });
         std::vector<uint32_t>& counts = scratchCounts();
         lanes.sumInto(counts);
+        flatCounts_.assign(configurations + 1, 0);
         std::copy(counts.begin(), counts.end(), flatCounts_.begin() + 1);
-        if (store.kept + counts.size() <= PairCounts::kMostPairCounts) {
-            store.tables.emplace(static_cast<uint64_t>(nodeId) << 32 | parentId, counts);
-            store.kept += counts.size();
-        }
+        keepPair(store, nodeId, parentId, counts);
     }
     collectObserved(configurations);
 }

@@ -43,6 +43,11 @@ public:
     // the network: that node's parents. Candidates that add one parent to
     // them are counted over a kept column of their configurations.
     const std::map<unsigned, Node*>* baseParents = nullptr;
+    // Set on such a stand-in while it scores a candidate: the parents that
+    // the candidates asked next will add to baseParents, in their order.
+    // Counting this candidate may count some of them in the same pass and
+    // keep their counts for when they are asked.
+    const std::vector<const Node*>* upcomingParents = nullptr;
     // The simulation distribution for each parent configuration: cumulative
     // probabilities of levels 1 .. r-1 (the last level takes the rest), from
     // setDefaultParameters, setCumulativeProbabilities or, on first use, the
@@ -103,6 +108,9 @@ private:
                    uint64_t configurations);
     bool countOnBase(const ScoringCache& cache, const uint8_t* const* columns, const uint32_t* radices, size_t digits,
                      uint64_t configurations);
+    void countAdded(const ScoringCache& cache, const uint16_t* narrow, const uint32_t* wide, uint32_t baseSize,
+                    const unsigned* held, size_t h, unsigned addedId, const uint8_t* added, uint32_t levels,
+                    std::vector<uint32_t>& counts);
     void collectObserved(uint64_t configurations);
 };
 

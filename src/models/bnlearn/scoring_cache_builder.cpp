@@ -171,6 +171,10 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
 
     cache->packed.assign(maxId + 1, {});
     cache->levelMasks.assign(maxId + 1, {});
+    // The level masks serve only the counting of a node with a packed parent.
+    bool anyPacked = false;
+    for (const auto& [id, node] : network.discreteNodes)
+        anyPacked = anyPacked || static_cast<const DiscreteNode*>(node)->data->values.isPacked();
     for (const auto& [id, node] : network.discreteNodes) {
         const DiscreteData* d = static_cast<const DiscreteNode*>(node)->data;
         if (d->values.size() != n || node->excludedIndividuals != cache->excluded) continue;
@@ -190,7 +194,7 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
         // Only columns whose codes are all levels (1 .. r) can index a count table.
         if (std::find(column.begin(), column.end(), 0) == column.end() && largest <= d->numberOfLevels()) {
             cache->codes[id] = column.data();
-            if (d->numberOfLevels() <= ScoringCache::kMaskLevels) {
+            if (anyPacked && d->numberOfLevels() <= ScoringCache::kMaskLevels) {
                 std::vector<uint64_t>& masks = cache->levelMasks[id];
                 const size_t words = cache->words();
                 masks.assign(d->numberOfLevels() * words, 0);

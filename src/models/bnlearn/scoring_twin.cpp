@@ -47,25 +47,41 @@ Node& TwinScorer::twinOf(const Node& node) {
     return *twin;
 }
 
-double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance) {
+double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance,
+                         const std::vector<const Node*>* upcoming) {
     if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_.scoreContext());
     key_.clear();
     key_.push_back(node.nodeId);
     for (const auto& [id, parent] : parents) key_.push_back(id);
-    if (auto known = known_.find(key_); known != known_.end()) {
-        if (known->second.zeroVariance) zeroVariance = true;
-        return known->second.score;
+    if (const Known* known = recall(key_)) {
+        if (known->zeroVariance) zeroVariance = true;
+        return known->score;
     }
     Node& twin = twinOf(node);
     twin.parents = std::move(parents);
     auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
     if (cts) cts->sawZeroVariance = false;
-    else if (auto* discrete = dynamic_cast<DiscreteBNLearnNode*>(&twin)) discrete->baseParents = &node.parents;
+    auto* discrete = cts ? nullptr : dynamic_cast<DiscreteBNLearnNode*>(&twin);
+    if (discrete) {
+        discrete->baseParents = &node.parents;
+        discrete->upcomingParents = upcoming;
+    }
     const double s = twin.prepareAndCalculateScore(network_.scoreContext());
+    if (discrete) discrete->upcomingParents = nullptr;
     const bool met = cts && cts->sawZeroVariance;
     if (met) zeroVariance = true;
+    if (known_.size() >= kMostKnown) {
+        older_.swap(known_);
+        known_.clear();
+    }
     known_.emplace(key_, Known{s, met});
     return s;
+}
+
+const TwinScorer::Known* TwinScorer::recall(const std::vector<unsigned>& key) const {
+    if (auto known = known_.find(key); known != known_.end()) return &known->second;
+    if (auto known = older_.find(key); known != older_.end()) return &known->second;
+    return nullptr;
 }
 
 }  // namespace tarnwick

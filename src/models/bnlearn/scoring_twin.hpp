@@ -16,7 +16,9 @@
 // is asked for: the scorer keeps the scores it worked out by node and parent
 // set, with the zero variance they met, and answers a repeated question
 // (a removal and a reversal that leave a node the same parents, a set
-// scored again after a later move) from them.
+// scored again after a later move) from them. It keeps the recent ones
+// only: a genome-scale search asks about millions of parent sets once each,
+// and a memo of them all would outgrow the data it scores.
 
 #include <map>
 #include <memory>
@@ -39,8 +41,12 @@ public:
     static bool supports(const Network& network);
 
     // The score of `node` with the given parents; `zeroVariance` is set when
-    // a fit met a zero variance.
-    double score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance);
+    // a fit met a zero variance. `upcoming`, when given, lists parents that
+    // the next questions about this node will add to its own parents, one
+    // each and in that order; a discrete node may count them in the same
+    // pass over the data. The scores are the same with or without it.
+    double score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance,
+                 const std::vector<const Node*>* upcoming = nullptr);
 
 private:
     Node& twinOf(const Node& node);
@@ -50,7 +56,12 @@ private:
         double score;
         bool zeroVariance;
     };
-    std::map<std::vector<unsigned>, Known> known_;   // (node id, parent ids) -> what it scored
+    // (node id, parent ids) -> what it scored, in two generations: when the
+    // newer one holds kMostKnown entries it becomes the older one and the
+    // older one is dropped, so at most 2 * kMostKnown are kept.
+    static constexpr size_t kMostKnown = size_t{1} << 15;
+    std::map<std::vector<unsigned>, Known> known_, older_;
+    const Known* recall(const std::vector<unsigned>& key) const;
     std::vector<unsigned> key_;
 };
 

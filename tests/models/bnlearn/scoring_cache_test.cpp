@@ -3,7 +3,8 @@
 // rows, and every score is exactly the score of counting row by row. And the
 // counts of every candidate a search scores (pairs transposed from the
 // other way round, a parent added to a kept column of the node's parents'
-// configurations) against a plain pass over the data, on 1 and 3 threads.
+// configurations, several such parents counted in one pass) against a
+// plain pass over the data, on 1 and 3 threads.
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(ScoringCache, EveryCandidateOfASearchCountsAsAPlainPass) {
             auto excluded = network->buildExcludedIndividuals();
             setThreadsOption(threads);
             ScoringCache::verify = true;
-            ScoringCache::countsVerified = ScoringCache::countMismatches = 0;
+            ScoringCache::countsVerified = ScoringCache::countMismatches = ScoringCache::countsShared = 0;
             seedRandom(3);
             GreedySearch search;
             const double score = search.search(*network);
@@ -112,6 +113,8 @@ TEST(ScoringCache, EveryCandidateOfASearchCountsAsAPlainPass) {
             setThreadsOption(1);
             EXPECT_GT(ScoringCache::countsVerified, 100u) << runs << " " << threads;
             EXPECT_EQ(ScoringCache::countMismatches, 0u) << runs << " " << threads;
+            // Candidates adding parents to one node are counted together.
+            EXPECT_GT(ScoringCache::countsShared, 10u) << runs << " " << threads;
             // Some node ends with at least three parents.
             const std::string structure = network->getStructureString(0);
             bool threeParents = false;
