@@ -12,7 +12,7 @@
 
 using namespace tarnwick;
 
-static void load(benchmark::State& state, const std::string& path, int type, size_t values) {
+static void load(benchmark::State& state, const std::string& path, InputDataType type, size_t values) {
     bench::quiet();
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     double worstBytesPerValue = 0;
@@ -36,13 +36,13 @@ static void load(benchmark::State& state, const std::string& path, int type, siz
 
 // 10,000 individuals by 1,000 continuous variables.
 static void BM_LoadContinuous10kx1000(benchmark::State& state) {
-    load(state, bench::continuousFile(10000, 1000), kTypeCts, 10000 * 1000);
+    load(state, bench::continuousFile(10000, 1000), InputDataType::Cts, 10000 * 1000);
 }
 BENCHMARK(BM_LoadContinuous10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 10,000 individuals by 1,000 discrete variables of 3 levels.
 static void BM_LoadDiscrete10kx1000(benchmark::State& state) {
-    load(state, bench::discreteFile(10000, 1000, 3), kTypeDiscrete, 10000 * 1000);
+    load(state, bench::discreteFile(10000, 1000, 3), InputDataType::Discrete, 10000 * 1000);
 }
 BENCHMARK(BM_LoadDiscrete10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

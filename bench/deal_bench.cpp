@@ -83,7 +83,7 @@ struct DealData {
 };
 
 struct Fixture {
-    Fixture() : network(&context.allNodeData(), kBIC) {
+    Fixture() : network(&context.allNodeData(), ScoreType::BIC) {
         bench::quiet();
         DealData().fill(context.allNodeData());
         for (const auto& [name, number] : context.allNodeData().numbersByName()) network.addNode(name);

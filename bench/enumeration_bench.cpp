@@ -19,7 +19,7 @@ namespace {
 
 struct Fixture {
     // Four variables of one kind (so every pair can take all three states).
-    Fixture(size_t individuals, bool discrete) : network(&context.allNodeData(), kBIC, kFixNone) {
+    Fixture(size_t individuals, bool discrete) : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
         bench::quiet();
         std::mt19937_64 rng(11);
         std::normal_distribution<double> normal;

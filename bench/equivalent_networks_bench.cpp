@@ -45,7 +45,7 @@ std::unique_ptr<Fixture> build(unsigned nodes, const EdgeList& edges) {
         d->addValue(0.0, false);
         f->store.addData(std::move(d));
     }
-    f->network = std::make_unique<NetworkBNLearn>(&f->store, kBIC, kFixNone);
+    f->network = std::make_unique<NetworkBNLearn>(&f->store, ScoreType::BIC, ScoreFix::None);
     for (const auto& [number, data] : f->store.all()) f->network->addNode(data->name);
     f->network->setEdgeTypes({});
     for (const auto& [from, to] : edges) f->network->addEdge(from, to);

@@ -68,7 +68,7 @@ std::string genotypeFileset(size_t snps, size_t individuals) {
     return stem + ".bed";
 }
 
-std::unique_ptr<TaskContext> load(const std::string& bed, int type) {
+std::unique_ptr<TaskContext> load(const std::string& bed, InputDataType type) {
     auto context = std::make_unique<TaskContext>();
     InputDataTask task;
     task.name = "load";
@@ -79,7 +79,7 @@ std::unique_ptr<TaskContext> load(const std::string& bed, int type) {
     return context;
 }
 
-void readFileset(benchmark::State& state, size_t snps, size_t individuals, int type) {
+void readFileset(benchmark::State& state, size_t snps, size_t individuals, InputDataType type) {
     bench::quiet();
     const std::string bed = genotypeFileset(snps, individuals);
     const double bedBytes = static_cast<double>(fs::file_size(bed));
@@ -103,13 +103,13 @@ void readFileset(benchmark::State& state, size_t snps, size_t individuals, int t
 }
 
 // 100,000 SNPs by 5,000 individuals as discrete SNPs: 125 MB of .bed.
-void BM_ReadDiscreteSnps100kx5k(benchmark::State& state) { readFileset(state, 100000, 5000, kTypeDiscreteSnpBinary); }
+void BM_ReadDiscreteSnps100kx5k(benchmark::State& state) { readFileset(state, 100000, 5000, InputDataType::DiscreteSnpBinary); }
 BENCHMARK(BM_ReadDiscreteSnps100kx5k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 10,000 SNPs by 5,000 individuals as continuous SNPs and as SNP factors.
-void BM_ReadCtsSnps10kx5k(benchmark::State& state) { readFileset(state, 10000, 5000, kTypeCtsSnpBinary); }
+void BM_ReadCtsSnps10kx5k(benchmark::State& state) { readFileset(state, 10000, 5000, InputDataType::CtsSnpBinary); }
 BENCHMARK(BM_ReadCtsSnps10kx5k)->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_ReadFactorSnps10kx5k(benchmark::State& state) { readFileset(state, 10000, 5000, kTypeFactorSnpBinary); }
+void BM_ReadFactorSnps10kx5k(benchmark::State& state) { readFileset(state, 10000, 5000, InputDataType::FactorSnpBinary); }
 BENCHMARK(BM_ReadFactorSnps10kx5k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // plink1.9 --bfile X --make-bed on the 100,000 x 5,000 fileset, wall clock.
@@ -136,7 +136,7 @@ void BM_Plink19MakeBed100kx5k(benchmark::State& state) {
 BENCHMARK(BM_Plink19MakeBed100kx5k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Node data output of a loaded fileset over a network of all its variables.
-void writeNodeDataOf(benchmark::State& state, size_t snps, size_t individuals, int type, bool binary) {
+void writeNodeDataOf(benchmark::State& state, size_t snps, size_t individuals, InputDataType type, bool binary) {
     bench::quiet();
     auto context = load(genotypeFileset(snps, individuals), type);
     std::unique_ptr<Network> network = context->createNetworkFromData();
@@ -157,13 +157,13 @@ void writeNodeDataOf(benchmark::State& state, size_t snps, size_t individuals, i
 }
 
 // The 100,000 x 5,000 discrete SNPs written back as a fileset.
-void BM_WriteFileset100kx5k(benchmark::State& state) { writeNodeDataOf(state, 100000, 5000, kTypeDiscreteSnpBinary, true); }
+void BM_WriteFileset100kx5k(benchmark::State& state) { writeNodeDataOf(state, 100000, 5000, InputDataType::DiscreteSnpBinary, true); }
 BENCHMARK(BM_WriteFileset100kx5k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 10,000 x 5,000 SNPs written as text: discrete levels, and continuous values.
-void BM_WriteDiscreteText10kx5k(benchmark::State& state) { writeNodeDataOf(state, 10000, 5000, kTypeDiscreteSnpBinary, false); }
+void BM_WriteDiscreteText10kx5k(benchmark::State& state) { writeNodeDataOf(state, 10000, 5000, InputDataType::DiscreteSnpBinary, false); }
 BENCHMARK(BM_WriteDiscreteText10kx5k)->Unit(benchmark::kMillisecond)->Iterations(3);
-void BM_WriteCtsText10kx5k(benchmark::State& state) { writeNodeDataOf(state, 10000, 5000, kTypeCtsSnpBinary, false); }
+void BM_WriteCtsText10kx5k(benchmark::State& state) { writeNodeDataOf(state, 10000, 5000, InputDataType::CtsSnpBinary, false); }
 BENCHMARK(BM_WriteCtsText10kx5k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

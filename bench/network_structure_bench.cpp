@@ -64,7 +64,7 @@ const EdgeList& randomDagEdges() {
 
 std::unique_ptr<NetworkBNLearn> build(const EdgeList& edges) {
     AllNodeData& data = store();
-    auto network = std::make_unique<NetworkBNLearn>(&data, kBIC, kFixNone);
+    auto network = std::make_unique<NetworkBNLearn>(&data, ScoreType::BIC, ScoreFix::None);
     for (unsigned i = 1; i <= kNodes; ++i) network->addNode(data.getDataName(i));
     for (const auto& [from, to] : edges) network->addEdge(from, to);
     return network;
@@ -102,7 +102,7 @@ void readStructureString(benchmark::State& state, const EdgeList& edges) {
     bench::quiet();
     const std::string text = build(edges)->getStructureString(0);
     for (auto _ : state) {
-        NetworkBNLearn network(&store(), kBIC, kFixNone);
+        NetworkBNLearn network(&store(), ScoreType::BIC, ScoreFix::None);
         network.loadFromStructureString(text, "");
         benchmark::DoNotOptimize(network.nodes.size());
     }

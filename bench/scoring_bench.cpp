@@ -16,7 +16,7 @@ namespace {
 
 struct Fixture {
     // `discrete` 3-level variables (data input 1), then `continuous` ones (input 2).
-    Fixture(size_t individuals, unsigned discrete, unsigned continuous) : network(&context.allNodeData(), kBIC, kFixNone) {
+    Fixture(size_t individuals, unsigned discrete, unsigned continuous) : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
         bench::quiet();
         std::mt19937_64 rng(7);
         std::normal_distribution<double> normal;

@@ -27,7 +27,7 @@ namespace {
 // the nodes before it, with distributions given for every configuration.
 struct SimulationNetwork {
     SimulationNetwork(unsigned variables, bool discrete, unsigned maxParents)
-        : network(&context.allNodeData(), kBIC, kFixNone) {
+        : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
         bench::quiet();
         std::mt19937_64 rng(11);
         AllNodeData& store = context.allNodeData();

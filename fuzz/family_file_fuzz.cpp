@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.idColumnNames = {"FID", "IID"};
         store.setOrCheckIndividualIds("ids", {"f1", "i1", "f1", "i2", "f2", "i3"});
     }
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     network.addNode("a");
     BootstrapData bootstrap;
     fuzzing::refusedIsFine([&] { readFamilyFile(bootstrap, file, store, network); });

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     AllNodeData store;
     loadStore(store);
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     fuzzing::refusedIsFine([&] {
         switch (data[0] % 5) {

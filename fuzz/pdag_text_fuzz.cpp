@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static tarnwick::AllNodeData store;
-    static tarnwick::NetworkBNLearn network(&store, tarnwick::kBIC, tarnwick::kFixNone);
+    static tarnwick::NetworkBNLearn network(&store, tarnwick::ScoreType::BIC, tarnwick::ScoreFix::None);
     const std::string text(reinterpret_cast<const char*>(data), size);
     network.parsePDAGUndirectedEdges(text);
     if (!network.pdagUndirectedEdges.empty() && text.find('|') == std::string::npos) __builtin_trap();

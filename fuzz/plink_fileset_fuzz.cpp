@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarnwick;
     if (size == 0) return 0;
-    static const int kTypes[] = {kTypeDiscreteSnpBinary, kTypeCtsSnpBinary, kTypeFactorSnpBinary};
+    static const InputDataType kTypes[] = {InputDataType::DiscreteSnpBinary, InputDataType::CtsSnpBinary, InputDataType::FactorSnpBinary};
     const auto parts = fuzzing::pieces(data + 1, size - 1, 3);
     fuzzing::scratchFile("g.fam", parts[0]);
     fuzzing::scratchFile("g.bim", parts[1]);

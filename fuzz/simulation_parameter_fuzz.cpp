@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarnwick;
     const std::string file = fuzzing::scratchFile("simulation.txt", {reinterpret_cast<const char*>(data), size});
     AllNodeData store;
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     fuzzing::refusedIsFine([&] {
         readSimulationParameterFile(file, network, 1);
         network.getStructureString(300);

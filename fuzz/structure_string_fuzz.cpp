@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.addData(std::move(d));
     }
     const std::string text(reinterpret_cast<const char*>(data), size);
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     bool read = false;
     fuzzing::refusedIsFine([&] {
         network.loadFromStructureString(text, "");
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     if (!read || network.hasLoop()) return 0;
     const std::string written = network.getStructureString(0);
-    NetworkBNLearn back(&store, kBIC, kFixNone);
+    NetworkBNLearn back(&store, ScoreType::BIC, ScoreFix::None);
     fuzzing::refusedIsFine([&] { back.loadFromStructureString(written, ""); });
     if (back.getStructureString(0) != written) __builtin_trap();
     return 0;

@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarnwick;
     if (size == 0) return 0;
-    static const int kTypes[] = {kTypeCts, kTypeDiscrete, kTypeFactor, kTypeCtsSnpText, kTypeDiscreteSnpText,
-                                 kTypeFactorSnpText};
+    static const InputDataType kTypes[] = {InputDataType::Cts, InputDataType::Discrete, InputDataType::Factor, InputDataType::CtsSnpText, InputDataType::DiscreteSnpText,
+                                 InputDataType::FactorSnpText};
     const uint8_t choice = data[0];
     TaskContext context;
     InputDataTask task;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TaskContext context;
     InputDataTask task;
     task.name = "Task-1";
-    task.dataFileType = kTypeCts;
+    task.dataFileType = InputDataType::Cts;
     task.dataFileName = dataFile;
     task.context = &context;
     const std::string list = fuzzing::scratchFile("list.txt", {reinterpret_cast<const char*>(data) + 1, size - 1});

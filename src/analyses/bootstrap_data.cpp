@@ -16,7 +16,7 @@ BitVector missingInNetwork(const Network& network) {
     BitVector flags;
     for (const auto& [id, node] : network.nodes) {
         const Data* d = node->getData();
-        if (!d || d->dataType == kNoData) continue;
+        if (!d || d->dataType == DataType::NoData) continue;
         if (flags.empty() && flags.size() != d->missing.size()) flags.assign(d->missing.size(), false);
         flags.orWith(d->missing);
     }

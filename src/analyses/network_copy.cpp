@@ -27,7 +27,7 @@ std::unique_ptr<Data> emptyVariableFor(const Node& node, const std::string& vari
 
 // A factor's indicator variables keep their factor's names in a copy.
 void copyFactorNames(const Data* from, Data& to) {
-    if (!from || from->dataType != kContinuousData || to.dataType != kContinuousData) return;
+    if (!from || from->dataType != DataType::Continuous || to.dataType != DataType::Continuous) return;
     const auto& f = static_cast<const CtsData&>(*from);
     auto& t = static_cast<CtsData&>(to);
     t.isFactor = f.isFactor;
@@ -122,10 +122,10 @@ std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, co
 std::unique_ptr<Network> mirrorNetwork(const Network& copy, AllNodeData& store) {
     for (const auto& [id, node] : copy.nodes) {
         const Data* d = node->getData();
-        if (!d || d->dataType == kNoData)
+        if (!d || d->dataType == DataType::NoData)
             fatalError(cat("Node ", node->getDisplayName(), " has no data to work on!"));
         std::unique_ptr<Data> v;
-        if (d->dataType == kDiscreteData) {
+        if (d->dataType == DataType::Discrete) {
             auto discrete = std::make_unique<DiscreteData>(d->name, d->dataInputNumber);
             discrete->replaceLevelCodes(static_cast<const DiscreteData*>(d)->getLevelCodes());
             v = std::move(discrete);

@@ -95,7 +95,7 @@ void AllNodeData::checkDataSizes() {
     // Placeholders of nodes without data hold no values by design; the
     // network names them itself ("Node <name> has no data!").
     for (const auto& [number, data] : dataByNumber) {
-        if (data->dataType == kNoData) continue;
+        if (data->dataType == DataType::NoData) continue;
         if (previous && previous->getNumberOfValues() != data->getNumberOfValues()) {
             printError(cat("Variable ", previous->name, " has ", previous->getNumberOfValues(), " data entries, but ",
                            "variable ", data->name, " has ", data->getNumberOfValues(), "!"));

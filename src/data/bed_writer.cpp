@@ -97,7 +97,7 @@ public:
         s.cts_ = &main;
         for (unsigned number : store.factorGroup(v.number)) {
             const Data* d = store.getData(number);
-            if (d->dataType == kContinuousData) s.levels_.push_back(static_cast<const CtsData*>(d));
+            if (d->dataType == DataType::Continuous) s.levels_.push_back(static_cast<const CtsData*>(d));
         }
         for (unsigned k = 0; k < s.levels_.size() + 2; ++k) {
             auto it = main.factorLevelNames.find(k);
@@ -243,15 +243,15 @@ bool writeBinaryFileset(AllNodeData& store, const VariablesToWrite& variables, c
     // SNP factors (at positions 10, 20, 30, ...).
     std::vector<BedSnp> continuous, discrete;
     for (const VariableToWrite& v : variables)
-        if (v.data->isSnp && v.data->dataType == kContinuousData) {
+        if (v.data->isSnp && v.data->dataType == DataType::Continuous) {
             const auto& d = static_cast<const CtsData&>(*v.data);
             if (!d.isFactor && !d.isFactorLevel) continuous.push_back(BedSnp::continuous(v, d));
         }
     for (const VariableToWrite& v : variables)
-        if (v.data->isSnp && v.data->dataType == kDiscreteData)
+        if (v.data->isSnp && v.data->dataType == DataType::Discrete)
             discrete.push_back(BedSnp::discrete(v, static_cast<const DiscreteData&>(*v.data)));
     for (const VariableToWrite& v : variables)
-        if (v.data->isSnp && v.data->dataType == kContinuousData) {
+        if (v.data->isSnp && v.data->dataType == DataType::Continuous) {
             const auto& d = static_cast<const CtsData&>(*v.data);
             if (d.isFactor) discrete.push_back(BedSnp::factor(v, d, store));
         }

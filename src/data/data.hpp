@@ -13,10 +13,11 @@
 
 namespace tarnwick {
 
-enum DataType : int { kDiscreteData = 1, kContinuousData = 2, kNoData = 3 };
+// The kind of a variable (the codes the program has always given them).
+enum class DataType : int { Discrete = 1, Continuous = 2, NoData = 3 };
 
 struct Data {
-    Data(std::string name, unsigned dataInputNumber, int dataType)
+    Data(std::string name, unsigned dataInputNumber, DataType dataType)
         : name(std::move(name)), dataInputNumber(dataInputNumber), dataType(dataType) {}
     virtual ~Data() = default;
 
@@ -30,7 +31,7 @@ struct Data {
 
     std::string name;
     unsigned dataInputNumber;
-    int dataType;
+    DataType dataType;
     bool isSnp = false;
     BitVector missing;
     BitVector imputed;
@@ -41,7 +42,7 @@ protected:
 };
 
 struct DiscreteData : Data {
-    DiscreteData(std::string name, unsigned dataInputNumber) : Data(std::move(name), dataInputNumber, kDiscreteData) {}
+    DiscreteData(std::string name, unsigned dataInputNumber) : Data(std::move(name), dataInputNumber, DataType::Discrete) {}
 
     size_t getNumberOfValues() const override { return values.size(); }
     void clearValues() override;
@@ -85,7 +86,7 @@ private:
 };
 
 struct CtsData : Data {
-    CtsData(std::string name, unsigned dataInputNumber) : Data(std::move(name), dataInputNumber, kContinuousData) {}
+    CtsData(std::string name, unsigned dataInputNumber) : Data(std::move(name), dataInputNumber, DataType::Continuous) {}
 
     size_t getNumberOfValues() const override { return values.size(); }
     void clearValues() override;
@@ -107,7 +108,7 @@ private:
 };
 
 struct NoData : Data {
-    explicit NoData(std::string name) : Data(std::move(name), 0, kNoData) {}
+    explicit NoData(std::string name) : Data(std::move(name), 0, DataType::NoData) {}
 };
 
 }  // namespace tarnwick

@@ -33,7 +33,7 @@ void DataFileInput::readVariableList(const std::string& fileName, bool include) 
 }
 
 bool DataFileInput::isSnpType() const {
-    return dataFileType == kTypeCtsSnpText || dataFileType == kTypeDiscreteSnpText || dataFileType == kTypeFactorSnpText;
+    return dataFileType == InputDataType::CtsSnpText || dataFileType == InputDataType::DiscreteSnpText || dataFileType == InputDataType::FactorSnpText;
 }
 
 }  // namespace tarnwick

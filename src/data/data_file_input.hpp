@@ -15,18 +15,18 @@ namespace tarnwick {
 
 class AllNodeData;
 
-// Data type codes of a data file (the codes of the option table).
-enum InputDataType : int {
-    kTypeNotSet = 0,
-    kTypeCts = 1,
-    kTypeDiscrete = 2,
-    kTypeDiscreteSnpBinary = 3,
-    kTypeCtsSnpBinary = 4,
-    kTypeFactor = 5,
-    kTypeFactorSnpBinary = 6,
-    kTypeCtsSnpText = 7,
-    kTypeDiscreteSnpText = 8,
-    kTypeFactorSnpText = 9,
+// The type of a data file, as its option (-input-data-cts, ...) sets it.
+enum class InputDataType : int {
+    NotSet = 0,
+    Cts = 1,
+    Discrete = 2,
+    DiscreteSnpBinary = 3,
+    CtsSnpBinary = 4,
+    Factor = 5,
+    FactorSnpBinary = 6,
+    CtsSnpText = 7,
+    DiscreteSnpText = 8,
+    FactorSnpText = 9,
 };
 
 struct SnpInfo {
@@ -47,7 +47,7 @@ struct DataFileInput {
     std::set<std::string> includeVariables;
     std::set<std::string> excludeVariables;
     std::string variableListFileName;
-    int dataFileType = kTypeNotSet;
+    InputDataType dataFileType = InputDataType::NotSet;
     bool csv = false;
     char separator = ',';
     std::string variablePrefix;

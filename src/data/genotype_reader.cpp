@@ -464,7 +464,7 @@ void readGenotypeFileset(AllNodeData& store, DataFileInput& in) {
     const std::string stem = startGenotypeFiles(store, in, "-input-data-cts-snp2");
     BedFile bed(in.dataFileName, in, stem);
     GenotypeDecoder decode(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue);
-    const bool discrete = in.dataFileType == kTypeDiscreteSnpBinary;
+    const bool discrete = in.dataFileType == InputDataType::DiscreteSnpBinary;
     for (const auto& [number, snp] : in.snpInfo) {
         const uint8_t* bytes = bed.nextSnp(number);
         if (!in.isIncluded(snp.name)) continue;   // read all the same, and dropped

@@ -107,7 +107,7 @@ public:
         c.ctsData_ = &main;
         for (unsigned number : store.factorGroup(v.number)) {
             const Data* d = store.getData(number);
-            if (d->dataType == kContinuousData) c.levelData_.push_back(static_cast<const CtsData*>(d));
+            if (d->dataType == DataType::Continuous) c.levelData_.push_back(static_cast<const CtsData*>(d));
         }
         const size_t levels = c.levelData_.size() + 2;
         for (unsigned k = 0; k < levels; ++k) {
@@ -210,10 +210,10 @@ private:
 std::vector<TextColumn> discreteColumns(const VariablesToWrite& variables, const AllNodeData& store, bool snps) {
     std::vector<TextColumn> columns;
     for (const VariableToWrite& v : variables)
-        if (v.data->dataType == kDiscreteData && v.data->isSnp == snps)
+        if (v.data->dataType == DataType::Discrete && v.data->isSnp == snps)
             columns.push_back(TextColumn::discrete(v, static_cast<const DiscreteData&>(*v.data)));
     for (const VariableToWrite& v : variables)
-        if (v.data->dataType == kContinuousData && v.data->isSnp == snps) {
+        if (v.data->dataType == DataType::Continuous && v.data->isSnp == snps) {
             const auto& d = static_cast<const CtsData&>(*v.data);
             if (d.isFactor) columns.push_back(TextColumn::factor(v, d, store));
         }
@@ -224,7 +224,7 @@ std::vector<TextColumn> discreteColumns(const VariablesToWrite& variables, const
 std::vector<TextColumn> continuousColumns(const VariablesToWrite& variables, bool snps) {
     std::vector<TextColumn> columns;
     for (const VariableToWrite& v : variables)
-        if (v.data->dataType == kContinuousData && v.data->isSnp == snps) {
+        if (v.data->dataType == DataType::Continuous && v.data->isSnp == snps) {
             const auto& d = static_cast<const CtsData&>(*v.data);
             if (!d.isFactor && !d.isFactorLevel) columns.push_back(TextColumn::continuous(v, d));
         }

@@ -146,8 +146,8 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         fatalError("");
     }
 
-    const bool cts = in.dataFileType == kTypeCts || in.dataFileType == kTypeCtsSnpText;
-    const bool factor = in.dataFileType == kTypeFactor || in.dataFileType == kTypeFactorSnpText;
+    const bool cts = in.dataFileType == InputDataType::Cts || in.dataFileType == InputDataType::CtsSnpText;
+    const bool factor = in.dataFileType == InputDataType::Factor || in.dataFileType == InputDataType::FactorSnpText;
     const bool snp = in.isSnpType();
     const size_t rowsExpected = countLines(in.dataFileName);
 

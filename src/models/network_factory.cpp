@@ -5,13 +5,9 @@
 
 namespace tarnwick {
 
-std::unique_ptr<Network> makeNetwork(NetworkKind kind, AllNodeData* store, unsigned scoreType, int scoreFix) {
+std::unique_ptr<Network> makeNetwork(NetworkKind kind, AllNodeData* store, ScoreType scoreType, ScoreFix scoreFix) {
     if (kind == NetworkKind::Deal) return std::make_unique<NetworkDeal>(store, scoreType);
     return std::make_unique<NetworkBNLearn>(store, scoreType, scoreFix);
-}
-
-NetworkKind networkKindOf(const Network& network) {
-    return dynamic_cast<const NetworkDeal*>(&network) ? NetworkKind::Deal : NetworkKind::BNLearn;
 }
 
 std::unique_ptr<Network> makeMarkovBlanketNetwork(Network& network, const std::string& nodeName) {

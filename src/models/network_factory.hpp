@@ -17,10 +17,7 @@ class Network;
 
 // An empty network of the kind over the store. A deal network has no score
 // fix; the one given is ignored.
-std::unique_ptr<Network> makeNetwork(NetworkKind kind, AllNodeData* store, unsigned scoreType, int scoreFix);
-
-// The kind of a network made here.
-NetworkKind networkKindOf(const Network& network);
+std::unique_ptr<Network> makeNetwork(NetworkKind kind, AllNodeData* store, ScoreType scoreType, ScoreFix scoreFix);
 
 // A new bnlearn network holding the Markov blanket of the named node of the
 // network. Built for inspection and output: no edge types are allowed, so

@@ -16,7 +16,7 @@ namespace {
 double scoreFor(Network& network, Node& node, long long& parameters) {
     parameters = 0;
     const double score =
-        network.getNetworkType() == "deal" ? network.calculateScore() : node.prepareAndCalculateScore(network.scoreContext());
+        network.kind() == NetworkKind::Deal ? network.calculateScore() : node.prepareAndCalculateScore(network.scoreContext());
     for (const auto& [id, n] : network.nodes) parameters += n->getNumberOfParameters();
     return score;
 }
@@ -24,8 +24,8 @@ double scoreFor(Network& network, Node& node, long long& parameters) {
 }  // namespace
 
 void calculateEdgeTests(Network& network) {
-    const unsigned scoreType = network.scoreType;
-    network.scoreType = kLogLike;
+    const ScoreType scoreType = network.scoreType;
+    network.scoreType = ScoreType::LogLike;
     for (auto& [id, nodePtr] : network.nodes) {
         Node& node = *nodePtr;
         long long k = 0;

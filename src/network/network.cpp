@@ -10,7 +10,7 @@
 
 namespace tarnwick {
 
-Network::Network(AllNodeData* allNodeData, unsigned scoreType, int scoreFix)
+Network::Network(AllNodeData* allNodeData, ScoreType scoreType, ScoreFix scoreFix)
     : scoreType(scoreType), scoreFix(scoreFix), allNodeData(allNodeData) {}
 
 Network::~Network() = default;
@@ -64,10 +64,10 @@ void Network::addNodeForDataWith(unsigned nodeId, std::unique_ptr<Node> (*discre
     if (nodes.count(nodeId)) return;
     Data* data = allNodeData->getData(nodeId);
     switch (data->dataType) {
-    case kDiscreteData:
+    case DataType::Discrete:
         insertDataNode(discrete(data->name, static_cast<DiscreteData*>(data)), nodeId, true);
         break;
-    case kContinuousData:
+    case DataType::Continuous:
         insertDataNode(continuous(data->name, static_cast<CtsData*>(data)), nodeId, false);
         break;
     default:

@@ -26,8 +26,6 @@ namespace tarnwick {
 class AllNodeData;
 struct NoData;
 
-enum ScoreType : unsigned { kLogLike = 0, kBIC = 1, kAIC = 2, kBayes = 3, kCost = 4, kBICprob = 5 };
-enum ScoreFix : int { kFixNone = 0, kFixAverage = 1, kFixSkip = 2 };
 
 
 struct NodeCounts {
@@ -37,7 +35,7 @@ struct NodeCounts {
 
 class Network {
 public:
-    Network(AllNodeData* allNodeData, unsigned scoreType, int scoreFix);
+    Network(AllNodeData* allNodeData, ScoreType scoreType, ScoreFix scoreFix);
     virtual ~Network();
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
@@ -51,7 +49,9 @@ public:
     virtual void buildParameterLabels() {}
     virtual void outputPriors(const std::string& /*fileName*/) {}
     virtual void outputPosteriors(const std::string& /*fileName*/) {}
-    virtual std::string getNetworkType() const { return "?"; }
+    virtual NetworkKind kind() const = 0;
+    // The kind as the network files and reports name it: "bnlearn" or "deal".
+    std::string getNetworkType() const { return kind() == NetworkKind::Deal ? "deal" : "bnlearn"; }
     virtual std::string getScoreTypeName() const;
     virtual std::string getScoreFixName() const;
     virtual void addNodeForData(unsigned nodeId) = 0;
@@ -179,8 +179,8 @@ public:
     std::set<NodePair> blacklistEdges;
     std::set<unsigned> noParentNodes;
     std::set<unsigned> noChildNodes;
-    unsigned scoreType;
-    int scoreFix;
+    ScoreType scoreType;
+    ScoreFix scoreFix;
     std::map<NodePair, double> edgeProbabilities;
     std::map<NodePair, double> edgeTypeProbabilities;
     std::vector<std::pair<std::string, std::string>> pdagUndirectedEdges;

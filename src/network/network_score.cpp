@@ -9,21 +9,21 @@ namespace tarnwick {
 
 std::string Network::getScoreTypeName() const {
     switch (scoreType) {
-    case kLogLike: return "log likelihood";
-    case kBIC: return "BIC";
-    case kAIC: return "AIC";
-    case kBayes: return "bayes";
-    case kCost: return "cost";
-    case kBICprob: return "BICprob";
+    case ScoreType::LogLike: return "log likelihood";
+    case ScoreType::BIC: return "BIC";
+    case ScoreType::AIC: return "AIC";
+    case ScoreType::Bayes: return "bayes";
+    case ScoreType::Cost: return "cost";
+    case ScoreType::BICprob: return "BICprob";
     default: return "?";
     }
 }
 
 std::string Network::getScoreFixName() const {
     switch (scoreFix) {
-    case kFixNone: return "none";
-    case kFixAverage: return "average";
-    case kFixSkip: return "skip";
+    case ScoreFix::None: return "none";
+    case ScoreFix::Average: return "average";
+    case ScoreFix::Skip: return "skip";
     default: return "?";
     }
 }

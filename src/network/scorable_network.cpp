@@ -81,7 +81,7 @@ void requireIncludedIndividuals(const Network& network, const BitVector& exclude
     size_t variables = 0, withMissing = 0;
     for (const auto& [id, node] : network.nodes) {
         const Data* data = node->getData();
-        if (!data || data->dataType == kNoData) continue;
+        if (!data || data->dataType == DataType::NoData) continue;
         ++variables;
         const BitVector& missing = data->missing;
         for (size_t i = 0; i < missing.size(); ++i)

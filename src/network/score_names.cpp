@@ -6,20 +6,20 @@
 
 namespace tarnwick {
 
-unsigned parseScoreType(const std::string& word) {
-    if (word == "loglike") return kLogLike;
-    if (word == "BIC") return kBIC;
-    if (word == "AIC") return kAIC;
-    if (word == "cost") return kCost;
-    if (word == "BICprob") return kBICprob;
+ScoreType parseScoreType(const std::string& word) {
+    if (word == "loglike") return ScoreType::LogLike;
+    if (word == "BIC") return ScoreType::BIC;
+    if (word == "AIC") return ScoreType::AIC;
+    if (word == "cost") return ScoreType::Cost;
+    if (word == "BICprob") return ScoreType::BICprob;
     if (word == "bayes") fatalError("Bayes not done!");
     fatalError(cat("Network score, ", word, ", not recognized! (Can be: loglike, BIC, AIC, cost or BICprob)"));
 }
 
-int parseScoreFix(const std::string& word) {
-    if (word.empty() || word == "none") return kFixNone;
-    if (word == "average") return kFixAverage;
-    if (word == "skip") return kFixSkip;
+ScoreFix parseScoreFix(const std::string& word) {
+    if (word.empty() || word == "none") return ScoreFix::None;
+    if (word == "average") return ScoreFix::Average;
+    if (word == "skip") return ScoreFix::Skip;
     fatalError(cat("Network score fix, ", word, ", not recognized! (Can be: none, average or skip)"));
 }
 

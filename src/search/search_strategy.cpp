@@ -7,7 +7,8 @@
 namespace tarnwick {
 
 std::unique_ptr<SearchStrategy> makeSearchStrategy(Network& network) {
-    if (auto* bnlearn = dynamic_cast<NetworkBNLearn*>(&network)) return std::make_unique<IncrementalStrategy>(*bnlearn);
+    if (network.kind() == NetworkKind::BNLearn)
+        return std::make_unique<IncrementalStrategy>(static_cast<NetworkBNLearn&>(network));
     return std::make_unique<FullRescoringStrategy>(network);
 }
 

@@ -113,8 +113,8 @@ void AverageNetworksTask::bootstrapping() {
 
 void AverageNetworksTask::scoreMethod() {
     network = &findNetwork();
-    const unsigned scoreType = network->scoreType;
-    network->scoreType = kBIC;
+    const ScoreType scoreType = network->scoreType;
+    network->scoreType = ScoreType::BIC;
 
     SearchNetworkModelsTask search;
     search.networkName = networkName;
@@ -177,7 +177,7 @@ void AverageNetworksTask::outputResults() {
     print(cat(thresholdSet ? "Set edge threshold: " : "Estimated edge threshold: ", threshold, "\n"));
     print(cat("Network structure (after above threshold): ", network->getStructureString(300), "\n"));
     print(cat("Network score type: ", network->getScoreTypeName(), "\n"));
-    if (network->getScoreFixName() != "none") print(cat("Network score fix: ", network->getScoreFixName(), "\n"));
+    if (network->scoreFix != ScoreFix::None) print(cat("Network score fix: ", network->getScoreFixName(), "\n"));
     if (network->hasLoop()) print("The network contains a loop!\n");
     if (network->isValid()) print(cat("Network score = ", network->calculateScore(), "\n"));
     else print("The network is not valid!\n");

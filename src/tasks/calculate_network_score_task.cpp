@@ -46,7 +46,7 @@ void CalculateNetworkScoreTask::outputResults() {
     print(cat("Network structure: ", network->getStructureString(300), "\n"));
     print(cat("Network score type: ", network->getScoreTypeName(), "\n"));
     if (!scoreFile.empty()) print(cat("Filename: ", scoreFile, "\n"));
-    if (network->getScoreFixName() != "none") print(cat("Network score fix: ", network->getScoreFixName(), "\n"));
+    if (network->scoreFix != ScoreFix::None) print(cat("Network score fix: ", network->getScoreFixName(), "\n"));
     print(cat("Network score = ", score, "\n"));
 }
 

@@ -61,14 +61,14 @@ void keepCompleteIndividuals(Network& network) {
     for (const auto& [id, node] : network.nodes) {
         Data* data = node->getData();
         if (!data) continue;
-        if (data->dataType == kDiscreteData) {
+        if (data->dataType == DataType::Discrete) {
             auto& values = static_cast<DiscreteData*>(data)->values;
             CodeVector complete;
             complete.reserve(kept);
             for (size_t i = 0; i < values.size(); ++i)
                 if (!incomplete[i]) complete.push_back(values[i]);
             values = std::move(complete);
-        } else if (data->dataType == kContinuousData) {
+        } else if (data->dataType == DataType::Continuous) {
             auto& values = static_cast<CtsData*>(data)->values;
             size_t to = 0;
             for (size_t i = 0; i < values.size(); ++i)

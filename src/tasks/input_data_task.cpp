@@ -20,19 +20,19 @@ void InputDataTask::doTask() {
     if (numberOfIdColumns < 0)
         fatalError(cat("The number of ID columns may not be negative, but it is set to ", numberOfIdColumns, "!"));
     switch (dataFileType) {
-    case kTypeCts:
-    case kTypeCtsSnpText:
-    case kTypeDiscrete:
-    case kTypeDiscreteSnpText:
-    case kTypeFactor:
-    case kTypeFactorSnpText:
+    case InputDataType::Cts:
+    case InputDataType::CtsSnpText:
+    case InputDataType::Discrete:
+    case InputDataType::DiscreteSnpText:
+    case InputDataType::Factor:
+    case InputDataType::FactorSnpText:
         readTextDataFile(context->allNodeData(), *this);
         break;
-    case kTypeDiscreteSnpBinary:
-    case kTypeCtsSnpBinary:
+    case InputDataType::DiscreteSnpBinary:
+    case InputDataType::CtsSnpBinary:
         readGenotypeFileset(context->allNodeData(), *this);
         break;
-    case kTypeFactorSnpBinary:
+    case InputDataType::FactorSnpBinary:
         readGenotypeFactorFileset(context->allNodeData(), *this);
         break;
     default:
@@ -43,26 +43,26 @@ void InputDataTask::doTask() {
 
 void InputDataTask::outputResults() {
     switch (dataFileType) {
-    case kTypeCts: print(cat("Continuous data file: ", dataFileName, "\n")); break;
-    case kTypeDiscrete:
-    case kTypeFactor: print(cat("Discrete data file: ", dataFileName, "\n")); break;
-    case kTypeCtsSnpText: print(cat("Continuous SNP data file: ", dataFileName, "\n")); break;
-    case kTypeDiscreteSnpText:
-    case kTypeFactorSnpText: print(cat("Discrete SNP data file: ", dataFileName, "\n")); break;
+    case InputDataType::Cts: print(cat("Continuous data file: ", dataFileName, "\n")); break;
+    case InputDataType::Discrete:
+    case InputDataType::Factor: print(cat("Discrete data file: ", dataFileName, "\n")); break;
+    case InputDataType::CtsSnpText: print(cat("Continuous SNP data file: ", dataFileName, "\n")); break;
+    case InputDataType::DiscreteSnpText:
+    case InputDataType::FactorSnpText: print(cat("Discrete SNP data file: ", dataFileName, "\n")); break;
     default: print(cat("SNP binary data file: ", dataFileName, "\n")); break;
     }
     switch (dataFileType) {
-    case kTypeFactor: print("Data treated as factors\n"); break;
-    case kTypeCtsSnpText: print("SNP data treated as continuous data\n"); break;
-    case kTypeDiscreteSnpText: print("SNP data treated as discrete data\n"); break;
-    case kTypeFactorSnpText: print("SNP data treated as factors\n"); break;
-    case kTypeDiscreteSnpBinary: print("SNP data treated as discrete data\n"); break;
-    case kTypeCtsSnpBinary: print("SNP data treated as continuous data (0, 1 or 2)\n"); break;
-    case kTypeFactorSnpBinary: print("SNP data treated as factors\n"); break;
+    case InputDataType::Factor: print("Data treated as factors\n"); break;
+    case InputDataType::CtsSnpText: print("SNP data treated as continuous data\n"); break;
+    case InputDataType::DiscreteSnpText: print("SNP data treated as discrete data\n"); break;
+    case InputDataType::FactorSnpText: print("SNP data treated as factors\n"); break;
+    case InputDataType::DiscreteSnpBinary: print("SNP data treated as discrete data\n"); break;
+    case InputDataType::CtsSnpBinary: print("SNP data treated as continuous data (0, 1 or 2)\n"); break;
+    case InputDataType::FactorSnpBinary: print("SNP data treated as factors\n"); break;
     default: break;
     }
-    const bool binary = dataFileType == kTypeDiscreteSnpBinary || dataFileType == kTypeCtsSnpBinary ||
-                        dataFileType == kTypeFactorSnpBinary;
+    const bool binary = dataFileType == InputDataType::DiscreteSnpBinary || dataFileType == InputDataType::CtsSnpBinary ||
+                        dataFileType == InputDataType::FactorSnpBinary;
     if (binary) {
         print(cat("Total number of SNPs: ", snpInfo.size(), "\n"));
         print(cat("Total number of subjects: ", numberOfSubjects, "\n"));
@@ -80,15 +80,15 @@ void InputDataTask::outputResults() {
     }
     print(cat("Each variable has ", context->allNodeData().numberOfIndividuals(), " data entries\n"));
     switch (dataFileType) {
-    case kTypeCts:
-    case kTypeCtsSnpText:
+    case InputDataType::Cts:
+    case InputDataType::CtsSnpText:
         if (ctsMissingValueSet) print(cat("Missing value: ", ctsMissingValue, "\n"));
         else print("Missing value: not set\n");
         break;
-    case kTypeDiscrete:
-    case kTypeFactor:
-    case kTypeDiscreteSnpText:
-    case kTypeFactorSnpText:
+    case InputDataType::Discrete:
+    case InputDataType::Factor:
+    case InputDataType::DiscreteSnpText:
+    case InputDataType::FactorSnpText:
         print(cat("Missing value: ", discreteMissingValue, "\n"));
         break;
     default: break;
@@ -104,16 +104,16 @@ void InputDataTask::registerOptions(OptionRegistry& registry) {
                     [](T& t, OptionReader& r) { t.readVariableList(r.nextStringValue(), true); });
     registry.add<T>(type, "-input-data-exclude-file",
                     [](T& t, OptionReader& r) { t.readVariableList(r.nextStringValue(), false); });
-    const std::pair<const char*, int> types[] = {
-        {"-input-data-cts", kTypeCts},
-        {"-input-data-discrete", kTypeDiscrete},
-        {"-input-data-discrete-snp", kTypeDiscreteSnpBinary},
-        {"-input-data-cts-snp", kTypeCtsSnpBinary},
-        {"-input-data-factor", kTypeFactor},
-        {"-input-data-factor-snp", kTypeFactorSnpBinary},
-        {"-input-data-cts-snp2", kTypeCtsSnpText},
-        {"-input-data-discrete-snp2", kTypeDiscreteSnpText},
-        {"-input-data-factor-snp2", kTypeFactorSnpText},
+    const std::pair<const char*, InputDataType> types[] = {
+        {"-input-data-cts", InputDataType::Cts},
+        {"-input-data-discrete", InputDataType::Discrete},
+        {"-input-data-discrete-snp", InputDataType::DiscreteSnpBinary},
+        {"-input-data-cts-snp", InputDataType::CtsSnpBinary},
+        {"-input-data-factor", InputDataType::Factor},
+        {"-input-data-factor-snp", InputDataType::FactorSnpBinary},
+        {"-input-data-cts-snp2", InputDataType::CtsSnpText},
+        {"-input-data-discrete-snp2", InputDataType::DiscreteSnpText},
+        {"-input-data-factor-snp2", InputDataType::FactorSnpText},
     };
     for (const auto& [option, code] : types)
         registry.add<T>(type, option, [code = code](T& t, OptionReader&) { t.dataFileType = code; });

@@ -120,8 +120,8 @@ void InputNetworkTask::doTask() {
 void InputNetworkTask::createNetwork() {
     AllNodeData* store = &context->allNodeData();
     const NetworkKind kind = networkType == "deal" ? NetworkKind::Deal : NetworkKind::BNLearn;
-    const unsigned scoreType = parseScoreType(scoreTypeName);
-    const int scoreFix = kind == NetworkKind::Deal ? kFixNone : parseScoreFix(scoreFixName);
+    const ScoreType scoreType = parseScoreType(scoreTypeName);
+    const ScoreFix scoreFix = kind == NetworkKind::Deal ? ScoreFix::None : parseScoreFix(scoreFixName);
     std::unique_ptr<Network> created = makeNetwork(kind, store, scoreType, scoreFix);
     network = created.get();
     context->addNetwork(name, std::move(created));
@@ -174,10 +174,9 @@ void InputNetworkTask::outputResults() {
         for (const std::string& node : noChildNodeNames) print(cat(node, "\n"));
     }
 
-    const std::string type = network->getNetworkType();
-    print(cat("Network type: ", type, "\n"));
-    if (type != "deal") print(cat("Network score type: ", network->getScoreTypeName(), "\n"));
-    if (network->getScoreFixName() != "none") print(cat("Network score fix: ", network->getScoreFixName(), "\n"));
+    print(cat("Network type: ", network->getNetworkType(), "\n"));
+    if (network->kind() != NetworkKind::Deal) print(cat("Network score type: ", network->getScoreTypeName(), "\n"));
+    if (network->scoreFix != ScoreFix::None) print(cat("Network score fix: ", network->getScoreFixName(), "\n"));
     if (scoreTypeName == "BICprob") {
         printProbabilities("Probability of edge types:\n", edgeTypeProbabilityOptions);
         printProbabilities("Probability of edges:\n", edgeProbabilityOptions);
@@ -188,7 +187,7 @@ void InputNetworkTask::outputResults() {
     printNodeAndEdgeCounts(counts);
     print(cat("Network Structure: ", network->getStructureString(300), "\n"));
     if (network->hasLoop()) print("The network contains a loop!\n");
-    if (type == "deal") print(cat("Imaginary sample size: ", network->imaginarySampleSize, "\n"));
+    if (network->kind() == NetworkKind::Deal) print(cat("Imaginary sample size: ", network->imaginarySampleSize, "\n"));
     if (!network->noDataNodes.empty()) {
         print("The network has nodes with no data\n");
         return;

@@ -52,7 +52,7 @@ Network* TaskContext::getPreviousNetwork(std::string& networkName) {
     printNodeAndEdgeCounts(network->countNodesAndEdges());
     print(cat("Network Structure: ", network->getStructureString(300), "\n"));
     if (network->hasLoop()) print("The network contains a loop!\n");
-    if (network->scoreType == kBayes || network->getNetworkType() == "deal")
+    if (network->scoreType == ScoreType::Bayes || network->kind() == NetworkKind::Deal)
         print(cat("Imaginary sample size: ", network->imaginarySampleSize, "\n"));
     printDataAtEachNode(*network, *this);
     print(kSeparatorLine);
@@ -62,7 +62,7 @@ Network* TaskContext::getPreviousNetwork(std::string& networkName) {
 std::unique_ptr<Network> TaskContext::createNetworkFromData() {
     AllNodeData& store = *allNodeData_;
     if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
-    std::unique_ptr<Network> network = makeNetwork(NetworkKind::BNLearn, &store, scoreCode, kFixNone);
+    std::unique_ptr<Network> network = makeNetwork(NetworkKind::BNLearn, &store, scoreCode, ScoreFix::None);
     // By number, not by name: a name such as "a|b" would read as a node description.
     for (const auto& [number, data] : store.all()) network->addNodeForData(number);
     network->imaginarySampleSize = 12;

@@ -115,9 +115,9 @@ void RunFiles::checkOutputs(const std::vector<const Task*>& tasks) {
         const size_t order = k + 1;
         if (auto* data = dynamic_cast<const InputDataTask*>(tasks[k])) {
             // A PLINK fileset is read as three files named from the .bed.
-            const int type = data->dataFileType;
+            const InputDataType type = data->dataFileType;
             const std::string& bed = data->dataFileName;
-            if ((type == kTypeDiscreteSnpBinary || type == kTypeCtsSnpBinary || type == kTypeFactorSnpBinary) &&
+            if ((type == InputDataType::DiscreteSnpBinary || type == InputDataType::CtsSnpBinary || type == InputDataType::FactorSnpBinary) &&
                 bed.size() >= 4) {
                 const std::string stem = bed.substr(0, bed.size() - 4);
                 addInput("-input-data-file", stem + ".bim", order);

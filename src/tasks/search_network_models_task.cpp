@@ -32,7 +32,7 @@ void SearchNetworkModelsTask::doTask() {
     requireNoLoop(*network);
     if (!searchPathFileName.empty()) searcher->openSearchPathFile(searchPathFileName);
 
-    searchNetwork = makeNetwork(networkKindOf(*network), &store, network->scoreType, network->scoreFix);
+    searchNetwork = makeNetwork(network->kind(), &store, network->scoreType, network->scoreFix);
     context->keepExcludedIndividuals(makeSearchNetwork(*searchNetwork, *network));
 
     searcher->writeStartLine = true;

@@ -44,7 +44,7 @@ void SimulateNetworkDataTask::doTask() {
 
 void SimulateNetworkDataTask::buildFromNetwork() {
     sourceNetwork = &findNetwork();
-    if (sourceNetwork->getNetworkType() == "deal") fatalError("A deal network may not be used to simulete data!");
+    if (sourceNetwork->kind() == NetworkKind::Deal) fatalError("A deal network may not be used to simulete data!");
     // A network over loaded data is fitted to them before it is simulated
     // from, which needs at least two individuals.
     if (sourceNetwork->noDataNodes.empty()) {
@@ -85,18 +85,17 @@ void SimulateNetworkDataTask::outputResults() {
     print(cat("Number of simulations: ", numberOfSimulations, "\n"));
     if (!parameterFileName.empty()) print(cat("Parameter file name: ", parameterFileName, "\n"));
     print(cat("Network: ", name, "\n"));
-    const std::string type = network.getNetworkType();
-    print(cat("Network type: ", type, "\n"));
-    if (type != "deal") {
+    print(cat("Network type: ", network.getNetworkType(), "\n"));
+    if (network.kind() != NetworkKind::Deal) {
         print(cat("Network score type: ", network.getScoreTypeName(), "\n"));
-        if (network.getScoreFixName() != "none") print(cat("Network score fix: ", network.getScoreFixName(), "\n"));
+        if (network.scoreFix != ScoreFix::None) print(cat("Network score fix: ", network.getScoreFixName(), "\n"));
     }
     if (!blacklistFileName.empty()) print(cat("Blacklist network file: ", blacklistFileName, "\n"));
     if (!whitelistFileName.empty()) print(cat("Whitelist network file: ", whitelistFileName, "\n"));
     printNodeAndEdgeCounts(counts);
     print(cat("Network Structure: ", network.getStructureString(300), "\n"));
     if (network.hasLoop()) print("The network contains a loop!\n");
-    if (network.getScoreTypeName() == "bayes" || type == "deal")
+    if (network.scoreType == ScoreType::Bayes || network.kind() == NetworkKind::Deal)
         print(cat("Imaginary sample size: ", network.imaginarySampleSize, "\n"));
     if (!network.noDataNodes.empty()) print("The network has nodes with no data\n");
     print(cat("Total data at each node: ", excludedIndividuals_->size(), "\n"));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/bit_vector.hpp"
+#include "nodes/score_context.hpp"
 
 namespace tarnwick {
 
@@ -55,7 +56,7 @@ public:
 
     unsigned nextDataInputNumber = 1;
     std::map<std::string, unsigned> dataInputNumbers;
-    unsigned scoreCode = 1;
+    ScoreType scoreCode = ScoreType::BIC;
     uint32_t randomSeed = 0;
 
 private:

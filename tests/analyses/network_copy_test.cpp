@@ -130,8 +130,8 @@ TEST(NetworkCopy, NodesWithoutDataGetVariablesOfTheirKindAndDefaults) {
     t.context->addNetwork("source", std::move(n));
     Network& copy = makeNetworkCopy(*t.context, *source, "S", false);
     const unsigned z = t.store().getDataNumber("z"), w = t.store().getDataNumber("w");
-    ASSERT_EQ(t.store().getData(z)->dataType, kDiscreteData);
-    ASSERT_EQ(t.store().getData(w)->dataType, kContinuousData);
+    ASSERT_EQ(t.store().getData(z)->dataType, DataType::Discrete);
+    ASSERT_EQ(t.store().getData(w)->dataType, DataType::Continuous);
     EXPECT_EQ(copy.getNode(z)->getSimulationLevels(), 4u);
     auto& discrete = static_cast<DiscreteBNLearnNode&>(*copy.getNode(z));
     EXPECT_EQ(discrete.getNumberOfLevels(), 4u);
@@ -139,7 +139,7 @@ TEST(NetworkCopy, NodesWithoutDataGetVariablesOfTheirKindAndDefaults) {
     EXPECT_EQ(static_cast<CtsBNLearnNode&>(*copy.getNode(w)).describedConfigurations(), 4u);
     EXPECT_EQ(copy.getStructureString(0), "[z][w|z]");
     // The source's nodes without data keep valid variables.
-    EXPECT_EQ(source->getNode(z)->getData()->dataType, kNoData);
+    EXPECT_EQ(source->getNode(z)->getData()->dataType, DataType::NoData);
     EXPECT_EQ(source->getNode(z)->getData()->name, "z");
 }
 

@@ -33,7 +33,7 @@ using testing::seedForFirstDraw;
 
 // Empty variables n1, n2, ... (discrete ones first), nodes for them, edges between them.
 struct Simulated {
-    explicit Simulated(unsigned discrete, unsigned continuous = 0) : network(&context.allNodeData(), kBIC, kFixNone) {
+    explicit Simulated(unsigned discrete, unsigned continuous = 0) : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
         testing::quietProcess();
         for (unsigned i = 1; i <= discrete + continuous; ++i) {
             std::string name = std::to_string(i);
@@ -190,7 +190,7 @@ TEST(SimulateIndividuals, AFactorIsDrawnAsOneVariableWhoseIndicatorsAreZeroOrOne
     store.addData(std::move(level));
     store.addFactorGroup("F", {"F r"});
     store.addData(std::make_unique<CtsData>("Y", 2));
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     network.addNode("F");
     network.addNode("Y");
     network.addEdge(1, 3);
@@ -300,7 +300,7 @@ TEST(ImposedMissingData, UnknownVariableIsFatal) {
 // given, not normalised or not a number) and continuous nodes (SNPs among
 // them, variances of 0 or not a number) with discrete and continuous parents.
 struct RandomNetwork {
-    explicit RandomNetwork(unsigned seed) : network(&context.allNodeData(), kBIC, kFixNone) {
+    explicit RandomNetwork(unsigned seed) : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
         testing::quietProcess();
         std::mt19937 rng(seed);
         AllNodeData& store = context.allNodeData();

@@ -34,7 +34,7 @@ const char* const kMixedFile =
     "  Variance: 0.25\n b:\n  Intercept: 3\n  Coefficients: X: -0.5 \n  Mean: 0\n  Variance: 1e-05\n\n";
 
 struct Reading {
-    Reading() : network(&context.allNodeData(), kBIC, kFixNone) { testing::quietProcess(); }
+    Reading() : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) { testing::quietProcess(); }
     void read(const std::string& text) {
         readSimulationParameterFile(dir.write("params.dat", text), network, 7);
     }

@@ -54,7 +54,7 @@ struct Loaded {
     DiscreteData& discrete(const std::string& name) { return static_cast<DiscreteData&>(*store().getDataByName(name)); }
 };
 
-std::unique_ptr<Loaded> load(const std::string& bed, int type, void (*configure)(InputDataTask&) = nullptr) {
+std::unique_ptr<Loaded> load(const std::string& bed, InputDataType type, void (*configure)(InputDataTask&) = nullptr) {
     auto l = std::make_unique<Loaded>();
     l->task.name = "Task-1";
     l->task.dataFileName = bed;
@@ -94,7 +94,7 @@ TEST(GenotypeReader, OneByteReadAsContinuousDiscreteAndFactorSnps) {
     ScratchDir dir;
     const std::string bed = writeFileset(dir, famOf(4), bimOf({"rs1"}), "\xD8");
 
-    auto c = load(bed, kTypeCtsSnpBinary);
+    auto c = load(bed, InputDataType::CtsSnpBinary);
     CtsData& x = c->cts("rs1");
     EXPECT_TRUE(x.isSnp);
     EXPECT_EQ(x.dataInputNumber, 1u);
@@ -112,7 +112,7 @@ TEST(GenotypeReader, OneByteReadAsContinuousDiscreteAndFactorSnps) {
     EXPECT_EQ(c->context.dataInputNumbers.at("Task-1"), 1u);
 
     // Levels by first appearance: "2" = 1, "1" = 2, "0" = 3; missing is code 0.
-    auto d = load(bed, kTypeDiscreteSnpBinary);
+    auto d = load(bed, InputDataType::DiscreteSnpBinary);
     DiscreteData& g = d->discrete("rs1");
     EXPECT_TRUE(g.isSnp);
     EXPECT_EQ(codes(g), (std::vector<uint32_t>{1, 2, 0, 3}));
@@ -123,7 +123,7 @@ TEST(GenotypeReader, OneByteReadAsContinuousDiscreteAndFactorSnps) {
     EXPECT_EQ(g.getLevelName(3), "0");
 
     // A factor: the main variable marks allele count 1, "rs1 2" marks 2; 0 is the reference.
-    auto f = load(bed, kTypeFactorSnpBinary, [](InputDataTask& t) { t.ctsMissingValue = -1; });
+    auto f = load(bed, InputDataType::FactorSnpBinary, [](InputDataTask& t) { t.ctsMissingValue = -1; });
     CtsData& main = f->cts("rs1");
     CtsData& two = f->cts("rs1 2");
     EXPECT_EQ(f->store().getDataNumber("rs1"), 1u);
@@ -153,7 +153,7 @@ TEST(GenotypeReader, FiveIndividualsTakeTwoBytesPerSnpAndSpareBitsAreIgnored) {
     // SNP 2: 0x00 (four times 2) then 0b10101011: individual 5 has 11 (0).
     const std::string bed = writeFileset(dir, famOf(5), bimOf({"a", "b"}), std::string("\xD8\x54\x00\xAB", 4));
 
-    auto c = load(bed, kTypeCtsSnpBinary);
+    auto c = load(bed, InputDataType::CtsSnpBinary);
     EXPECT_EQ(c->cts("a").values, (std::vector<double>{2, 1, -9, 0, 2}));
     EXPECT_EQ(c->cts("b").values, (std::vector<double>{2, 2, 2, 2, 0}));
     EXPECT_EQ(flags(c->cts("a").missing), (std::vector<bool>{false, false, true, false, false}));
@@ -161,7 +161,7 @@ TEST(GenotypeReader, FiveIndividualsTakeTwoBytesPerSnpAndSpareBitsAreIgnored) {
     EXPECT_EQ(c->cts("b").missing.count(), 0u);
     EXPECT_EQ(c->store().numberOfIndividuals(), 5u);
 
-    auto d = load(bed, kTypeDiscreteSnpBinary);
+    auto d = load(bed, InputDataType::DiscreteSnpBinary);
     DiscreteData& b = d->discrete("b");
     EXPECT_EQ(codes(b), (std::vector<uint32_t>{1, 1, 1, 1, 2}));
     EXPECT_EQ(b.numberOfLevels(), 2u);   // "2" and "0"; the spare 10 codes added no "1"
@@ -177,7 +177,7 @@ TEST(GenotypeReader, IncludeAndExcludeListsPickSnps) {
     // Four individuals, one byte per SNP: r1 all 2 (0x00), r2 all 0 (0xFF), r3 0xD8, r4 all missing (0x55).
     const std::string bed = writeFileset(dir, famOf(4), bimOf({"r1", "r2", "r3", "r4"}), std::string("\x00\xFF\xD8\x55", 4));
 
-    auto excluded = load(bed, kTypeCtsSnpBinary, [](InputDataTask& t) { t.excludeVariables = {"r1", "r3"}; });
+    auto excluded = load(bed, InputDataType::CtsSnpBinary, [](InputDataTask& t) { t.excludeVariables = {"r1", "r3"}; });
     EXPECT_EQ(excluded->store().findDataNumber("r1"), 0u);
     EXPECT_EQ(excluded->store().findDataNumber("r3"), 0u);
     EXPECT_EQ(excluded->cts("r2").values, (std::vector<double>{0, 0, 0, 0}));
@@ -185,7 +185,7 @@ TEST(GenotypeReader, IncludeAndExcludeListsPickSnps) {
     EXPECT_EQ(excluded->task.numberOfVariables, 2u);
     EXPECT_EQ(excluded->task.snpInfo.size(), 4u);   // the summary counts every SNP of the .bim
 
-    auto included = load(bed, kTypeFactorSnpBinary, [](InputDataTask& t) { t.includeVariables = {"r3"}; });
+    auto included = load(bed, InputDataType::FactorSnpBinary, [](InputDataTask& t) { t.includeVariables = {"r3"}; });
     EXPECT_EQ(included->store().size(), 2u);
     EXPECT_EQ(included->cts("r3").values, (std::vector<double>{0, 1, -9, 0}));
     EXPECT_EQ(included->cts("r3 2").values, (std::vector<double>{1, 0, -9, 0}));
@@ -198,7 +198,7 @@ TEST(GenotypeReader, StemIsTheFileNameLessItsLastFourCharacters) {
     dir.write("geno.fam", famOf(4));
     dir.write("geno.bim", bimOf({"rs1"}));
     std::string bed = dir.write("geno.xyz", kBedHeader + "\xD8");
-    EXPECT_EQ(load(bed, kTypeCtsSnpBinary)->cts("rs1").values, (std::vector<double>{2, 1, -9, 0}));
+    EXPECT_EQ(load(bed, InputDataType::CtsSnpBinary)->cts("rs1").values, (std::vector<double>{2, 1, -9, 0}));
 }
 
 // Chromosome codes as PLINK 1.9 takes them (checked with plink1.9 on a
@@ -213,7 +213,7 @@ TEST(GenotypeReader, ChromosomeCodesAreKeptAsText) {
         bim += cat(chromosomes[k], "\ts", k, "\t0.5\t", 1000 * k + 1, "\tA\tC\n");
         bytes += '\x00';
     }
-    auto l = load(writeFileset(dir, famOf(3), bim, bytes), kTypeCtsSnpBinary);
+    auto l = load(writeFileset(dir, famOf(3), bim, bytes), InputDataType::CtsSnpBinary);
     ASSERT_EQ(l->task.snpInfo.size(), chromosomes.size());
     for (size_t k = 0; k < chromosomes.size(); ++k) {
         EXPECT_EQ(l->task.snpInfo.at(static_cast<unsigned>(k + 1)).chromosome, chromosomes[k]);
@@ -226,7 +226,7 @@ TEST(GenotypeReader, BlankLinesAndCarriageReturnsInFamAndBim) {
     ScratchDir dir;
     const std::string fam = "f1 i1 0 0 1 -9\r\n\r\n  \nf2 i2 0 0 2 NA\r\nf3 i3 0 0 1 1\nf4 i4 0 0 1 2";
     const std::string bim = "\n1 rs1 0 -5 A G\r\n\n";
-    auto l = load(writeFileset(dir, fam, bim, "\xD8"), kTypeCtsSnpBinary);
+    auto l = load(writeFileset(dir, fam, bim, "\xD8"), InputDataType::CtsSnpBinary);
     EXPECT_EQ(l->task.numberOfSubjects, 4u);
     EXPECT_EQ(l->store().individualIds.back(), "i4");
     EXPECT_EQ(l->task.snpInfo.at(1).position, -5);
@@ -236,7 +236,7 @@ TEST(GenotypeReader, BlankLinesAndCarriageReturnsInFamAndBim) {
 TEST(GenotypeReader, BytesAfterTheLastSnpAreIgnoredWithAWarning) {
     quietProcess();
     ScratchDir dir;
-    auto l = load(writeFileset(dir, famOf(4), bimOf({"rs1"}), std::string("\xD8\x00\x00", 3)), kTypeCtsSnpBinary);
+    auto l = load(writeFileset(dir, famOf(4), bimOf({"rs1"}), std::string("\xD8\x00\x00", 3)), InputDataType::CtsSnpBinary);
     EXPECT_EQ(l->cts("rs1").values, (std::vector<double>{2, 1, -9, 0}));
     EXPECT_NE(processState().logBuffer.find(cat("Warning: the binary pedigree file ", dir.file("g.bed"),
                                                 " holds 2 bytes more than the 1 SNPs in ")),
@@ -259,7 +259,7 @@ TEST(GenotypeReader, SnpsAcrossReadBlocksMatchAPlainDecoding) {
     for (size_t s = 1; s <= kSnps; ++s) bim += cat("2 s", s, " 0 ", s, " A G\n");
     const std::vector<size_t> picked = {1, 837, 838, 839, 840, 900};
     const std::string bed = writeFileset(dir, famOf(kIndividuals), bim, bytes);
-    auto l = load(bed, kTypeDiscreteSnpBinary, [](InputDataTask& t) {
+    auto l = load(bed, InputDataType::DiscreteSnpBinary, [](InputDataTask& t) {
         t.includeVariables = {"s1", "s837", "s838", "s839", "s840", "s900"};
     });
     const char* kValueOfCode[4] = {"2", nullptr, "1", "0"};
@@ -287,11 +287,11 @@ TEST(GenotypeReader, IdColumnsOtherThanTwoEndTheRunAtOnceWithAHint) {
     auto ids = [](InputDataTask& t) { t.numberOfIdColumns = 1; };
     const std::string message = "The number of column IDs must be set to 2 for (.bed) SNP data, but it is set to 1!\n"
                                 "If you are using SNP data in a text file (0, 1, 2) then use option ";
-    EXPECT_FATAL(load(bed, kTypeCtsSnpBinary, ids),
+    EXPECT_FATAL(load(bed, InputDataType::CtsSnpBinary, ids),
                  "^" + literal(message + "-input-data-cts-snp2\n") + "$");
-    EXPECT_FATAL(load(bed, kTypeDiscreteSnpBinary, ids),
+    EXPECT_FATAL(load(bed, InputDataType::DiscreteSnpBinary, ids),
                  "^" + literal(message + "-input-data-cts-snp2\n") + "$");
-    EXPECT_FATAL(load(bed, kTypeFactorSnpBinary, [](InputDataTask& t) { t.numberOfIdColumns = 3; }),
+    EXPECT_FATAL(load(bed, InputDataType::FactorSnpBinary, [](InputDataTask& t) { t.numberOfIdColumns = 3; }),
                  literal("but it is set to 3!\nIf you are using SNP data in a text file (0, 1, 2) then use option "
                          "-input-data-factor-snp2\n"));
 }
@@ -305,12 +305,12 @@ TEST(GenotypeReader, OtherIdentifiersThanAnEarlierFileStopTheRun) {
         Loaded l;
         l.task.context = &l.context;
         l.task.dataFileName = text;
-        l.task.dataFileType = kTypeCts;
+        l.task.dataFileType = InputDataType::Cts;
         l.task.doTask();
         InputDataTask genotypes;
         genotypes.context = &l.context;
         genotypes.dataFileName = bed;
-        genotypes.dataFileType = kTypeCtsSnpBinary;
+        genotypes.dataFileType = InputDataType::CtsSnpBinary;
         genotypes.doTask();
     };
     EXPECT_FATAL(run(),
@@ -337,7 +337,7 @@ TEST_P(BadGenotypeFiles, StopWithAMessageNamingTheFile) {
     if (c.header != "none") dir.write("g.bed", c.header + c.bytes);
     std::string pattern;
     for (const std::string& piece : c.message) pattern += (pattern.empty() ? "" : ".*") + literal(piece);
-    EXPECT_FATAL(load(dir.file("g.bed"), kTypeDiscreteSnpBinary), pattern);
+    EXPECT_FATAL(load(dir.file("g.bed"), InputDataType::DiscreteSnpBinary), pattern);
 }
 
 const std::string kFam4 = famOf(4);

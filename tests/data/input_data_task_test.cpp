@@ -23,7 +23,7 @@ struct Loaded {
     InputDataTask task;
 };
 
-std::unique_ptr<Loaded> load(const std::string& path, int type, void (*configure)(InputDataTask&) = nullptr) {
+std::unique_ptr<Loaded> load(const std::string& path, InputDataType type, void (*configure)(InputDataTask&) = nullptr) {
     auto l = std::make_unique<Loaded>();
     l->task.name = "Task-1";
     l->task.dataFileName = path;
@@ -42,7 +42,7 @@ TEST(TextData, ContinuousValuesIdsAndMissing) {
     quietProcess();
     ScratchDir dir;
     std::string path = dir.write("d.dat", "ID1 ID2 x y\na 1 0.5 NA\nb 2 1.5 2.0\n");
-    auto l = load(path, kTypeCts);
+    auto l = load(path, InputDataType::Cts);
     CtsData& x = cts(*l, "x");
     CtsData& y = cts(*l, "y");
     EXPECT_EQ(x.values, (std::vector<double>{0.5, 1.5}));
@@ -56,7 +56,7 @@ TEST(TextData, ContinuousValuesIdsAndMissing) {
     EXPECT_EQ(x.dataInputNumber, 1u);
 
     // The same file with missing value 2: the second y is missing too.
-    auto m = load(path, kTypeCts, [](InputDataTask& t) { t.ctsMissingValue = 2; t.ctsMissingValueSet = true; });
+    auto m = load(path, InputDataType::Cts, [](InputDataTask& t) { t.ctsMissingValue = 2; t.ctsMissingValueSet = true; });
     EXPECT_TRUE(cts(*m, "y").missing[1]);
 
     // A number too small for a double is a number (0 here), not a missing value.
@@ -65,7 +65,7 @@ TEST(TextData, ContinuousValuesIdsAndMissing) {
         std::string tiny = dir.write("tiny.dat", csv ? "ID1,ID2,x\na,1,1e-400\nb,2,-2.5e-330\n"
                                                      : "ID1 ID2 x\na 1 1e-400\nb 2 -2.5e-330\n");
         void (*csvOn)(InputDataTask&) = [](InputDataTask& task) { task.csv = true; };
-        auto t = load(tiny, kTypeCts, csv ? csvOn : nullptr);
+        auto t = load(tiny, InputDataType::Cts, csv ? csvOn : nullptr);
         EXPECT_FALSE(cts(*t, "x").missing[0]);
         EXPECT_FALSE(cts(*t, "x").missing[1]);
         EXPECT_EQ(cts(*t, "x").values[0], 0.0);
@@ -82,7 +82,7 @@ TEST(TextData, ContinuousValuesIdsAndMissing) {
         for (size_t i = 0; i < fields.size(); ++i)
             text += "a" + std::to_string(i) + (csv ? ",1," : " 1 ") + fields[i] + (csv ? ",7\n" : "\t7\r\n");
         void (*csvOn)(InputDataTask&) = [](InputDataTask& task) { task.csv = true; };
-        auto t = load(dir.write("odd.dat", text), kTypeCts, csv ? csvOn : nullptr);
+        auto t = load(dir.write("odd.dat", text), InputDataType::Cts, csv ? csvOn : nullptr);
         for (size_t i = 0; i < fields.size(); ++i) {
             char* end = nullptr;
             const double expected = std::strtod(fields[i].c_str(), &end);
@@ -101,7 +101,7 @@ TEST(TextData, ContinuousValuesIdsAndMissing) {
 TEST(TextData, TrailingBlanksAndBlankLinesAfterTheHeader) {
     quietProcess();
     ScratchDir dir;
-    auto l = load(dir.write("d.dat", "A B x y \t\n\n  \na 1 2 3\nb 2 4 5\n"), kTypeCts);
+    auto l = load(dir.write("d.dat", "A B x y \t\n\n  \na 1 2 3\nb 2 4 5\n"), InputDataType::Cts);
     EXPECT_EQ(cts(*l, "x").values, (std::vector<double>{2, 4}));
     EXPECT_EQ(cts(*l, "y").values, (std::vector<double>{3, 5}));
 }
@@ -109,7 +109,7 @@ TEST(TextData, TrailingBlanksAndBlankLinesAfterTheHeader) {
 TEST(TextData, LastLineWithoutLineEndAndCarriageReturns) {
     quietProcess();
     ScratchDir dir;
-    auto l = load(dir.write("d.dat", "ID1 ID2 x\r\na 1 0.5\r\n\r\nb 2 7"), kTypeCts);
+    auto l = load(dir.write("d.dat", "ID1 ID2 x\r\na 1 0.5\r\n\r\nb 2 7"), InputDataType::Cts);
     EXPECT_EQ(cts(*l, "x").values, (std::vector<double>{0.5, 7}));
     EXPECT_FALSE(cts(*l, "x").missing[1]);
 }
@@ -117,7 +117,7 @@ TEST(TextData, LastLineWithoutLineEndAndCarriageReturns) {
 TEST(TextData, DiscreteLevelsAndMarkers) {
     quietProcess();
     ScratchDir dir;
-    auto l = load(dir.write("d.dat", "i x\n1 b\n2 a\n3 -\n4 b\n"), kTypeDiscreteSnpText, [](InputDataTask& t) {
+    auto l = load(dir.write("d.dat", "i x\n1 b\n2 a\n3 -\n4 b\n"), InputDataType::DiscreteSnpText, [](InputDataTask& t) {
         t.numberOfIdColumns = 1;
         t.discreteMissingValue = "-";
         t.variablePrefix = "p_";
@@ -135,7 +135,7 @@ TEST(TextData, FactorsBecomeIndicatorVariables) {
     quietProcess();
     ScratchDir dir;
     // Levels in byte order: blue (reference), green (main variable), red (further variable).
-    auto l = load(dir.write("d.dat", "ID1 ID2 z colour\na 1 1 red\nb 2 2 blue\nc 3 3 NA\nd 4 4 green\n"), kTypeFactor);
+    auto l = load(dir.write("d.dat", "ID1 ID2 z colour\na 1 1 red\nb 2 2 blue\nc 3 3 NA\nd 4 4 green\n"), InputDataType::Factor);
     AllNodeData& store = l->context.allNodeData();
     EXPECT_EQ(store.getDataNumber("z"), 1u);
     EXPECT_EQ(store.getDataNumber("colour"), 2u);
@@ -160,7 +160,7 @@ TEST(TextData, CsvFilesAndIncludeLists) {
     quietProcess();
     ScratchDir dir;
     std::string path = dir.write("d.csv", "ID,x,y,z\r\na,1, 2,3\r\nb,4,5 ,x6\r\n");
-    auto l = load(path, kTypeCts, [](InputDataTask& t) {
+    auto l = load(path, InputDataType::Cts, [](InputDataTask& t) {
         t.numberOfIdColumns = 1;
         t.csv = true;
         t.includeVariables = {"y", "z"};
@@ -176,7 +176,7 @@ TEST(TextData, CsvFilesAndIncludeLists) {
 struct BadFile {
     const char* name;
     std::string contents;
-    int type;
+    InputDataType type;
     std::string message;   // matched against stderr as a regular expression
 };
 
@@ -195,34 +195,34 @@ TEST_P(BadTextData, StopsWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadTextData,
     ::testing::Values(
-        BadFile{"Empty", "", kTypeCts, "There is a problem with the header of the data file: .*bad.dat!"},
-        BadFile{"HeaderOnly", "A B x\n\n \n", kTypeCts, "The data file .*bad.dat has a header line but no data line!"},
-        BadFile{"EmptyFirstLine", "\nA B x\n", kTypeCts, "There is a problem with the header of the data file"},
-        BadFile{"FactorAllMissing", "A B f g\na 1 NA u\nb 2 NA v\n", kTypeFactor,
+        BadFile{"Empty", "", InputDataType::Cts, "There is a problem with the header of the data file: .*bad.dat!"},
+        BadFile{"HeaderOnly", "A B x\n\n \n", InputDataType::Cts, "The data file .*bad.dat has a header line but no data line!"},
+        BadFile{"EmptyFirstLine", "\nA B x\n", InputDataType::Cts, "There is a problem with the header of the data file"},
+        BadFile{"FactorAllMissing", "A B f g\na 1 NA u\nb 2 NA v\n", InputDataType::Factor,
                 "Error: Problem processing factors\nThe factor f of data file .*bad.dat has no value that is not missing "
                 "\\(NA\\)!"},
-        BadFile{"NumericHeader", "A B 1.5 y\na 1 2 3\n", kTypeCts,
+        BadFile{"NumericHeader", "A B 1.5 y\na 1 2 3\n", InputDataType::Cts,
                 "A header must be included in the data file!\n Found a number in the first line of .*bad.dat!"},
         // A ragged row would shift every later value into the wrong variable.
-        BadFile{"MissingField", "A B x y\na 1 2 3\nb 2 4\nc 3 5 6\n", kTypeCts,
+        BadFile{"MissingField", "A B x y\na 1 2 3\nb 2 4\nc 3 5 6\n", InputDataType::Cts,
                 "Line 3 of data file .*bad.dat has 3 fields, but the header has 4!"},
-        BadFile{"ExtraField", "A B x\na 1 2\nb 2 4 5\n", kTypeDiscrete,
+        BadFile{"ExtraField", "A B x\na 1 2\nb 2 4 5\n", InputDataType::Discrete,
                 "Line 3 of data file .*bad.dat has 4 fields, but the header has 3!"},
-        BadFile{"ExtraNumbers", "A B x\na 1 2\nb 2 4 5 6\n", kTypeCts,
+        BadFile{"ExtraNumbers", "A B x\na 1 2\nb 2 4 5 6\n", InputDataType::Cts,
                 "Line 3 of data file .*bad.dat has 5 fields, but the header has 3!"},
-        BadFile{"MissingIdentifier", "A B x\na 1 2\nb\n", kTypeCts,
+        BadFile{"MissingIdentifier", "A B x\na 1 2\nb\n", InputDataType::Cts,
                 "Line 3 of data file .*bad.dat has 1 fields, but the header has 3!"},
-        BadFile{"DuplicateName", "A B x x\na 1 2 3\n", kTypeCts, "Attempt to add variable \"x\" twice to the data set!"},
-        BadFile{"AllMissingFactor", "A B f\na 1 NA\nb 2 NA\n", kTypeFactor, "Error: Problem processing factors"}),
+        BadFile{"DuplicateName", "A B x x\na 1 2 3\n", InputDataType::Cts, "Attempt to add variable \"x\" twice to the data set!"},
+        BadFile{"AllMissingFactor", "A B f\na 1 NA\nb 2 NA\n", InputDataType::Factor, "Error: Problem processing factors"}),
     [](const ::testing::TestParamInfo<BadFile>& i) { return i.param.name; });
 
 TEST(TextData, FileProblems) {
     quietProcess();
     ScratchDir dir;
-    EXPECT_FATAL(load(dir.file("none.dat"), kTypeCts), "Cannot read data file: .*none.dat!");
-    EXPECT_FATAL(load(dir.path().string(), kTypeCts), "Cannot read data file: ");
-    EXPECT_FATAL(load("", kTypeCts), "Data file not set!\n Set with -input-data-file myfile.dat");
-    EXPECT_FATAL(load(dir.write("d.dat", "a b c\n1 2 3\n"), kTypeNotSet),
+    EXPECT_FATAL(load(dir.file("none.dat"), InputDataType::Cts), "Cannot read data file: .*none.dat!");
+    EXPECT_FATAL(load(dir.path().string(), InputDataType::Cts), "Cannot read data file: ");
+    EXPECT_FATAL(load("", InputDataType::Cts), "Data file not set!\n Set with -input-data-file myfile.dat");
+    EXPECT_FATAL(load(dir.write("d.dat", "a b c\n1 2 3\n"), InputDataType::NotSet),
                  "Data file type not set!\n Choose: -input-data-cts, -input-data-discrete or -input-data-snp");
 }
 
@@ -235,7 +235,7 @@ TEST(TextData, LongLinesAndOddBytes) {
         row1 += " \xff\xfe";
         row2 += " lev" + std::to_string(i % 3);
     }
-    auto l = load(dir.write("d.dat", header + "\n" + row1 + "\n" + row2 + "\n"), kTypeDiscrete);
+    auto l = load(dir.write("d.dat", header + "\n" + row1 + "\n" + row2 + "\n"), InputDataType::Discrete);
     EXPECT_EQ(l->task.numberOfVariables, 20000u);
     auto& last = static_cast<DiscreteData&>(*l->context.allNodeData().getDataByName("v19999"));
     EXPECT_EQ(last.getLevelName(1), "\xff\xfe");
@@ -247,11 +247,11 @@ TEST(TextData, SecondFileMustListTheSameIndividuals) {
     ScratchDir dir;
     std::string first = dir.write("one.dat", "A B x\na 1 2\nb 2 3\n");
     std::string second = dir.write("two.dat", "A B y\na 1 2\nc 2 3\n");
-    auto l = load(first, kTypeCts);
+    auto l = load(first, InputDataType::Cts);
     InputDataTask next;
     next.name = "Task-2";
     next.dataFileName = second;
-    next.dataFileType = kTypeCts;
+    next.dataFileType = InputDataType::Cts;
     next.context = &l->context;
     EXPECT_FATAL(next.doTask(),
                  "The data IDs in file .*one.dat are different to those in file .*two.dat!");

@@ -34,7 +34,7 @@ struct Session {
 
     AllNodeData& store() { return context.allNodeData(); }
 
-    void load(const std::string& path, int type, int idColumns = 2) {
+    void load(const std::string& path, InputDataType type, int idColumns = 2) {
         auto t = std::make_unique<InputDataTask>();
         t->name = cat("Task-", tasks.size() + 1);
         t->dataFileName = path;
@@ -78,7 +78,7 @@ TEST(NodeDataWriter, ContinuousNodesOnlyWriteTheContinuousFile) {
     Session s;
     s.load(dir.write("d.dat", "ID1 ID2 x y\na 1 0.5 NA\nb 2 1234567.89 -0.000123456789\nc 3 1000000 -0\n"
                               "d 4 100000 2.50\n"),
-           kTypeCts);
+           InputDataType::Cts);
     NodeDataFilesWritten w = s.write(dir.file("P"), false);
     EXPECT_TRUE(w.continuous);
     EXPECT_FALSE(w.discrete || w.snpDiscrete || w.snpContinuous || w.binaryFileset);
@@ -133,7 +133,7 @@ TEST(NodeDataWriter, WideContinuousFileMatchesTheStreamValueByValue) {
         expected += '\n';
     }
     Session s;
-    s.load(dir.write("wide.dat", input), kTypeCts);
+    s.load(dir.write("wide.dat", input), InputDataType::Cts);
     s.write(dir.file("W"), false);
     const std::string written = dir.read("W-cts.dat");
     EXPECT_EQ(written.size(), expected.size());
@@ -145,12 +145,12 @@ TEST(NodeDataWriter, WideContinuousFileMatchesTheStreamValueByValue) {
 
 // One variable of each kind, all over the same four individuals.
 void loadEveryKind(Session& s, const ScratchDir& dir) {
-    s.load(dir.write("disc.dat", "ID1 ID2 g\na 1 u\nb 2 NA\nc 3 w\nd 4 u\n"), kTypeDiscrete);
-    s.load(dir.write("fac.dat", "ID1 ID2 colour\na 1 red\nb 2 blue\nc 3 NA\nd 4 green\n"), kTypeFactor);
-    s.load(dir.write("cts.dat", "ID1 ID2 x\na 1 1.5\nb 2 NA\nc 3 -2\nd 4 7\n"), kTypeCts);
-    s.load(dir.write("snpc.dat", "ID1 ID2 c\na 1 0\nb 2 1\nc 3 2\nd 4 NA\n"), kTypeCtsSnpText);
-    s.load(dir.write("snpd.dat", "ID1 ID2 s\na 1 1\nb 2 0\nc 3 2\nd 4 NA\n"), kTypeDiscreteSnpText);
-    s.load(dir.write("snpf.dat", "ID1 ID2 f\na 1 2\nb 2 NA\nc 3 0\nd 4 1\n"), kTypeFactorSnpText);
+    s.load(dir.write("disc.dat", "ID1 ID2 g\na 1 u\nb 2 NA\nc 3 w\nd 4 u\n"), InputDataType::Discrete);
+    s.load(dir.write("fac.dat", "ID1 ID2 colour\na 1 red\nb 2 blue\nc 3 NA\nd 4 green\n"), InputDataType::Factor);
+    s.load(dir.write("cts.dat", "ID1 ID2 x\na 1 1.5\nb 2 NA\nc 3 -2\nd 4 7\n"), InputDataType::Cts);
+    s.load(dir.write("snpc.dat", "ID1 ID2 c\na 1 0\nb 2 1\nc 3 2\nd 4 NA\n"), InputDataType::CtsSnpText);
+    s.load(dir.write("snpd.dat", "ID1 ID2 s\na 1 1\nb 2 0\nc 3 2\nd 4 NA\n"), InputDataType::DiscreteSnpText);
+    s.load(dir.write("snpf.dat", "ID1 ID2 f\na 1 2\nb 2 NA\nc 3 0\nd 4 1\n"), InputDataType::FactorSnpText);
 }
 
 TEST(NodeDataWriter, EveryKindOfColumnGoesToItsTextFile) {
@@ -198,7 +198,7 @@ TEST(NodeDataWriter, BinaryFilesetOfTheSnpNodes) {
 
     // Read back, every value v comes back as v.
     Session back;
-    back.load(dir.file("B.bed"), kTypeCtsSnpBinary);
+    back.load(dir.file("B.bed"), InputDataType::CtsSnpBinary);
     EXPECT_EQ(back.store().individualIds, s.store().individualIds);
     EXPECT_EQ(values(back, "c"), (std::vector<double>{0, 1, 2, -9}));
     EXPECT_EQ(values(back, "s"), (std::vector<double>{1, 0, 2, -9}));
@@ -211,7 +211,7 @@ TEST(NodeDataWriter, FiveIndividualsWriteTwoBytesPerSnp) {
     quietProcess();
     ScratchDir dir;
     Session s;
-    s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0\nb 2 1\nc 3 2\nd 4 NA\ne 5 1\n"), kTypeCtsSnpText);
+    s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0\nb 2 1\nc 3 2\nd 4 NA\ne 5 1\n"), InputDataType::CtsSnpText);
     s.write(dir.file("B"), true);
     // The fifth code (10) alone in the low bits of the second byte.
     EXPECT_EQ(dir.read("B.bed"), bytes({0x6C, 0x1B, 0x01, 0x4B, 0x02}));
@@ -232,7 +232,7 @@ TEST(NodeDataWriter, DiscreteSnpsFromAGenotypeFileRoundTrip) {
     dir.write("g.bim", "1 rs1 0 100 A G\n");
     dir.write("g.bed", bytes({0x6C, 0x1B, 0x01, 0xD8}));
     Session s;
-    s.load(dir.file("g.bed"), kTypeDiscreteSnpBinary);
+    s.load(dir.file("g.bed"), InputDataType::DiscreteSnpBinary);
     s.write(dir.file("out"), true);
     EXPECT_EQ(dir.read("out.bed"), bytes({0x6C, 0x1B, 0x01, 0xD8}));
     EXPECT_EQ(dir.read("out.bim"), "1 rs1 0 100 A G\n");
@@ -248,8 +248,8 @@ TEST(NodeDataWriter, SnpValuesThatAreNotZeroOneOrTwoAreRoundedWithOneWarning) {
     quietProcess();
     ScratchDir dir;
     Session s;
-    s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0.4\nb 2 1.6\nc 3 -3\nd 4 7\ne 5 2\nf 6 NA\n"), kTypeCtsSnpText);
-    s.load(dir.write("d.dat", "ID1 ID2 d\na 1 AA\nb 2 1.2\nc 3 0\nd 4 1.2\ne 5 NA\nf 6 2\n"), kTypeDiscreteSnpText);
+    s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0.4\nb 2 1.6\nc 3 -3\nd 4 7\ne 5 2\nf 6 NA\n"), InputDataType::CtsSnpText);
+    s.load(dir.write("d.dat", "ID1 ID2 d\na 1 AA\nb 2 1.2\nc 3 0\nd 4 1.2\ne 5 NA\nf 6 2\n"), InputDataType::DiscreteSnpText);
     processState().logBuffer.clear();
     s.write(dir.file("R"), true);
     // c: 0 2 0 2 | 2 NA -> 11 00 11 00 | 00 01 -> 0x33 0x04.
@@ -277,9 +277,9 @@ TEST(NodeDataWriter, SourceFilesetLinesAreKeptBesideGenericOnes) {
     dir.write("h.bim", "X rsX 0 5 A G\n");
     dir.write("h.bed", bytes({0x6C, 0x1B, 0x01, 0x0E}));
     Session s;
-    s.load(dir.file("g.bed"), kTypeCtsSnpBinary);
-    s.load(dir.write("t.dat", "FAMID ID t\nF1 I1 1\nF2 I2 2\n"), kTypeCtsSnpText);
-    s.load(dir.file("h.bed"), kTypeFactorSnpBinary);
+    s.load(dir.file("g.bed"), InputDataType::CtsSnpBinary);
+    s.load(dir.write("t.dat", "FAMID ID t\nF1 I1 1\nF2 I2 2\n"), InputDataType::CtsSnpText);
+    s.load(dir.file("h.bed"), InputDataType::FactorSnpBinary);
     s.write(dir.file("out"), true);
     EXPECT_EQ(dir.read("out.bim"), "7 rs7 0.25 700 C T\n1 t 0 10 1 2\nX rsX 0 5 A G\n");
     EXPECT_EQ(dir.read("out.fam"), "F1 I1 P1 M1 2 1.5\nF2 I2 0 0 1 -9\n");
@@ -292,7 +292,7 @@ TEST(NodeDataWriter, IndividualRangesAndJobs) {
     std::string file = "ID1 ID2 x\n";
     for (int i = 1; i <= 10; ++i) file += cat("i", i, " ", i, " ", i * 10, "\n");
     Session s;
-    s.load(dir.write("d.dat", file), kTypeCts);
+    s.load(dir.write("d.dat", file), InputDataType::Cts);
     auto rows = [](int from, int to) {
         std::string r;
         for (int i = from; i <= to; ++i) r += cat("i", i, " ", i, " ", i * 10, "\n");
@@ -333,8 +333,8 @@ TEST(NodeDataWriter, FamIdentifiersWhenTheStoreHasNotTwo) {
     ScratchDir dir;
     // No identifier columns: the .fam numbers the individuals, and the store takes those numbers.
     Session none;
-    none.load(dir.write("c.dat", "c\n0\n2\n"), kTypeCtsSnpText, 0);
-    none.load(dir.write("x.dat", "x\n1.5\n2.5\n"), kTypeCts, 0);
+    none.load(dir.write("c.dat", "c\n0\n2\n"), InputDataType::CtsSnpText, 0);
+    none.load(dir.write("x.dat", "x\n1.5\n2.5\n"), InputDataType::Cts, 0);
     NodeDataFilesWritten w = none.write(dir.file("N"), true);
     EXPECT_TRUE(w.binaryFileset && w.continuous);
     EXPECT_EQ(dir.read("N.fam"), "1 1 0 0 1 0\n2 2 0 0 1 0\n");
@@ -344,7 +344,7 @@ TEST(NodeDataWriter, FamIdentifiersWhenTheStoreHasNotTwo) {
 
     // One identifier column: numbers in the .fam, the store keeps its own.
     Session one;
-    one.load(dir.write("o.dat", "id c\np 0\nq 1\n"), kTypeCtsSnpText, 1);
+    one.load(dir.write("o.dat", "id c\np 0\nq 1\n"), InputDataType::CtsSnpText, 1);
     one.write(dir.file("O"), true);
     EXPECT_EQ(dir.read("O.fam"), "1 1 0 0 1 0\n2 2 0 0 1 0\n");
     EXPECT_EQ(one.store().idColumnNames, (std::vector<std::string>{"id"}));
@@ -356,7 +356,7 @@ TEST(NodeDataWriter, AFileThatCannotBeCreatedStopsTheRun) {
     quietProcess();
     ScratchDir dir;
     Session s;
-    s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0\n"), kTypeCtsSnpText);
+    s.load(dir.write("c.dat", "ID1 ID2 c\na 1 0\n"), InputDataType::CtsSnpText);
     EXPECT_FATAL(s.write(dir.file("no-such-dir/P"), false),
                  "Cannot create output file: .*no-such-dir/P-SNPs-cts\\.dat!");
     EXPECT_FATAL(s.write(dir.file("no-such-dir/P"), true),

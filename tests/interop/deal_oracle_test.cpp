@@ -64,7 +64,7 @@ struct OracleNetwork {
             for (double x : columns[k]) c->addValue(x, false);
             store.addData(std::move(c));
         }
-        auto owned = std::make_unique<NetworkDeal>(&store, kBIC);
+        auto owned = std::make_unique<NetworkDeal>(&store, ScoreType::BIC);
         network = owned.get();
         for (const char* n : {"D", "E", "U", "V", "Y", "W"}) network->addNode(n);
         network->setEdgeTypes({});

@@ -61,7 +61,7 @@ struct Session {
     TaskContext context;
     InputDataTask task;
     AllNodeData& store() { return context.allNodeData(); }
-    void load(const std::string& bed, int type) {
+    void load(const std::string& bed, InputDataType type) {
         task.name = "Task-1";
         task.dataFileName = bed;
         task.dataFileType = type;
@@ -86,9 +86,9 @@ TEST(PlinkInterop, ReadsAPlinkFilesetAsPlinkRecodesIt) {
     ASSERT_EQ(raw.rows.size(), 37u);
 
     Session counts;
-    counts.load(dir.file("d.bed"), kTypeCtsSnpBinary);
+    counts.load(dir.file("d.bed"), InputDataType::CtsSnpBinary);
     Session levels;
-    levels.load(dir.file("d.bed"), kTypeDiscreteSnpBinary);
+    levels.load(dir.file("d.bed"), InputDataType::DiscreteSnpBinary);
     ASSERT_EQ(counts.task.snpInfo.size(), 60u);
     ASSERT_EQ(counts.task.numberOfSubjects, 37u);
 
@@ -128,8 +128,8 @@ TEST(PlinkInterop, PlinkLoadsTheFilesetWeWriteBackAsTheOriginal) {
     dummyFileset(dir);
     const RawTable original = readRaw(dir.read("d.raw"));
 
-    for (int type : {kTypeDiscreteSnpBinary, kTypeCtsSnpBinary, kTypeFactorSnpBinary}) {
-        SCOPED_TRACE(cat("data type ", type));
+    for (InputDataType type : {InputDataType::DiscreteSnpBinary, InputDataType::CtsSnpBinary, InputDataType::FactorSnpBinary}) {
+        SCOPED_TRACE(cat("data type ", static_cast<int>(type)));
         Session s;
         s.load(dir.file("d.bed"), type);
         std::unique_ptr<Network> network = s.context.createNetworkFromData();
@@ -156,12 +156,12 @@ TEST(PlinkInterop, PlinkReadsContinuousSnpsAndSnpFactorsWeWrite) {
     ScratchDir dir;
     Session s;
     s.load(dir.write("c.dat", "FID IID c f\nA a 0 2\nB b 1 NA\nC c 2 0\nD d NA 1\nE e 2 1\nF f 1 2\n"),
-           kTypeCtsSnpText);
+           InputDataType::CtsSnpText);
     // f as a SNP factor from its own file.
     InputDataTask factors;
     factors.name = "Task-2";
     factors.dataFileName = dir.write("f.dat", "FID IID g\nA a 2\nB b NA\nC c 0\nD d 1\nE e 1\nF f 2\n");
-    factors.dataFileType = kTypeFactorSnpText;
+    factors.dataFileType = InputDataType::FactorSnpText;
     factors.context = &s.context;
     factors.doTask();
     std::unique_ptr<Network> network = s.context.createNetworkFromData();

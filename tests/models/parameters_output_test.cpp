@@ -89,7 +89,7 @@ const std::string kRegressionBlocks =
     "\n";
 
 TEST(BNLearnParameterFiles, PosteriorsAndPriors) {
-    MixedFiles<NetworkBNLearn> m(kBIC, kFixNone);
+    MixedFiles<NetworkBNLearn> m(ScoreType::BIC, ScoreFix::None);
     // A: a 4 of 7, b 3 of 7. B given A: a -> x 2, y 2; b -> x 2, y 1.
     EXPECT_EQ(m.posteriors(),
               "Posteriors:\n"
@@ -122,7 +122,7 @@ TEST(BNLearnParameterFiles, EdgeCasesOfTheBlocks) {
     addCts(store, "U", {1, 2, 3, 5});
     addCts(store, "V", {0, 1, 1, 3});
     addCts(store, "W", {4, 2, 4, 10});
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     for (const char* n : {"A", "C", "U", "V", "W"}) network.addNode(n);
     network.setEdgeTypes({});
     auto excluded = network.buildExcludedIndividuals();
@@ -172,7 +172,7 @@ TEST(BNLearnParameterFiles, FactorNodesAndFactorParents) {
     store.addData(std::move(level));
     store.addFactorGroup("F", {"F L2"});
     addCts(store, "Y", {2, 3, 5, 3, 5, 0});
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     network.addNode("F");
     network.addNode("Y");
     network.setEdgeTypes({});
@@ -195,7 +195,7 @@ TEST(BNLearnParameterFiles, FactorNodesAndFactorParents) {
 // ---- deal files ----
 
 TEST(DealParameterFiles, PriorsFileSections) {
-    MixedFiles<NetworkDeal> m(kBIC);
+    MixedFiles<NetworkDeal> m(ScoreType::BIC);
     // Joint configurations (A, B) in index order: a:x, b:x, a:y, b:y, each 1/4.
     // Joint prior under a: X mean 2.5, variance 5/3; Y mean 5, Cov(Y, X) = 2.2 * 5/3,
     // Var Y = 0.9 + 2.2^2 * 5/3 = 8.96667; under b: X 1, 1; Y 2, Cov 1.5, Var 1.5 + 2.25 = 3.75.
@@ -353,7 +353,7 @@ TEST(DealParameterFiles, PriorsFileSections) {
 }
 
 TEST(DealParameterFiles, PosteriorsFile) {
-    MixedFiles<NetworkDeal> m(kBIC);
+    MixedFiles<NetworkDeal> m(ScoreType::BIC);
     // Discrete: prior plus counts. Continuous: the prior regressions are the
     // least-squares fits, so mu stays; tau gains Z^T Z, phi the residual sum
     // of squares (Y|a 1.8, Y|b 1.5, X|a 5, X|b 2), rho the count.
@@ -415,7 +415,7 @@ TEST(DealParameterFiles, NetworkWithoutDiscreteNodes) {
     TaskContext context;
     addCts(context.allNodeData(), "U", {1, 3, 5, 7});
     addCts(context.allNodeData(), "V", {2, 6, 10, 14});
-    NetworkDeal network(&context.allNodeData(), kBIC);
+    NetworkDeal network(&context.allNodeData(), ScoreType::BIC);
     network.addNode("U");
     network.addNode("V");
     network.setEdgeTypes({});

@@ -25,7 +25,7 @@ TEST(EdgeTests, ChiSquareAndDegreesOfFreedom) {
     addDiscrete(store, "B", {"x", "y", "x", "x", "y", "y", "x"});
     addCts(store, "C", {1, 2, 3, 4, 5, 6, 7});
     addCts(store, "D", {1, 2, 3, 4, 5, 6, 7});   // D -> C leaves C's fit unchanged? no: C = D exactly
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     for (const char* n : {"A", "B", "C", "D"}) network.addNode(n);
     network.setEdgeTypes({});
     auto excluded = network.buildExcludedIndividuals();
@@ -43,7 +43,7 @@ TEST(EdgeTests, ChiSquareAndDegreesOfFreedom) {
     EXPECT_TRUE(network.getNode(1)->edgeTests.empty());
 
     // The network keeps its edges and score type.
-    EXPECT_EQ(network.scoreType, kBIC);
+    EXPECT_EQ(network.scoreType, ScoreType::BIC);
     EXPECT_TRUE(network.hasEdge(1, 2));
     EXPECT_TRUE(network.hasEdge(1, 3));
     EXPECT_EQ(network.countNodesAndEdges().edges, 2u);

@@ -39,8 +39,8 @@ inline void addFactor(AllNodeData& store, const std::string& name) {
 }
 
 // A network over every variable of the store, every edge type allowed, with the edges given.
-inline std::unique_ptr<NetworkBNLearn> makeNetwork(AllNodeData& store, const Edges& edges, unsigned scoreType = kBIC,
-                                                   int scoreFix = kFixNone) {
+inline std::unique_ptr<NetworkBNLearn> makeNetwork(AllNodeData& store, const Edges& edges, ScoreType scoreType = ScoreType::BIC,
+                                                   ScoreFix scoreFix = ScoreFix::None) {
     auto network = std::make_unique<NetworkBNLearn>(&store, scoreType, scoreFix);
     for (const auto& [number, data] : store.all()) network->addNode(data->name);
     network->setEdgeTypes({});

@@ -94,14 +94,14 @@ TEST(MarkovBlanketNetwork, FactorParentOrSpouseBringsItsLevelNodes) {
 TEST(MarkovBlanketNetwork, IsAnUnconstrainedBNLearnNetworkWithTheSourceScore) {
     AllNodeData store;
     addVariables(store, {"a", "b"});
-    auto source = makeNetwork(store, {{"a", "b"}}, kAIC, kFixSkip);
+    auto source = makeNetwork(store, {{"a", "b"}}, ScoreType::AIC, ScoreFix::Skip);
     source->imaginarySampleSize = 12;
     source->whitelistEdges.insert({1, 2});
     source->noParentNodes.insert(1);
     auto blanket = makeMarkovBlanketNetwork(*source, "b");
     EXPECT_EQ(blanket->getNetworkType(), "bnlearn");
-    EXPECT_EQ(blanket->scoreType, static_cast<unsigned>(kAIC));
-    EXPECT_EQ(blanket->scoreFix, static_cast<int>(kFixSkip));
+    EXPECT_EQ(blanket->scoreType, ScoreType::AIC);
+    EXPECT_EQ(blanket->scoreFix, ScoreFix::Skip);
     EXPECT_EQ(blanket->imaginarySampleSize, 10.0);
     EXPECT_TRUE(blanket->allowedEdgeTypes.empty());
     EXPECT_TRUE(blanket->whitelistEdges.empty());
@@ -114,7 +114,7 @@ TEST(MarkovBlanketNetwork, IsAnUnconstrainedBNLearnNetworkWithTheSourceScore) {
 
 TEST(MarkovBlanketNetwork, NodesWithoutDataAreAllowed) {
     AllNodeData store;
-    NetworkBNLearn source(&store, kBIC, kFixNone);
+    NetworkBNLearn source(&store, ScoreType::BIC, ScoreFix::None);
     for (const char* spec : {"a|discrete|4", "b", "c"}) source.addNode(spec);
     source.setEdgeTypes({});
     source.addEdgeByName("a", "b");
@@ -128,7 +128,7 @@ TEST(MarkovBlanketNetwork, UnknownNodesStop) {
     quietProcess();
     AllNodeData store;
     addVariables(store, {"a", "b"});
-    auto source = std::make_unique<NetworkBNLearn>(&store, kBIC, kFixNone);
+    auto source = std::make_unique<NetworkBNLearn>(&store, ScoreType::BIC, ScoreFix::None);
     source->addNode("a");
     EXPECT_FATAL(makeMarkovBlanketNetwork(*source, "zz"),
                  "Attempt to find node data number of node data \"zz\", but no such data exists!");

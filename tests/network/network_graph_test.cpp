@@ -43,7 +43,7 @@ TEST(NetworkNodes, DataVariablesBecomeNodesOfTheirKind) {
     EXPECT_EQ(net->nodes.size(), 2u);
 
     // Both network kinds make nodes of their own classes.
-    NetworkDeal deal(&t.store(), kBIC);
+    NetworkDeal deal(&t.store(), ScoreType::BIC);
     deal.addNode("a");
     EXPECT_EQ(deal.getNode(1)->getTypeCode(), "c");
 }
@@ -89,7 +89,7 @@ TEST(NetworkNodes, NodeDescriptionsForNamesWithoutData) {
         EXPECT_EQ(node->getDataInputNumber(), 0u);
         EXPECT_EQ(node->getTypeCode(), "n");
         EXPECT_EQ(net->noDataNodes.at(c.name), node);
-        EXPECT_EQ(t.store().getData(id)->dataType, kNoData);
+        EXPECT_EQ(t.store().getData(id)->dataType, DataType::NoData);
         NodeCounts counts = net->countNodesAndEdges();
         EXPECT_EQ(counts.noData, 1u);
         EXPECT_EQ(counts.continuous, 1u);

@@ -70,7 +70,7 @@ std::vector<std::string> structures(const std::vector<Line>& lines) {
 
 // A bnlearn network over a small store, walked into a scratch file.
 struct Walk {
-    Walk() : network(&context.allNodeData(), kLogLike, kFixNone) { quietProcess(); }
+    Walk() : network(&context.allNodeData(), ScoreType::LogLike, ScoreFix::None) { quietProcess(); }
     AllNodeData& store() { return context.allNodeData(); }
     void build() {
         for (const auto& [name, number] : store().numbersByName()) network.addNode(name);
@@ -257,7 +257,7 @@ TEST(Enumeration, EachStepRescoresTheChangedNodesInIdOrder) {
     addCts(store, "x", {1.5, 2.0, 0.5, 4.0, 3.5, 2.5, 1.0, 3.0, 2.2, 0.8, 1.7, 2.9});        // id 2
     addDiscrete(store, "d2", {"r", "r", "r", "s", "s", "s", "r", "r", "r", "s", "s", "s"});   // id 3
     addCts(store, "y", {0.3, 1.1, 0.7, 2.9, 2.2, 1.0, 1.4, 0.2, 2.5, 1.9, 0.6, 3.3});        // id 4
-    RecordingNetwork network(&store, kBIC, kFixNone);
+    RecordingNetwork network(&store, ScoreType::BIC, ScoreFix::None);
     for (const char* n : {"d1", "x", "d2", "y"}) network.addNode(n);
     network.setEdgeTypes({});
     auto excluded = network.buildExcludedIndividuals();
@@ -319,7 +319,7 @@ TEST(Enumeration, BestIsTheFirstFiniteScoreAndOnlyAStrictlyGreaterOneReplacesIt)
         TaskContext context;
         addCts(context.allNodeData(), "a", {1, 2});
         addCts(context.allNodeData(), "b", {2, 1});
-        ScriptedNetwork network(&context.allNodeData(), kBIC, kFixNone);
+        ScriptedNetwork network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None);
         network.addNode("a");
         network.addNode("b");
         network.setEdgeTypes({});

@@ -55,7 +55,7 @@ public:
         return number;
     }
 
-    std::unique_ptr<NetworkBNLearn> bnlearn(unsigned scoreType = kBIC, int scoreFix = kFixNone) {
+    std::unique_ptr<NetworkBNLearn> bnlearn(ScoreType scoreType = ScoreType::BIC, ScoreFix scoreFix = ScoreFix::None) {
         return std::make_unique<NetworkBNLearn>(&store(), scoreType, scoreFix);
     }
 

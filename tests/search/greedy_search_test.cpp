@@ -31,7 +31,7 @@ using testing::quietProcess;
 //   d1 -> d2 (discrete, 3 levels), d1 -> c1, c1 -> c2, d2 -> c2, c2 -> c3,
 // with individual 5 missing in c3, so every node leaves it out.
 struct MixedData {
-    explicit MixedData(size_t n, unsigned seed = 5) : network(&context.allNodeData(), kBIC, kFixNone) {
+    explicit MixedData(size_t n, unsigned seed = 5) : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
         quietProcess();
         std::mt19937 rng(seed);
         std::normal_distribution<double> normal;
@@ -100,7 +100,7 @@ TEST(GreedySearch, FindsTheTrueNetworkOnEnoughData) {
     MixedData m(4000);
     auto excluded = m.network.buildExcludedIndividuals();
 
-    NetworkBNLearn truth(&m.context.allNodeData(), kBIC, kFixNone);
+    NetworkBNLearn truth(&m.context.allNodeData(), ScoreType::BIC, ScoreFix::None);
     for (const char* name : {"d1", "d2", "c1", "c2", "c3"}) truth.addNode(name);
     truth.setEdgeTypes({});
     for (auto [from, to] : std::initializer_list<std::pair<unsigned, unsigned>>{{1, 2}, {1, 3}, {3, 4}, {2, 4}, {4, 5}})
@@ -124,7 +124,7 @@ TEST(GreedySearch, TiesAreBrokenByTheRandomGenerator) {
         TaskContext context;
         addDiscrete(context.allNodeData(), "a", {"x", "x", "y", "y", "x", "y", "x", "x"});
         addDiscrete(context.allNodeData(), "b", {"x", "x", "y", "y", "x", "y", "x", "x"});
-        NetworkBNLearn network(&context.allNodeData(), kLogLike, kFixNone);
+        NetworkBNLearn network(&context.allNodeData(), ScoreType::LogLike, ScoreFix::None);
         network.addNode("a");
         network.addNode("b");
         network.setEdgeTypes({});
@@ -142,7 +142,7 @@ TEST(GreedySearch, GainsOfAtMostTheToleranceAreNotTaken) {
     // Independent variables: every edge lowers the BIC score.
     addDiscrete(context.allNodeData(), "a", {"x", "y", "x", "y"});
     addDiscrete(context.allNodeData(), "b", {"x", "x", "y", "y"});
-    NetworkBNLearn network(&context.allNodeData(), kBIC, kFixNone);
+    NetworkBNLearn network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None);
     network.addNode("a");
     network.addNode("b");
     network.setEdgeTypes({});
@@ -159,7 +159,7 @@ TEST(CandidateMoves, KindsFollowTheWhitelistAndEdgeTypes) {
     addDiscrete(context.allNodeData(), "d", {"x", "y"});
     addCts(context.allNodeData(), "c", {1, 2});
     addCts(context.allNodeData(), "e", {1, 3});
-    NetworkBNLearn network(&context.allNodeData(), kBIC, kFixNone);
+    NetworkBNLearn network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None);
     for (const char* n : {"d", "c", "e"}) network.addNode(n);
     network.setEdgeTypes({});
     EXPECT_EQ(candidateKind(network, 1, 2), MoveKind::Addition);   // discrete -> continuous allowed
@@ -196,7 +196,7 @@ TEST(CandidateMoves, FlatEdgeRulesAgreeWithTheNetwork) {
     store.addData(std::move(f));
     store.addData(std::move(level));
     store.addFactorGroup("f", {"f b"});
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     for (const char* n : {"d1", "d2", "c1", "c2", "c3", "f"}) network.addNode(n);
     network.setEdgeTypes({{2, 3}});
     network.addNoParentNode("c2");
@@ -235,7 +235,7 @@ TEST(RestartNetworks, SingleNodeNetworkStaysWithoutEdges) {
 TEST(RestartNetworks, RandomEdgesAndJitterStepsKeepTheNetworkAcyclic) {
     MixedData m(50);
     auto excluded = m.network.buildExcludedIndividuals();
-    NetworkBNLearn scratch(&m.context.allNodeData(), kBIC, kFixNone);
+    NetworkBNLearn scratch(&m.context.allNodeData(), ScoreType::BIC, ScoreFix::None);
     auto scratchExcluded = makeSearchNetwork(scratch, m.network);
     seedRandom(17);
     for (int round = 0; round < 50; ++round) {

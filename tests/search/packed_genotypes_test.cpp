@@ -80,7 +80,7 @@ void writeStudy(const ScratchDir& dir, int snps, bool withMissing) {
     dir.write("status.dat", status);
 }
 
-void load(TaskContext& context, const std::string& file, int type, unsigned number) {
+void load(TaskContext& context, const std::string& file, InputDataType type, unsigned number) {
     InputDataTask task;
     task.name = "load" + std::to_string(number);
     task.dataFileName = file;
@@ -107,9 +107,9 @@ TEST_F(PackedGenotypes, KernelsAgreeWithAPlainPassOnEveryCandidate) {
         ScratchDir dir;
         writeStudy(dir, 12, withMissing);
         TaskContext context;
-        load(context, dir.file("g.bed"), kTypeDiscreteSnpBinary, 1);
-        load(context, dir.file("traits.dat"), kTypeCts, 2);
-        load(context, dir.file("status.dat"), kTypeDiscrete, 3);
+        load(context, dir.file("g.bed"), InputDataType::DiscreteSnpBinary, 1);
+        load(context, dir.file("traits.dat"), InputDataType::Cts, 2);
+        load(context, dir.file("status.dat"), InputDataType::Discrete, 3);
         ASSERT_TRUE(static_cast<DiscreteData*>(context.allNodeData().getDataByName("rs1"))->values.isPacked());
         std::unique_ptr<Network> network = context.createNetworkFromData();
         auto excluded = network->buildExcludedIndividuals();

@@ -28,7 +28,7 @@ using testing::ScratchDir;
 
 // Five continuous variables of twelve individuals, values without a pattern.
 struct FiveVariables {
-    FiveVariables() : network(&context.allNodeData(), kBIC, kFixNone) {
+    FiveVariables() : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
         quietProcess();
         AllNodeData& s = context.allNodeData();
         addCts(s, "a", {0.3, 1.2, -0.5, 2.2, 0.9, -1.1, 0.4, 1.8, -0.2, 0.7, 1.1, -0.9});
@@ -92,7 +92,7 @@ TEST(SearchRules, TiesAreMovesWithinTheToleranceOfTheBest) {
 // when the two are equal.
 TEST(SearchRules, RandomRestartNetworksKeepTheirEdgeCountRange) {
     FiveVariables f;
-    NetworkBNLearn scratch(&f.context.allNodeData(), kBIC, kFixNone);
+    NetworkBNLearn scratch(&f.context.allNodeData(), ScoreType::BIC, ScoreFix::None);
     const std::unique_ptr<BitVector> scratchExcluded = makeSearchNetwork(scratch, f.network);
     seedRandom(23);
     std::vector<unsigned> seen(8, 0);

@@ -42,7 +42,7 @@ TEST(AverageNetworksReport, ScoreFixLoopAndInvalidAverageNetworks) {
     t.cts("a", 1, {1, 2, 4, 3, 5});
     t.cts("b", 1, {2, 1, 3, 5, 4});
     t.cts("c", 1, {1, 3, 2, 4, 6});
-    auto network = t.bnlearn(kBIC, kFixAverage);
+    auto network = t.bnlearn(ScoreType::BIC, ScoreFix::Average);
     for (const char* name : {"a", "b", "c"}) network->addNode(name);
     network->setEdgeTypes({});
     network->addEdgeByName("a", "b");

@@ -33,7 +33,7 @@ TEST(ImputeEstimatePattern, RestoresTheRealMissingFlagsOfEveryVariable) {
         cts << "\n";
     }
     TaskContext context;
-    auto load = [&](const std::string& name, const std::string& text, int type) {
+    auto load = [&](const std::string& name, const std::string& text, InputDataType type) {
         InputDataTask task;
         task.name = name;
         task.context = &context;
@@ -42,8 +42,8 @@ TEST(ImputeEstimatePattern, RestoresTheRealMissingFlagsOfEveryVariable) {
         task.initialise();
         task.doTask();
     };
-    load("factor", factor.str(), 5);
-    load("cts", cts.str(), 1);
+    load("factor", factor.str(), InputDataType::Factor);
+    load("cts", cts.str(), InputDataType::Cts);
     AllNodeData& store = context.allNodeData();
     ASSERT_EQ(store.size(), 3u);   // f, "f mid" (or another further level) and y
 

@@ -49,18 +49,18 @@ TEST(ListLines, NamesSplitAtTheFirstWhiteSpace) {
 
 TEST(ScoreNames, WordsAndCodes) {
     quietProcess();
-    EXPECT_EQ(parseScoreType("loglike"), 0u);
-    EXPECT_EQ(parseScoreType("BIC"), 1u);
-    EXPECT_EQ(parseScoreType("AIC"), 2u);
-    EXPECT_EQ(parseScoreType("cost"), 4u);
-    EXPECT_EQ(parseScoreType("BICprob"), 5u);
+    EXPECT_EQ(static_cast<unsigned>(parseScoreType("loglike")), 0u);
+    EXPECT_EQ(static_cast<unsigned>(parseScoreType("BIC")), 1u);
+    EXPECT_EQ(static_cast<unsigned>(parseScoreType("AIC")), 2u);
+    EXPECT_EQ(static_cast<unsigned>(parseScoreType("cost")), 4u);
+    EXPECT_EQ(static_cast<unsigned>(parseScoreType("BICprob")), 5u);
     EXPECT_FATAL(parseScoreType("bayes"), "^\nBayes not done!\n\n$");
     EXPECT_FATAL(parseScoreType("bic"),
                  "Network score, bic, not recognized! \\(Can be: loglike, BIC, AIC, cost or BICprob\\)");
-    EXPECT_EQ(parseScoreFix(""), 0);
-    EXPECT_EQ(parseScoreFix("none"), 0);
-    EXPECT_EQ(parseScoreFix("average"), 1);
-    EXPECT_EQ(parseScoreFix("skip"), 2);
+    EXPECT_EQ(static_cast<int>(parseScoreFix("")), 0);
+    EXPECT_EQ(static_cast<int>(parseScoreFix("none")), 0);
+    EXPECT_EQ(static_cast<int>(parseScoreFix("average")), 1);
+    EXPECT_EQ(static_cast<int>(parseScoreFix("skip")), 2);
     EXPECT_FATAL(parseScoreFix("Skip"),
                  "Network score fix, Skip, not recognized! \\(Can be: none, average or skip\\)");
 }
@@ -141,8 +141,8 @@ TEST(InputNetwork, ListFileNetworkWithItsConstraints) {
     r.task.imaginarySampleSize = 4;
     Network& net = r.run();
     EXPECT_EQ(r.task.network, &net);
-    EXPECT_EQ(r.t.context->scoreCode, unsigned{kBICprob});
-    EXPECT_EQ(net.scoreType, unsigned{kBICprob});
+    EXPECT_EQ(r.t.context->scoreCode, ScoreType::BICprob);
+    EXPECT_EQ(net.scoreType, ScoreType::BICprob);
     // e comes in from the white list with its edge to c; b -> c is blacklisted.
     EXPECT_EQ(net.getStructureString(0), "[d][e][a|d][c|e][b|a]");
     EXPECT_EQ(net.whitelistNodes, (std::set<unsigned>{5}));
@@ -170,7 +170,7 @@ TEST(InputNetwork, NetworkKindsAndScores) {
         r.task.structureFile = r.dir.write("s.dat", "[a][b|a]");
         Network& net = r.run();
         EXPECT_EQ(net.getNetworkType(), "deal");
-        EXPECT_EQ(net.scoreType, unsigned{kAIC});
+        EXPECT_EQ(net.scoreType, ScoreType::AIC);
         EXPECT_EQ(net.getScoreFixName(), "none");
     }
     {
@@ -182,8 +182,8 @@ TEST(InputNetwork, NetworkKindsAndScores) {
         r.dir.write("g-edges.dat", "from to chisq\n1 2 0.5\n");
         Network& net = r.run();
         EXPECT_EQ(net.getNetworkType(), "bnlearn");
-        EXPECT_EQ(net.scoreType, unsigned{kLogLike});
-        EXPECT_EQ(net.scoreFix, int{kFixAverage});
+        EXPECT_EQ(net.scoreType, ScoreType::LogLike);
+        EXPECT_EQ(net.scoreFix, ScoreFix::Average);
         EXPECT_EQ(net.getStructureString(0), "[a][b|a]");
     }
     {
@@ -195,7 +195,7 @@ TEST(InputNetwork, NetworkKindsAndScores) {
         r.task.scoreTypeName = "cost";
         Network& net = r.run();
         EXPECT_EQ(net.getNetworkType(), "deal");
-        EXPECT_EQ(net.scoreType, unsigned{kCost});
+        EXPECT_EQ(net.scoreType, ScoreType::Cost);
         EXPECT_EQ(net.nodes.size(), 5u);
         EXPECT_EQ(net.countNodesAndEdges().edges, 0u);
         EXPECT_EQ(net.imaginarySampleSize, 10.0);   // the task's, not the 12 of a network from data
@@ -206,7 +206,7 @@ TEST(InputNetwork, NetworkKindsAndScores) {
         r.task.scoreFixName = "skip";
         Network& net = r.run();
         EXPECT_EQ(net.getNetworkType(), "bnlearn");
-        EXPECT_EQ(net.scoreFix, int{kFixSkip});
+        EXPECT_EQ(net.scoreFix, ScoreFix::Skip);
         EXPECT_EQ(net.nodes.size(), 5u);
     }
     {

@@ -22,11 +22,11 @@ TEST(NetworkFromData, EveryVariableNoEdgesAndTheContextsScore) {
     t.cts("b", 1);
     t.discrete("a", 2);
     t.factor("f", 3, {"u"});
-    t.context->scoreCode = kAIC;
+    t.context->scoreCode = ScoreType::AIC;
     std::unique_ptr<Network> net = t.context->createNetworkFromData();
     EXPECT_EQ(net->getNetworkType(), "bnlearn");
-    EXPECT_EQ(net->scoreType, unsigned{kAIC});
-    EXPECT_EQ(net->scoreFix, int{kFixNone});
+    EXPECT_EQ(net->scoreType, ScoreType::AIC);
+    EXPECT_EQ(net->scoreFix, ScoreFix::None);
     EXPECT_EQ(net->imaginarySampleSize, 12.0);
     EXPECT_EQ(net->nodes.size(), 4u);
     EXPECT_EQ(net->countNodesAndEdges().edges, 0u);
@@ -89,7 +89,7 @@ TEST(PreviousNetwork, TheDefaultNetworkTakesTheScoreSetBeforeIt) {
     quietProcess();
     TestStore t;
     t.cts("a", 1);
-    t.context->scoreCode = kLogLike;
+    t.context->scoreCode = ScoreType::LogLike;
     std::string name;
     Network* net = t.context->getPreviousNetwork(name);
     EXPECT_EQ(net->getScoreTypeName(), "log likelihood");

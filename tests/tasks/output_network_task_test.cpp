@@ -147,7 +147,7 @@ TEST(OutputNetworkFiles, DiscreteParentOfContinuousNode) {
                        "Network output in bnlearn format to file: " + dir.file("net.txt") + "\n");
     // The edge tests leave the network as it was.
     Network* written = s.context->getNetwork("net");
-    EXPECT_EQ(written->scoreType, unsigned{kBIC});
+    EXPECT_EQ(written->scoreType, ScoreType::BIC);
     EXPECT_EQ(written->getStructureString(0), "[a][b|a]");
 }
 

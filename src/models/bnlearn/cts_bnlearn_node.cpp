@@ -142,7 +142,7 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
                           " has 0 variance, therefore a network score cannot be calculated! ***\n"));
                 zeroVarianceWarned = true;
             }
-            if (context.scoreFix != kFixNone && !std::isfinite(w)) {
+            if (context.scoreFix != ScoreFix::None && !std::isfinite(w)) {
                 ++skipped;
             } else {
                 score -= w;
@@ -167,21 +167,21 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
     const double included = excludedIndividuals
                                 ? static_cast<double>(excludedIndividuals->size() - excludedIndividuals->count())
                                 : 0.0;
-    if (context.scoreFix == kFixAverage && skipped > 0) score *= included / (included - static_cast<double>(skipped));
+    if (context.scoreFix == ScoreFix::Average && skipped > 0) score *= included / (included - static_cast<double>(skipped));
 
     double discreteLevels = 1;
     for (const auto& [id, parent] : parents)
         if (parent->isDiscrete) discreteLevels *= parent->getNumberOfLevels();
     const double b = (2.0 + static_cast<double>(covariates.size())) * discreteLevels;
     switch (context.scoreType) {
-    case kLogLike: return score;
-    case kBIC: return score - 0.5 * std::log(included) * b;
-    case kBICprob: {
+    case ScoreType::LogLike: return score;
+    case ScoreType::BIC: return score - 0.5 * std::log(included) * b;
+    case ScoreType::BICprob: {
         score -= 0.5 * std::log(included) * b;
         for (const auto& [id, parent] : parents) score += std::log(context.edgePriors.probability(*parent, *this));
         return score;
     }
-    case kCost: {
+    case ScoreType::Cost: {
         for (const auto& [id, parent] : parents) score -= context.edgePriors.probability(*parent, *this) * 0.5 * std::log(included);
         return score;
     }

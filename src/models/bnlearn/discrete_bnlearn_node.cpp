@@ -773,9 +773,9 @@ double DiscreteBNLearnNode::calculateScore(const ScoreContext& context) {
     const double k = (static_cast<double>(getNumberOfLevels()) - 1) * parentLevels;
     const double n = dataCount;
     switch (context.scoreType) {
-    case kLogLike: return logLikelihood;
-    case kBIC: return logLikelihood - 0.5 * std::log(n) * k;
-    case kBICprob: {
+    case ScoreType::LogLike: return logLikelihood;
+    case ScoreType::BIC: return logLikelihood - 0.5 * std::log(n) * k;
+    case ScoreType::BICprob: {
         double score = logLikelihood - 0.5 * std::log(n) * k;
         for (const auto& [id, parent] : parents) score += std::log(context.edgePriors.probability(*parent, *this));
         return score;

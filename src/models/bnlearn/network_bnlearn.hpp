@@ -15,7 +15,7 @@ namespace tarnwick {
 
 class NetworkBNLearn : public Network {
 public:
-    NetworkBNLearn(AllNodeData* allNodeData, unsigned scoreType, int scoreFix) : Network(allNodeData, scoreType, scoreFix) {}
+    NetworkBNLearn(AllNodeData* allNodeData, ScoreType scoreType, ScoreFix scoreFix) : Network(allNodeData, scoreType, scoreFix) {}
     ~NetworkBNLearn() override;
 
     void calculatePosteriors() override { fitNodeParameters(); }
@@ -23,7 +23,7 @@ public:
     void buildParameterLabels() override;
     void outputPriors(const std::string& fileName) override;
     void outputPosteriors(const std::string& fileName) override;
-    std::string getNetworkType() const override { return "bnlearn"; }
+    NetworkKind kind() const override { return NetworkKind::BNLearn; }
     void addNodeForData(unsigned nodeId) override;
     ScoreContext scoreContext() override;
     double calculateSearchScore() override;

@@ -60,7 +60,7 @@ struct ContinuousJointPrior {
 
 class NetworkDeal : public Network {
 public:
-    NetworkDeal(AllNodeData* allNodeData, unsigned scoreType) : Network(allNodeData, scoreType, kFixNone) {}
+    NetworkDeal(AllNodeData* allNodeData, ScoreType scoreType) : Network(allNodeData, scoreType, ScoreFix::None) {}
     ~NetworkDeal() override;
 
     double calculateScore() override;
@@ -70,7 +70,7 @@ public:
     void buildParameterLabels() override;
     void outputPriors(const std::string& fileName) override;
     void outputPosteriors(const std::string& fileName) override;
-    std::string getNetworkType() const override { return "deal"; }
+    NetworkKind kind() const override { return NetworkKind::Deal; }
     std::string getScoreTypeName() const override { return "deal standard"; }
     void addNodeForData(unsigned nodeId) override;
     // Between these the data and the excluded individuals stay as they are,

@@ -31,7 +31,7 @@ constexpr double kTwoPi = 6.28318530718;   // the constant of the Gaussian score
 //   Y (input 2): 2  4  1  1  5  4  9  100
 //   X (input 2): 1  2  0  1  3  2  4  5
 struct Mixed {
-    Mixed(unsigned scoreType, int scoreFix = kFixNone) : network(&context.allNodeData(), scoreType, scoreFix) {
+    Mixed(ScoreType scoreType, ScoreFix scoreFix = ScoreFix::None) : network(&context.allNodeData(), scoreType, scoreFix) {
         quietProcess();
         AllNodeData& store = context.allNodeData();
         addDiscrete(store, "A", {"a", "a", "b", "b", "a", "b", "a", "b"});
@@ -67,20 +67,20 @@ const double kLogLikeY = -1.8 / (2 * 0.9) - 0.5 * 4 * std::log(kTwoPi * 0.9) - 1
 const double kLogLikeX = -3.0 - 0.5 * 7 * std::log(kTwoPi * 76.0 / 42);
 
 TEST(DiscreteScore, ScoreTypesAgainstCounts) {
-    struct Case { unsigned type; double a; double bGivenA; };
+    struct Case { ScoreType type; double a; double bGivenA; };
     const Case cases[] = {
-        {kLogLike, kLogLikeA, kLogLikeBgivenA},
-        {kBIC, kLogLikeA - 0.5 * kLn7 * 1, kLogLikeBgivenA - 0.5 * kLn7 * 2},
-        {kAIC, kLogLikeA - 1, kLogLikeBgivenA - 2},
-        {kCost, kLogLikeA - 1, kLogLikeBgivenA - 2},
+        {ScoreType::LogLike, kLogLikeA, kLogLikeBgivenA},
+        {ScoreType::BIC, kLogLikeA - 0.5 * kLn7 * 1, kLogLikeBgivenA - 0.5 * kLn7 * 2},
+        {ScoreType::AIC, kLogLikeA - 1, kLogLikeBgivenA - 2},
+        {ScoreType::Cost, kLogLikeA - 1, kLogLikeBgivenA - 2},
         // Edge A -> B between discrete nodes has the default probability 0.5.
-        {kBICprob, kLogLikeA - 0.5 * kLn7, kLogLikeBgivenA - 0.5 * kLn7 * 2 + std::log(0.5)},
+        {ScoreType::BICprob, kLogLikeA - 0.5 * kLn7, kLogLikeBgivenA - 0.5 * kLn7 * 2 + std::log(0.5)},
     };
     for (const Case& c : cases) {
         Mixed m(c.type);
         m.edge(1, 2);
-        EXPECT_NEAR(m.score(1), c.a, 1e-12) << c.type;
-        EXPECT_NEAR(m.score(2), c.bGivenA, 1e-12) << c.type;
+        EXPECT_NEAR(m.score(1), c.a, 1e-12) << static_cast<unsigned>(c.type);
+        EXPECT_NEAR(m.score(2), c.bGivenA, 1e-12) << static_cast<unsigned>(c.type);
         auto& b = static_cast<DiscreteBNLearnNode&>(*m.network.getNode(2));
         EXPECT_EQ(b.dataCount, 7u);
         // Configuration index: own level fastest (x = 1, y = 2), then A (a = 1, b = 2).
@@ -91,39 +91,39 @@ TEST(DiscreteScore, ScoreTypesAgainstCounts) {
 }
 
 TEST(DiscreteScore, EdgeProbabilitiesAndWrongNetworkKind) {
-    Mixed m(kBICprob);
+    Mixed m(ScoreType::BICprob);
     m.edge(1, 2);
     m.network.edgeProbabilities[{1, 2}] = 1.0;
     EXPECT_NEAR(m.score(2), kLogLikeBgivenA - kLn7, 1e-12);   // probability 1: plain BIC
     m.network.edgeProbabilities[{1, 2}] = 0.8;
     EXPECT_NEAR(m.score(2), kLogLikeBgivenA - kLn7 + std::log(0.8), 1e-12);
 
-    NetworkDeal deal(&m.context.allNodeData(), kBIC);
+    NetworkDeal deal(&m.context.allNodeData(), ScoreType::BIC);
     EXPECT_FATAL(m.network.getNode(1)->prepareAndCalculateScore(deal.scoreContext()),
                  "Wrong kind of network detected, should be \"bnlearn\"!");
 }
 
 TEST(ContinuousScore, DiscreteAndContinuousParent) {
-    struct Case { unsigned type; double y; double x; };
+    struct Case { ScoreType type; double y; double x; };
     const double penaltyY = 0.5 * kLn7 * (2 + 1) * 2;   // intercept, slope, variance per level of A
     const double penaltyX = 0.5 * kLn7 * 2;
     const Case cases[] = {
-        {kLogLike, kLogLikeY, kLogLikeX},
-        {kBIC, kLogLikeY - penaltyY, kLogLikeX - penaltyX},
-        {kAIC, kLogLikeY - 6, kLogLikeX - 2},
+        {ScoreType::LogLike, kLogLikeY, kLogLikeX},
+        {ScoreType::BIC, kLogLikeY - penaltyY, kLogLikeX - penaltyX},
+        {ScoreType::AIC, kLogLikeY - 6, kLogLikeX - 2},
         // A -> Y (discrete to continuous) defaults to probability 1, X -> Y to 0.5.
-        {kBICprob, kLogLikeY - penaltyY + std::log(1.0) + std::log(0.5), kLogLikeX - penaltyX},
+        {ScoreType::BICprob, kLogLikeY - penaltyY + std::log(1.0) + std::log(0.5), kLogLikeX - penaltyX},
         // Cost: no parameter penalty, each edge costs its value times 0.5 ln g.
-        {kCost, kLogLikeY - (1.0 + 0.5) * 0.5 * kLn7, kLogLikeX},
+        {ScoreType::Cost, kLogLikeY - (1.0 + 0.5) * 0.5 * kLn7, kLogLikeX},
     };
     for (const Case& c : cases) {
         Mixed m(c.type);
         m.edge(1, 3);
         m.edge(4, 3);
-        EXPECT_NEAR(m.score(3), c.y, 1e-10) << c.type;
-        EXPECT_NEAR(m.score(4), c.x, 1e-10) << c.type;
+        EXPECT_NEAR(m.score(3), c.y, 1e-10) << static_cast<unsigned>(c.type);
+        EXPECT_NEAR(m.score(4), c.x, 1e-10) << static_cast<unsigned>(c.type);
     }
-    Mixed m(kLogLike);
+    Mixed m(ScoreType::LogLike);
     m.edge(1, 3);
     m.edge(4, 3);
     m.score(3);
@@ -139,7 +139,7 @@ TEST(ContinuousScore, DiscreteAndContinuousParent) {
 }
 
 TEST(ContinuousScore, NetworkScoreIsTheSumOfNodeScores) {
-    Mixed m(kBIC);
+    Mixed m(ScoreType::BIC);
     m.edge(1, 2);
     m.edge(1, 3);
     m.edge(4, 3);
@@ -170,7 +170,7 @@ TEST(ContinuousScore, FactorNodesScoreZeroAndInvalidNetworksStop) {
     f->factorName = "f";
     for (double v : {0.0, 1.0, 0.0}) f->addValue(v, false);
     store.addData(std::move(f));
-    NetworkBNLearn network(&store, kBIC, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     network.addNode("y");
     network.addNode("f");
     network.setEdgeTypes({});
@@ -185,7 +185,7 @@ TEST(ContinuousScore, FactorNodesScoreZeroAndInvalidNetworksStop) {
 // 14/3 on 2 degrees of freedom, variance 7/3), G = q for individual 4 alone
 // (variance 0, its term 0/0 is not finite).
 struct ZeroVariance {
-    explicit ZeroVariance(int fix) : network(&context.allNodeData(), kBIC, fix) {
+    explicit ZeroVariance(ScoreFix fix) : network(&context.allNodeData(), ScoreType::BIC, fix) {
         quietProcess();
         addDiscrete(context.allNodeData(), "G", {"p", "p", "p", "q"});
         addCts(context.allNodeData(), "Z", {1, 2, 4, 7});
@@ -204,20 +204,20 @@ TEST(ContinuousScore, ZeroVarianceUnderEachScoreFix) {
     const double penalty = 0.5 * std::log(4.0) * 2 * 2;
     const double kept = -1.0 - 1.5 * std::log(kTwoPi * 7 / 3);
 
-    ZeroVariance none(kFixNone);
+    ZeroVariance none(ScoreFix::None);
     EXPECT_TRUE(std::isnan(none.network.getNode(2)->prepareAndCalculateScore(none.network.scoreContext())));
     const std::string warning = "*** WARNING: variable Z has 0 variance, therefore a network score cannot be calculated! ***\n";
     EXPECT_EQ(processState().logBuffer, warning);
     none.network.getNode(2)->prepareAndCalculateScore(none.network.scoreContext());
     EXPECT_EQ(processState().logBuffer, warning) << "the warning is given once per node";
 
-    ZeroVariance skip(kFixSkip);
+    ZeroVariance skip(ScoreFix::Skip);
     EXPECT_NEAR(skip.network.getNode(2)->prepareAndCalculateScore(skip.network.scoreContext()), kept - penalty, 1e-10);
 
-    ZeroVariance average(kFixAverage);
+    ZeroVariance average(ScoreFix::Average);
     EXPECT_NEAR(average.network.getNode(2)->prepareAndCalculateScore(average.network.scoreContext()), kept * 4 / 3 - penalty, 1e-10);
 
-    ZeroVariance quiet(kFixSkip);
+    ZeroVariance quiet(ScoreFix::Skip);
     quiet.network.suppressZeroVarianceWarning = true;
     quiet.network.getNode(2)->prepareAndCalculateScore(quiet.network.scoreContext());
     EXPECT_EQ(processState().logBuffer, "");
@@ -230,7 +230,7 @@ TEST(ContinuousScore, FewerIndividualsThanParametersAndSingularFits) {
     addCts(store, "y", {1, 3});
     addCts(store, "x1", {0, 1});
     addCts(store, "x2", {0, 2});   // collinear with x1 for these two individuals
-    NetworkBNLearn network(&store, kLogLike, kFixNone);
+    NetworkBNLearn network(&store, ScoreType::LogLike, ScoreFix::None);
     for (const char* n : {"y", "x1", "x2"}) network.addNode(n);
     network.setEdgeTypes({});
     auto excluded = network.buildExcludedIndividuals();

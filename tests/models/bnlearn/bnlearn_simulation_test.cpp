@@ -30,7 +30,7 @@ using Cumulative = std::map<unsigned, double>;
 
 // A network over variables made for the test, its nodes reached by name.
 struct Fixture {
-    Fixture() : network(&context.allNodeData(), kBIC, kFixNone) { testing::quietProcess(); }
+    Fixture() : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) { testing::quietProcess(); }
     AllNodeData& store() { return context.allNodeData(); }
     unsigned id(const std::string& name) { return store().getDataNumber(name); }
     void node(const std::string& name) { network.addNode(name); }

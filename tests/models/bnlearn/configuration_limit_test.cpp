@@ -49,7 +49,7 @@ struct WideNode {
     }
     // The score of y, without and with the search's cache.
     std::pair<double, double> scoreOfY() {
-        NetworkBNLearn network(&context.allNodeData(), kBIC, kFixNone);
+        NetworkBNLearn network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None);
         for (const std::string& n : names) network.addNode(n);
         network.addNode("y");
         network.setEdgeTypes({});

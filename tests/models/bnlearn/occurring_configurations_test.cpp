@@ -61,7 +61,7 @@ void fillStore(AllNodeData& store, unsigned snps, int only = -1) {
 
 // y with parents x and the SNPs (or x alone), fitted once.
 struct Fitted {
-    Fitted(unsigned snps, bool snpParents, int only = -1) : network(&context.allNodeData(), kLogLike, kFixNone) {
+    Fitted(unsigned snps, bool snpParents, int only = -1) : network(&context.allNodeData(), ScoreType::LogLike, ScoreFix::None) {
         quietProcess();
         fillStore(context.allNodeData(), snps, only);
         for (const auto& [name, number] : context.allNodeData().numbersByName()) network.addNode(name);

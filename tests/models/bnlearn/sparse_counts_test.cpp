@@ -30,8 +30,8 @@ struct WideParents {
         addDiscrete(s, "y", {"u", "v", "u", "v", "u", "v", "u", "v", "u", "v", "u"});
     }
     // The score of y with the given parents, without and with the search's cache.
-    std::pair<double, double> scoreOfY(unsigned scoreType, std::initializer_list<const char*> parents) {
-        NetworkBNLearn network(&context.allNodeData(), scoreType, kFixNone);
+    std::pair<double, double> scoreOfY(ScoreType scoreType, std::initializer_list<const char*> parents) {
+        NetworkBNLearn network(&context.allNodeData(), scoreType, ScoreFix::None);
         for (const char* n : {"a", "b", "c", "d", "y"}) network.addNode(n);
         network.setEdgeTypes({});
         for (const char* p : parents) network.addEdgeByName(p, "y");
@@ -54,14 +54,14 @@ TEST(SparseCounts, ManyConfigurationsScoreAsDerivedByHand) {
     WideParents w;
     const double logLikelihood = 2 * std::log(0.5);
     // 2 x 10^4 configurations for 11 individuals: counted sparsely.
-    auto [plain, cached] = w.scoreOfY(kLogLike, {"a", "b", "c", "d"});
+    auto [plain, cached] = w.scoreOfY(ScoreType::LogLike, {"a", "b", "c", "d"});
     EXPECT_NEAR(plain, logLikelihood, 1e-12);
     EXPECT_NEAR(cached, logLikelihood, 1e-12);
-    auto [bic, bicCached] = w.scoreOfY(kBIC, {"a", "b", "c", "d"});
+    auto [bic, bicCached] = w.scoreOfY(ScoreType::BIC, {"a", "b", "c", "d"});
     EXPECT_NEAR(bic, logLikelihood - 0.5 * std::log(11.0) * 10000, 1e-9);
     EXPECT_NEAR(bicCached, bic, 1e-9);
     // 2 x 10 configurations: the flat table, with the same log-likelihood.
-    auto [flat, flatCached] = w.scoreOfY(kBIC, {"a"});
+    auto [flat, flatCached] = w.scoreOfY(ScoreType::BIC, {"a"});
     EXPECT_NEAR(flat, logLikelihood - 0.5 * std::log(11.0) * 10, 1e-12);
     EXPECT_NEAR(flatCached, flat, 1e-12);
 }

@@ -31,7 +31,7 @@ struct Deal {
     Deal() { quietProcess(); }
     AllNodeData& store() { return context.allNodeData(); }
     NetworkDeal& build(double imaginarySampleSize = 10.0) {
-        network = std::make_unique<NetworkDeal>(&store(), kBIC);
+        network = std::make_unique<NetworkDeal>(&store(), ScoreType::BIC);
         network->imaginarySampleSize = imaginarySampleSize;
         for (const auto& [name, number] : store().numbersByName()) network->addNode(name);
         network->setEdgeTypes({});
@@ -423,7 +423,7 @@ TEST(DealContinuous, VarianceOfANodeOutsideTheRecordIsAnError) {
 
 TEST(DealContinuous, ScoresOnlyOnDealNetworks) {
     Mixed m;
-    NetworkBNLearn other(&m.store(), kBIC, kFixNone);
+    NetworkBNLearn other(&m.store(), ScoreType::BIC, ScoreFix::None);
     EXPECT_FATAL(m.cts(3).prepareAndCalculateScore(other.scoreContext()),
                  "Wrong kind of network detected, should be \"deal\"!");
 }
@@ -497,7 +497,7 @@ TEST(DealContinuous, RandomMovesInsideASearchScoreAsAFreshNetwork) {
     NetworkDeal& searching = d.build();
     // The same structure in a network made for the one score.
     auto freshScore = [&]() {
-        NetworkDeal fresh(&d.store(), kBIC);
+        NetworkDeal fresh(&d.store(), ScoreType::BIC);
         for (const auto& [name, number] : d.store().numbersByName()) fresh.addNode(name);
         fresh.setEdgeTypes({});
         auto excluded = fresh.buildExcludedIndividuals();

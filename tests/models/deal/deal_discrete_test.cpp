@@ -26,7 +26,7 @@ double lnG(double x) { return std::lgamma(x); }
 //   A: a a a b b a     (a four times, b twice)
 //   B: u v w u u v     (u three times, v twice, w once)
 struct TwoDiscrete {
-    TwoDiscrete() : network(&context.allNodeData(), kBIC) {
+    TwoDiscrete() : network(&context.allNodeData(), ScoreType::BIC) {
         quietProcess();
         AllNodeData& store = context.allNodeData();
         addDiscrete(store, "A", {"a", "a", "a", "b", "b", "a"});
@@ -100,7 +100,7 @@ TEST(DealDiscrete, LevelCountsOfAnotherTwoLevelNode) {
     AllNodeData& store = context.allNodeData();
     addDiscrete(store, "P", {"x", "y", "y", "x", "y", "y", "y"});   // a = 2, b = 5
     addDiscrete(store, "Q", {"m", "m", "n", "n", "m", "m", "n"});
-    NetworkDeal network(&store, kBIC);
+    NetworkDeal network(&store, ScoreType::BIC);
     network.addNode("P");
     network.addNode("Q");
     network.setEdgeTypes({});
@@ -117,7 +117,7 @@ TEST(DealDiscrete, IndividualsMissingElsewhereAreNotCounted) {
     AllNodeData& store = context.allNodeData();
     addDiscrete(store, "A", {"a", "b", "a", "a"});
     addDiscrete(store, "B", {"u", "u", "NA", "v"});
-    NetworkDeal network(&store, kBIC);
+    NetworkDeal network(&store, ScoreType::BIC);
     network.addNode("A");
     network.addNode("B");
     network.setEdgeTypes({});
@@ -131,7 +131,7 @@ TEST(DealDiscrete, IndividualsMissingElsewhereAreNotCounted) {
 
 TEST(DealDiscrete, ScoresOnlyOnDealNetworks) {
     TwoDiscrete t;
-    NetworkBNLearn other(&t.context.allNodeData(), kBIC, kFixNone);
+    NetworkBNLearn other(&t.context.allNodeData(), ScoreType::BIC, ScoreFix::None);
     EXPECT_FATAL(t.node(1).prepareAndCalculateScore(other.scoreContext()),
                  "Wrong kind of network detected, should be \"deal\"!");
 }

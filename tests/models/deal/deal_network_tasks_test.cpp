@@ -25,7 +25,7 @@ using testing::readFile;
 using testing::ScratchDir;
 
 struct Small {
-    Small() : network(&context.allNodeData(), kBIC) {
+    Small() : network(&context.allNodeData(), ScoreType::BIC) {
         quietProcess();
         AllNodeData& store = context.allNodeData();
         addDiscrete(store, "A", {"a", "a", "b", "b", "a", "b", "a", "b", "a"});
@@ -58,11 +58,11 @@ TEST(DealNetworkTasks, EnumerationScoresEveryNetworkInFull) {
         std::string structure;
         in >> index >> score >> structure;
         // Each line's score is the network's own score, to the digits written.
-        NetworkDeal other(&s.context.allNodeData(), kBIC);
+        NetworkDeal other(&s.context.allNodeData(), ScoreType::BIC);
         for (const char* n : {"A", "X", "Y"}) other.addNode(n);
         other.setEdgeTypes({});
         auto excluded = other.buildExcludedIndividuals();
-        NetworkDeal parsed(&s.context.allNodeData(), kBIC);
+        NetworkDeal parsed(&s.context.allNodeData(), ScoreType::BIC);
         parsed.loadFromStructureString(structure, "");
         for (const auto& [id, node] : parsed.nodes)
             for (const auto& [pid, parent] : node->parents) other.addEdge(pid, id);
