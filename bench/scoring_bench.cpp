@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
@@ -64,5 +66,77 @@ static void BM_ContinuousNodeMixedParents(benchmark::State& state) {
     state.counters["individuals_per_second"] = benchmark::Counter(static_cast<double>(n) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ContinuousNodeMixedParents)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// A study of 2,000 individuals as a search scores it: `snps` SNPs held
+// packed as a PLINK fileset holds them (data input 1), one discrete
+// variable of 5 levels (input 2) and `continuous` continuous variables
+// (input 3), with the search's cache built.
+struct SearchFixture {
+    static constexpr size_t kIndividuals = 2000;
+    SearchFixture(unsigned snps, unsigned continuous) : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
+        bench::quiet();
+        std::mt19937_64 rng(11);
+        std::normal_distribution<double> normal;
+        AllNodeData& store = context.allNodeData();
+        for (unsigned v = 0; v < snps; ++v) {
+            auto d = std::make_unique<DiscreteData>(cat("s", v), 1);
+            for (unsigned level = 0; level < 3; ++level) d->setLevelCode(std::to_string(level), level + 1);
+            d->values.usePacked({3, 0, 2, 1});   // .bed fields: 00 two copies, 10 one, 11 none
+            std::vector<uint8_t> bytes((kIndividuals + 3) / 4);
+            static const uint8_t kFields[3] = {0, 2, 3};
+            for (size_t i = 0; i < kIndividuals; ++i) bytes[i / 4] |= static_cast<uint8_t>(kFields[rng() % 3] << (2 * (i % 4)));
+            d->values.appendPackedBytes(bytes.data(), kIndividuals);
+            for (size_t i = 0; i < kIndividuals; ++i) d->missing.push_back(false);
+            d->isSnp = true;
+            store.addData(std::move(d));
+        }
+        auto g = std::make_unique<DiscreteData>("group", 2);
+        for (size_t i = 0; i < kIndividuals; ++i) g->addValue(std::to_string(rng() % 5), false);
+        store.addData(std::move(g));
+        for (unsigned v = 0; v < continuous; ++v) {
+            auto c = std::make_unique<CtsData>(cat("c", v), 3);
+            for (size_t i = 0; i < kIndividuals; ++i) c->addValue(normal(rng), false);
+            store.addData(std::move(c));
+        }
+        for (const auto& [name, number] : store.numbersByName()) network.addNode(name);
+        network.setEdgeTypes({});
+    }
+    // Scores `child` with the parents named, from the search's cache.
+    void run(benchmark::State& state, const std::string& child, const std::vector<std::string>& parents) {
+        for (const std::string& p : parents) network.addEdgeByName(p, child);
+        excluded = network.buildExcludedIndividuals();
+        network.prepareForSearch();
+        network.beginSearch();
+        Node* node = network.getNode(context.allNodeData().getDataNumber(child));
+        for (auto _ : state) benchmark::DoNotOptimize(node->prepareAndCalculateScore(network.scoreContext()));
+        network.endSearch();
+        state.counters["fits_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    TaskContext context;
+    NetworkBNLearn network;
+    std::unique_ptr<BitVector> excluded;
+};
+
+}  // namespace
+
+// The candidates of a genome search: a trait over SNPs (packed) and traits.
+static void BM_TraitOneSnpOneTrait(benchmark::State& state) { SearchFixture(3, 2).run(state, "c0", {"s0", "c1"}); }
+BENCHMARK(BM_TraitOneSnpOneTrait)->Unit(benchmark::kMicrosecond);
+static void BM_TraitTwoSnpsOneTrait(benchmark::State& state) { SearchFixture(3, 2).run(state, "c0", {"s0", "s1", "c1"}); }
+BENCHMARK(BM_TraitTwoSnpsOneTrait)->Unit(benchmark::kMicrosecond);
+static void BM_TraitThreeSnpsTwoTraits(benchmark::State& state) {
+    SearchFixture(3, 3).run(state, "c0", {"s0", "s1", "s2", "c1", "c2"});
+}
+BENCHMARK(BM_TraitThreeSnpsTwoTraits)->Unit(benchmark::kMicrosecond);
+// The fits of an imputation's searches: a continuous node over a discrete
+// parent of 5 levels and continuous parents.
+static void BM_ContinuousOverFiveLevels(benchmark::State& state) { SearchFixture(0, 2).run(state, "c0", {"group", "c1"}); }
+BENCHMARK(BM_ContinuousOverFiveLevels)->Unit(benchmark::kMicrosecond);
+static void BM_ContinuousOverFiveLevelsThreeCovariates(benchmark::State& state) {
+    SearchFixture(0, 4).run(state, "c0", {"group", "c1", "c2", "c3"});
+}
+BENCHMARK(BM_ContinuousOverFiveLevelsThreeCovariates)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,9 @@
 // of y and of every covariate, and the cross-products; the normal equations
 // of each configuration are then solved by Gauss-Jordan elimination in row
 // order without pivoting, and a second pass sums the squared residuals.
+// Nodes with many configurations gather each configuration's values first
+// (regression_sums.hpp); every sum takes the same terms in the same order
+// whichever way it is taken.
 //
 // During a search the same fit runs over the cache's compact columns of the
 // included individuals; a node whose parents are all continuous is fitted
@@ -24,6 +27,7 @@
 #include "nodes/configuration_count.hpp"
 #include "nodes/cts_node.hpp"
 #include "nodes/discrete_node.hpp"
+#include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
 #include "stats/gauss_jordan.hpp"
 
@@ -37,6 +41,7 @@ struct FitScratch {
     std::vector<double> betas;   // per configuration: intercept, then coefficients
     std::vector<unsigned> covariateIds;
     std::vector<uint32_t> keys;  // the configurations that occur
+    GatheredSlots gathered;
 };
 
 FitScratch& scratch() {
@@ -157,6 +162,10 @@ bool fixedKernels(uint64_t configurations, size_t k, SumsKernel& sums, Residuals
     }
 }
 
+// Up to this many configurations the sums are taken walking the
+// individuals; past it gathering each configuration's values first is faster.
+constexpr uint64_t kWalkedConfigurations = 8;
+
 }  // namespace
 
 uint64_t CtsNode::fittableConfigurations() const {
@@ -250,30 +259,41 @@ bool CtsNode::fitFromCache(const ScoringCache& cache) {
     const size_t n = cache.individuals;
     resetFitColumns(n, cache.values[nodeId], nullptr);
     uint64_t configurations = 1;
-    cacheConfigurations.assign(n, 1);
+    // The first discrete parent writes each individual's configuration, the
+    // others add their steps to it.
+    cacheConfigurations.resize(n);
+    uint32_t* out = cacheConfigurations.data();
+    bool first = true;
     for (const auto& [id, parent] : parents) {
         if (parent->isDiscrete) {
             const uint32_t stride = static_cast<uint32_t>(configurations);
             if (const uint8_t* codes = cache.codes[id]) {
-                for (size_t i = 0; i < n; ++i) cacheConfigurations[i] += stride * (codes[i] - 1u);
+                if (first)
+                    for (size_t i = 0; i < n; ++i) out[i] = 1u + stride * (codes[i] - 1u);
+                else
+                    for (size_t i = 0; i < n; ++i) out[i] += stride * (codes[i] - 1u);
             } else {
                 // A SNP: the step of each 2-bit field, 32 individuals a word.
                 const ScoringCache::PackedColumn& column = cache.packed[id];
                 uint32_t step[4];
-                for (unsigned f = 0; f < 4; ++f) step[f] = stride * (column.fieldCodes[f] - 1u);
-                uint32_t* out = cacheConfigurations.data();
+                for (unsigned f = 0; f < 4; ++f) step[f] = (first ? 1u : 0u) + stride * (column.fieldCodes[f] - 1u);
                 size_t i = 0;
                 for (size_t w = 0; i < n; ++w) {
                     uint64_t x = column.words[w];
                     const size_t end = std::min(n, i + 32);
-                    for (; i < end; ++i, x >>= 2) out[i] += step[x & 3u];
+                    if (first)
+                        for (; i < end; ++i, x >>= 2) out[i] = step[x & 3u];
+                    else
+                        for (; i < end; ++i, x >>= 2) out[i] += step[x & 3u];
                 }
             }
+            first = false;
             configurations *= parent->getNumberOfLevels();
         } else {
             fitColumns.x.push_back(cache.values[id]);
         }
     }
+    if (first) std::fill(cacheConfigurations.begin(), cacheConfigurations.end(), 1u);
     fitColumns.configuration = cacheConfigurations.data();
     fitFromColumns(configurations);
     return true;
@@ -431,27 +451,25 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
     SumsKernel fixedSumsKernel = nullptr;
     ResidualsKernel fixedResidualsKernel = nullptr;
     const bool fixed = slot == config && fixedKernels(slots, k, fixedSumsKernel, fixedResidualsKernel);
+    // Few configurations: each individual adds to its own (the fixed
+    // kernels for the shapes they cover); many, or only one: the values are
+    // gathered by configuration first and summed in registers.
+    const bool walk = !fixed && slot && slot == config && slots <= kWalkedConfigurations;
+    GatheredSlots& g = s.gathered;
     if (fixed) {
         fixedSumsKernel(n, y, x.data(), config, s.sums.data(), stride);
-    } else {
+    } else if (walk) {
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t c = slot ? slot[i] : 1;
+            const uint32_t c = slot[i];
             if (c == 0) continue;
             double* acc = &s.sums[c * stride];
-            const double yi = y[i];
             acc[0] += 1;
-            acc[1] += yi;
-            double* sx = acc + 2;
-            double* sxy = sx + k;
-            double* sxx = sxy + k;
-            for (size_t j = 0; j < k; ++j) {
-                const double xj = x[j][i];
-                sx[j] += xj;
-                sxy[j] += xj * yi;
-                double* row = sxx + j * k;
-                for (size_t l = j; l < k; ++l) row[l] += xj * x[l][i];
-            }
+            addToSums(acc, k, y[i], x.data(), i);
         }
+    } else {
+        if (slot) gatherSlots(n, y, x.data(), k, slot, slots, g);
+        else singleSlot(n, y, x.data(), k, g);
+        allSlotSums(g, slots, k, s.sums.data(), stride);
     }
 
     s.matrix.resize(dim * dim);
@@ -470,17 +488,18 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
     }
 
     // Residual sums of squares, in individual order.
+    double* rss = fitResidualSums.data();
     if (fixed) {
-        fixedResidualsKernel(n, y, x.data(), config, s.betas.data(), fitResidualSums.data());
-    } else {
+        fixedResidualsKernel(n, y, x.data(), config, s.betas.data(), rss);
+    } else if (walk) {
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t c = slot ? slot[i] : 1;
+            const uint32_t c = slot[i];
             if (c == 0) continue;
-            const double* beta = &s.betas[c * dim];
-            double residual = y[i] - beta[0];
-            for (size_t j = 0; j < k; ++j) residual -= beta[j + 1] * x[j][i];
-            fitResidualSums[c] += residual * residual;
+            const double residual = residualOf(y[i], k, x.data(), i, &s.betas[c * dim]);
+            rss[c] += residual * residual;
         }
+    } else {
+        allSlotResiduals(g, slots, k, s.betas.data(), rss);
     }
     for (uint64_t c = 1; c <= slots; ++c) {
         if (!fitRecords[c]) continue;

@@ -33,40 +33,44 @@ int genotype(size_t individual, unsigned snp) {
     const size_t p = individual % kPatterns;
     return static_cast<int>(snp == 0 ? p % 3 : snp == 1 ? p / 3 : (p + snp) % 3);
 }
-double covariate(size_t i) { return std::sin(0.7 * static_cast<double>(i)) * 3; }
+double covariate(size_t i, unsigned j = 0) { return std::sin(0.7 * static_cast<double>(i) + j) * 3; }
 double response(size_t i) {
-    return 2.0 + 0.5 * covariate(i) + 0.3 * static_cast<double>(i % kPatterns) + std::cos(1.3 * static_cast<double>(i));
+    return 2.0 + 0.5 * covariate(i) - 0.2 * covariate(i, 1) + 0.3 * static_cast<double>(i % kPatterns) +
+           std::cos(1.3 * static_cast<double>(i));
 }
+// "x1", "x2", ...
+std::string covariateName(unsigned j) { return std::string(1, 'x').append(std::to_string(j + 1)); }
 
 // "s1", "s2", ... (built by append: GCC 12 warns wrongly on "s" + std::string).
 std::string snpName(unsigned s) { return std::string(1, 's').append(std::to_string(s + 1)); }
 
-// The study: SNPs s1 .. sN, a covariate x and the response y; with `only`
-// set, y is missing for every individual not of that pattern.
-void fillStore(AllNodeData& store, unsigned snps, int only = -1) {
+// The study: SNPs s1 .. sN, covariates x1 .. xK and the response y; with
+// `only` set, y is missing for every individual not of that pattern.
+void fillStore(AllNodeData& store, unsigned snps, unsigned covariates, int only) {
     for (unsigned s = 0; s < snps; ++s) {
         auto d = std::make_unique<DiscreteData>(snpName(s), 1);
         for (size_t i = 0; i < kIndividuals; ++i) d->addValue(std::to_string(genotype(i, s)), false);
         store.addData(std::move(d));
     }
-    auto x = std::make_unique<CtsData>("x", 2);
-    auto y = std::make_unique<CtsData>("y", 2);
-    for (size_t i = 0; i < kIndividuals; ++i) {
-        x->addValue(covariate(i), false);
-        y->addValue(response(i), only >= 0 && i % kPatterns != static_cast<size_t>(only));
+    for (unsigned j = 0; j < covariates; ++j) {
+        auto x = std::make_unique<CtsData>(covariateName(j), 2);
+        for (size_t i = 0; i < kIndividuals; ++i) x->addValue(covariate(i, j), false);
+        store.addData(std::move(x));
     }
-    store.addData(std::move(x));
+    auto y = std::make_unique<CtsData>("y", 2);
+    for (size_t i = 0; i < kIndividuals; ++i) y->addValue(response(i), only >= 0 && i % kPatterns != static_cast<size_t>(only));
     store.addData(std::move(y));
 }
 
-// y with parents x and the SNPs (or x alone), fitted once.
+// y with parents the covariates and the SNPs (or the covariates alone), fitted once.
 struct Fitted {
-    Fitted(unsigned snps, bool snpParents, int only = -1) : network(&context.allNodeData(), ScoreType::LogLike, ScoreFix::None) {
+    Fitted(unsigned snps, bool snpParents, int only = -1, unsigned covariates = 1)
+        : network(&context.allNodeData(), ScoreType::LogLike, ScoreFix::None) {
         quietProcess();
-        fillStore(context.allNodeData(), snps, only);
+        fillStore(context.allNodeData(), snps, covariates, only);
         for (const auto& [name, number] : context.allNodeData().numbersByName()) network.addNode(name);
         network.setEdgeTypes({});
-        network.addEdgeByName("x", "y");
+        for (unsigned j = 0; j < covariates; ++j) network.addEdgeByName(covariateName(j), "y");
         if (snpParents)
             for (unsigned s = 0; s < snps; ++s) network.addEdgeByName(snpName(s), "y");
         excluded = network.buildExcludedIndividuals();
@@ -91,26 +95,39 @@ void expectSameRecord(const RegressionParameters& a, const RegressionParameters&
     EXPECT_EQ(a.variance, b.variance);
     EXPECT_EQ(a.standardDeviation, b.standardDeviation);
     EXPECT_EQ(a.mean, b.mean);
-    ASSERT_EQ(a.coefficients.size(), b.coefficients.size());
-    EXPECT_EQ(a.coefficients.begin()->second, b.coefficients.begin()->second);
+    EXPECT_EQ(a.coefficients, b.coefficients);
 }
 
-TEST(OccurringConfigurations, EachRecordIsTheFitOfItsOwnIndividuals) {
-    constexpr unsigned snps = 14;   // 3^14 = 4,782,969 configurations, 9 of them occurring
-    Fitted wide(snps, true);
+struct WideCase {
+    const char* name;
+    unsigned snps;         // 2: the 9 configurations all occur; 14: 9 of 4,782,969 do
+    unsigned covariates;   // the sums are kept apart for up to 3, in a table past that
+};
+
+class OccurringConfigurationsFit : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(OccurringConfigurationsFit, EachRecordIsTheFitOfItsOwnIndividuals) {
+    const WideCase& c = GetParam();
+    Fitted wide(c.snps, true, -1, c.covariates);
     EXPECT_TRUE(std::isfinite(wide.score));
     EXPECT_EQ(wide.y->parameters.size(), kPatterns);
     EXPECT_LE(wide.y->fitCounts.size(), kIndividuals + 1);
-    EXPECT_EQ(wide.y->describedConfigurations(), powerOfThree(snps));
+    EXPECT_EQ(wide.y->describedConfigurations(), powerOfThree(c.snps));
     for (unsigned p = 0; p < kPatterns; ++p) {
         SCOPED_TRACE(p);
-        Fitted alone(snps, false, static_cast<int>(p));
+        Fitted alone(c.snps, false, static_cast<int>(p), c.covariates);
         // Individual p has pattern p.
         const RegressionParameters* own = wide.y->findParameters(wide.y->individualConfigurations[p]);
         ASSERT_NE(own, nullptr);
         expectSameRecord(*own, *alone.y->findParameters(1));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, OccurringConfigurationsFit,
+                         ::testing::Values(WideCase{"AllOccurOneCovariate", 2, 1}, WideCase{"AllOccurThreeCovariates", 2, 3},
+                                           WideCase{"AllOccurFourCovariates", 2, 4}, WideCase{"FewOccurOneCovariate", 14, 1},
+                                           WideCase{"FewOccurFourCovariates", 14, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OccurringConfigurations, OthersShareARecordOfNoIndividuals) {
     constexpr unsigned snps = 14;
@@ -151,7 +168,7 @@ TEST(OccurringConfigurations, ParameterOutputListsEveryConfiguration) {
         if (!small.y->parameters.count(c)) none = small.y->findParameters(c);
     ASSERT_NE(none, nullptr);
     std::ostringstream unoccupied;
-    unoccupied << "  Intercept: " << none->intercept << "\n  Coefficients: x: " << none->coefficients.begin()->second
+    unoccupied << "  Intercept: " << none->intercept << "\n  Coefficients: x1: " << none->coefficients.begin()->second
                << " \n  Mean: " << none->mean << "\n  Variance: " << none->variance << "\n";
     EXPECT_NE(out.find(unoccupied.str()), std::string::npos) << out;
 }
