@@ -4,6 +4,11 @@
 // search on its training sample, so the time grows with the individuals
 // imputed times the cost of a search. One run per case (the first pass
 // imputes every value that has a donor, so passes 2 and 3 rarely run).
+//
+// Two further shapes: the same with jitter restarts (each fit searches its
+// sample several times), and every individual missing one of two closely
+// linked variables, the one half the one and the other half the other, so
+// that no donor has both and all three passes fit every individual.
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +41,22 @@ void removeValues(AllNodeData& store, size_t individuals, size_t withMissing) {
     }
 }
 
-void imputation(benchmark::State& state) {
+// The first two continuous variables made closely linked (the second the
+// first plus a little noise); the odd individuals miss the first, the even
+// ones the second.
+void removeLinkedPair(AllNodeData& store, unsigned discreteVariables) {
+    auto& first = dynamic_cast<CtsData&>(*store.getData(discreteVariables + 1));
+    auto& second = dynamic_cast<CtsData&>(*store.getData(discreteVariables + 2));
+    seedRandom(23);
+    for (size_t i = 0; i < first.values.size(); ++i) {
+        second.values[i] = first.values[i] + 0.1 * (nextUniform() - 0.5);
+        (i % 2 == 0 ? first : second).missing.set(i, true);
+    }
+}
+
+enum class Shape { Spread, LinkedPair };
+
+void runImputation(benchmark::State& state, Shape shape, unsigned jitterRestarts) {
     const unsigned variables = static_cast<unsigned>(state.range(0));
     const size_t individuals = static_cast<size_t>(state.range(1));
     const size_t withMissing = static_cast<size_t>(state.range(2));
@@ -47,18 +67,25 @@ void imputation(benchmark::State& state) {
         auto context = std::make_unique<TaskContext>();
         bench::simulateDiscrete(context->allNodeData(), variables / 2, individuals, 3);
         bench::simulateContinuous(context->allNodeData(), variables - variables / 2, individuals, 4);
-        removeValues(context->allNodeData(), individuals, withMissing);
+        if (shape == Shape::Spread) removeValues(context->allNodeData(), individuals, withMissing);
+        else removeLinkedPair(context->allNodeData(), variables / 2);
         ImputeNetworkDataTask task;
         task.name = "impute";
         task.context = context.get();
         task.showProgress = false;
+        task.jitterRestarts = jitterRestarts;
         seedRandom(1);
         state.ResumeTiming();
         task.doTask();
         state.counters["imputed"] = task.individualsImputed;
         state.counters["passes"] = 1 + (task.notImputedAfterPass[0] > 0) + (task.notImputedAfterPass[1] > 0);
+        state.counters["leftAfterPass1"] = task.notImputedAfterPass[0];
     }
 }
+
+void imputation(benchmark::State& state) { runImputation(state, Shape::Spread, 0); }
+void imputationJitter(benchmark::State& state) { runImputation(state, Shape::Spread, 2); }
+void imputationLinkedPair(benchmark::State& state) { runImputation(state, Shape::LinkedPair, 0); }
 
 }  // namespace
 
@@ -73,5 +100,9 @@ BENCHMARK(imputation)->Args({30, 1000, 100, 1})->Args({30, 4000, 400, 1})->Args(
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(imputation)->Args({10, 2000, 200, 1})->Args({20, 2000, 200, 1})->Args({40, 2000, 200, 1})
     ->Args({60, 2000, 200, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+// Two jitter restarts per fit; and three passes over every individual (the
+// third argument is not used: every individual misses a value).
+BENCHMARK(imputationJitter)->Args({30, 2000, 200, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(imputationLinkedPair)->Args({30, 400, 400, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -127,7 +127,7 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
     const unsigned threads = static_cast<unsigned>(
         std::min<size_t>(threadCount(), (candidates.size() + kCandidatesPerThread - 1) / kCandidatesPerThread));
     std::vector<std::unique_ptr<TwinScorer>>& scorers = network.twinScorers;
-    while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network));
+    while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network, network.knownScores));
 
     std::vector<Rescored> rescored(candidates.size());
     std::vector<std::vector<const Node*>> upcomingScratch(threads);

@@ -8,6 +8,7 @@
 #include "frame/output.hpp"
 #include "frame/progress_display.hpp"
 #include "frame/text.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 #include "network/network.hpp"
 #include "tasks/network_copies.hpp"
 #include "tasks/individual_range.hpp"
@@ -157,6 +158,8 @@ void ImputeNetworkDataTask::prepareTrainingNetwork() {
     trainingNetwork = &makeNetworkCopy(*context, *network, name, true);
     bootstrap_ = std::make_unique<BootstrapData>();
     setUpBootstrapData(*bootstrap_, *context, *trainingNetwork, *network, randomTraining, 90);
+    knownScores_.entries.clear();
+    if (auto* bnlearn = dynamic_cast<NetworkBNLearn*>(trainingNetwork)) bnlearn->knownScores = &knownScores_;
 }
 
 void ImputeNetworkDataTask::mapNodeIds() {
@@ -205,6 +208,7 @@ void ImputeNetworkDataTask::fitNetwork(bool drawSample) {
         const size_t count = static_cast<size_t>(0.9 * static_cast<double>(eligible.size()) + 0.5);
         writeTrainingSample(eligible, sampleDraw_.draw(eligible.size(), count), discretePairs_, ctsPairs_, factors_);
         trainingNetwork->clearNodeCaches();
+        knownScores_.entries.clear();   // scores of the last sample
     }
     trainingNetwork->removeAllEdges();
     const std::string prefix = name + "-";
@@ -219,6 +223,7 @@ void ImputeNetworkDataTask::removeTrainingNetwork() {
     if (!trainingNetwork) return;
     trainingNetwork = nullptr;
     removeNetworkCopy(*context, name);
+    knownScores_.entries.clear();
     donors_.reset();
     search_.reset();
     bootstrap_.reset();

@@ -20,6 +20,7 @@
 
 #include "analyses/imputation_donors.hpp"
 #include "analyses/training_sample.hpp"
+#include "models/bnlearn/known_scores.hpp"
 #include "tasks/network_task.hpp"
 
 namespace tarnwick {
@@ -85,6 +86,10 @@ private:
     std::vector<std::pair<DiscreteData*, DiscreteData*>> discretePairs_;   // network and copy variables
     std::vector<std::pair<CtsData*, CtsData*>> ctsPairs_;             // factor indicators apart
     std::vector<TrainingFactor> factors_;
+    // The training copy's node scores under the parent sets its searches
+    // tried, kept while its sample stays: for the restarts of a fit and for
+    // the fits of passes 2 and 3, which search the last sample of pass 1 again.
+    KnownScores knownScores_;
     std::string structure_;                // the network's own structure, for usePreviousNetwork
     const BitVector* excluded_ = nullptr;  // the network's excluded individuals, last built
     size_t keptLists_ = 0;                 // lists the context kept before this pass's fits

@@ -5,6 +5,7 @@
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
+#include "models/bnlearn/network_bnlearn.hpp"
 #include "models/network_factory.hpp"
 #include "network/network.hpp"
 #include "search/restart_networks.hpp"
@@ -34,6 +35,9 @@ void SearchNetworkModelsTask::doTask() {
 
     searchNetwork = makeNetwork(network->kind(), &store, network->scoreType, network->scoreFix);
     context->keepExcludedIndividuals(makeSearchNetwork(*searchNetwork, *network));
+    // Restarts search the same data: they share the scores the network keeps.
+    if (auto* from = dynamic_cast<NetworkBNLearn*>(network))
+        if (auto* to = dynamic_cast<NetworkBNLearn*>(searchNetwork.get())) to->knownScores = from->knownScores;
 
     searcher->writeStartLine = true;
     bestScore = searcher->search(*network);

@@ -33,6 +33,8 @@ void NetworkBNLearn::endSearch() {
                 if (Node* node = findNode(id)) node->clearModel();
     }
     scoringCache.reset();
+    if (knownScores)
+        for (const auto& scorer : twinScorers) scorer->moveScoresTo(*knownScores);
     twinScorers.clear();
 }
 

@@ -41,6 +41,9 @@ public:
     // The search's scorers of candidate parent sets, one per thread (see
     // TwinScorer); emptied when a search ends.
     std::vector<std::unique_ptr<TwinScorer>> twinScorers;
+    // Scores kept across searches over unchanged data (see KnownScores); not
+    // owned, null by default.
+    KnownScores* knownScores = nullptr;
 };
 
 }  // namespace tarnwick

@@ -57,6 +57,12 @@ double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bo
         if (known->zeroVariance) zeroVariance = true;
         return known->score;
     }
+    if (carried_) {
+        if (auto known = carried_->entries.find(key_); known != carried_->entries.end()) {
+            if (known->second.zeroVariance) zeroVariance = true;
+            return known->second.score;
+        }
+    }
     Node& twin = twinOf(node);
     twin.parents = std::move(parents);
     auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
@@ -82,6 +88,13 @@ const TwinScorer::Known* TwinScorer::recall(const std::vector<unsigned>& key) co
     if (auto known = known_.find(key); known != known_.end()) return &known->second;
     if (auto known = older_.find(key); known != older_.end()) return &known->second;
     return nullptr;
+}
+
+void TwinScorer::moveScoresTo(KnownScores& known) {
+    for (auto* scores : {&older_, &known_}) {
+        if (known.entries.size() + scores->size() > KnownScores::kMostEntries) return;
+        known.entries.merge(*scores);
+    }
 }
 
 }  // namespace tarnwick

@@ -19,10 +19,14 @@
 // scored again after a later move) from them. It keeps the recent ones
 // only: a genome-scale search asks about millions of parent sets once each,
 // and a memo of them all would outgrow the data it scores.
+//
+// The scores can outlive the search in a KnownScores (its header says how).
 
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "models/bnlearn/known_scores.hpp"
 
 namespace tarnwick {
 
@@ -32,7 +36,9 @@ class Node;
 
 class TwinScorer {
 public:
-    explicit TwinScorer(NetworkBNLearn& network) : network_(network) {}
+    // Answers also from `carried` (may be null), which must not change while
+    // the scorer lives.
+    TwinScorer(NetworkBNLearn& network, const KnownScores* carried) : network_(network), carried_(carried) {}
     ~TwinScorer();
     TwinScorer(const TwinScorer&) = delete;
     TwinScorer& operator=(const TwinScorer&) = delete;
@@ -48,14 +54,16 @@ public:
     double score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance,
                  const std::vector<const Node*>* upcoming = nullptr);
 
+    // Moves the scores this scorer worked out into `known` while it has room
+    // for them (KnownScores::kMostEntries); those it holds already stay.
+    void moveScoresTo(KnownScores& known);
+
 private:
     Node& twinOf(const Node& node);
     NetworkBNLearn& network_;
+    const KnownScores* carried_;
     std::map<unsigned, std::unique_ptr<Node>> twins_;   // by node id
-    struct Known {
-        double score;
-        bool zeroVariance;
-    };
+    using Known = KnownScores::Entry;
     // (node id, parent ids) -> what it scored, in two generations: when the
     // newer one holds kMostKnown entries it becomes the older one and the
     // older one is dropped, so at most 2 * kMostKnown are kept.
