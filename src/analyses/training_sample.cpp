@@ -34,39 +34,47 @@ void writeTrainingSample(std::span<const uint32_t> individuals, const std::vecto
                          std::span<const std::pair<DiscreteData*, DiscreteData*>> discretePairs,
                          std::span<const std::pair<CtsData*, CtsData*>> ctsPairs,
                          std::span<const TrainingFactor> factors) {
+    // The drawn individuals in individual order, once for every variable:
+    // row r of the copy takes chosen[r]. A variable without missing values
+    // is copied without looking at its flags.
+    thread_local std::vector<uint32_t> chosen;
+    chosen.clear();
+    for (size_t k = 0; k < individuals.size(); ++k)
+        if (drawn[k]) chosen.push_back(individuals[k]);
+    const size_t rows = chosen.size();
+
     for (const auto& [source, copy] : discretePairs) {
-        size_t row = 0;
-        for (size_t k = 0; k < individuals.size(); ++k) {
-            if (!drawn[k]) continue;
-            const uint32_t i = individuals[k];
-            copy->values.set(row++, source->missing[i] ? source->randomLevel() : source->values[i]);
+        const bool anyMissing = !source->missing.words().empty();
+        for (size_t r = 0; r < rows; ++r) {
+            const uint32_t i = chosen[r];
+            copy->values.set(r, anyMissing && source->missing[i] ? source->randomLevel() : source->values[i]);
         }
     }
     for (const auto& [source, copy] : ctsPairs) {
-        size_t row = 0;
-        for (size_t k = 0; k < individuals.size(); ++k) {
-            if (!drawn[k]) continue;
-            const uint32_t i = individuals[k];
-            copy->values[row++] = source->missing[i] ? source->randomNonMissingValue() : source->values[i];
+        double* out = copy->values.data();
+        const double* in = source->values.data();
+        if (source->missing.words().empty()) {
+            for (size_t r = 0; r < rows; ++r) out[r] = in[chosen[r]];
+            continue;
+        }
+        for (size_t r = 0; r < rows; ++r) {
+            const uint32_t i = chosen[r];
+            out[r] = source->missing[i] ? source->randomNonMissingValue() : in[i];
         }
     }
     for (const TrainingFactor& factor : factors) {
         const CtsData& main = *factor.source.front();
-        size_t row = 0;
-        for (size_t k = 0; k < individuals.size(); ++k) {
-            if (!drawn[k]) continue;
-            uint32_t i = individuals[k];
+        for (size_t r = 0; r < rows; ++r) {
+            uint32_t i = chosen[r];
             if (main.missing[i]) {
                 if (factor.observed.empty()) {
                     for (size_t v = 0; v < factor.source.size(); ++v)
-                        factor.copy[v]->values[row] = factor.source[v]->randomNonMissingValue();
-                    ++row;
+                        factor.copy[v]->values[r] = factor.source[v]->randomNonMissingValue();
                     continue;
                 }
                 i = factor.observed[randomBelow(factor.observed.size())];
             }
-            for (size_t v = 0; v < factor.source.size(); ++v) factor.copy[v]->values[row] = factor.source[v]->values[i];
-            ++row;
+            for (size_t v = 0; v < factor.source.size(); ++v) factor.copy[v]->values[r] = factor.source[v]->values[i];
         }
     }
 }
