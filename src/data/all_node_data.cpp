@@ -42,7 +42,7 @@ void AllNodeData::deleteData(unsigned number) {
     if (d == dataByNumber.end()) fatalError("Attempt to delete data but the node could not be found!");
     numberByName.erase(d->second->name);
     factorGroups.erase(number);
-    bimFields_.erase(number);
+    bimLines_.erase(number);
     dataByNumber.erase(d);
 }
 

@@ -8,9 +8,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "data/bim_lines.hpp"
 #include "data/data.hpp"
 #include "data/plink_fields.hpp"
 
@@ -44,13 +47,11 @@ public:
 
     void setOrCheckIndividualIds(const std::string& fileName, std::vector<std::string> ids);
 
-    // The .bim line of a SNP read from a PLINK fileset, by data number; null
-    // for every other variable (text SNPs, simulated SNPs).
-    void setBimFields(unsigned number, BimFields fields) { bimFields_[number] = std::move(fields); }
-    const BimFields* findBimFields(unsigned number) const {
-        auto it = bimFields_.find(number);
-        return it == bimFields_.end() ? nullptr : &it->second;
-    }
+    // The .bim line of a SNP read from a PLINK fileset (its six fields joined
+    // by single spaces), by data number; none for every other variable (text
+    // SNPs, simulated SNPs). A line found stays valid until the next is set.
+    void setBimLine(unsigned number, std::string_view line) { bimLines_.set(number, line); }
+    std::optional<std::string_view> findBimLine(unsigned number) const { return bimLines_.find(number); }
 
     bool empty() const { return dataByNumber.empty(); }
     size_t size() const { return dataByNumber.size(); }
@@ -71,7 +72,7 @@ private:
     std::map<unsigned, std::unique_ptr<Data>> dataByNumber;
     std::map<std::string, unsigned> numberByName;
     std::map<unsigned, std::vector<unsigned>> factorGroups;
-    std::map<unsigned, BimFields> bimFields_;
+    BimLines bimLines_;
 };
 
 }  // namespace tarnwick

@@ -198,8 +198,9 @@ private:
 // The .bim line of a SNP: its source line when it was read from a fileset,
 // else chromosome 1, distance 0, the given position and alleles 1 and 2.
 void appendBimLine(std::string& out, const AllNodeData& store, const BedSnp& snp, unsigned position) {
-    if (const BimFields* f = store.findBimFields(snp.nodeId())) {
-        out += cat(f->chromosome, ' ', f->name, ' ', f->distance, ' ', f->position, ' ', f->allele1, ' ', f->allele2, '\n');
+    if (auto line = store.findBimLine(snp.nodeId())) {
+        out += *line;
+        out += '\n';
         return;
     }
     out += "1 ";

@@ -33,30 +33,38 @@ void DiscreteData::clearValues() {
     clearFlags();
 }
 
+LevelCodes& DiscreteData::ownLevelCodes() {
+    if (!levelCodes) levelCodes = std::make_shared<LevelCodes>();
+    else if (levelCodes.use_count() > 1) levelCodes = std::make_shared<LevelCodes>(*levelCodes);
+    // Only this variable holds the map now, and every map is made as a
+    // changeable one, so it may be changed in place.
+    return const_cast<LevelCodes&>(*levelCodes);
+}
+
+void DiscreteData::levelCodesChanged() {
+    levelNamesValid_ = false;
+    lastName_ = nullptr;
+}
+
+void DiscreteData::shareLevelCodes(std::shared_ptr<const LevelCodes> codes) {
+    levelCodes = std::move(codes);
+    levelCodesChanged();
+}
+
 uint32_t DiscreteData::codeFor(std::string_view levelName, bool isMissing) {
-    constexpr size_t kFewLevels = 16;
     if (lastName_ && *lastName_ == levelName) return lastCode_;
-    if (!fewLevelsValid_) {
-        fewLevels_.clear();
-        for (const auto& [n, c] : levelCodes) fewLevels_.emplace_back(&n, c);
-        fewLevelsValid_ = true;
-    }
-    if (levelCodes.size() <= kFewLevels) {
-        for (const auto& [n, c] : fewLevels_) {
-            if (*n == levelName) {
-                lastName_ = n;
-                lastCode_ = c;
-                return c;
-            }
+    if (levelCodes) {
+        auto it = levelCodes->find(levelName);
+        if (it != levelCodes->end()) {
+            lastName_ = &it->first;
+            lastCode_ = it->second;
+            return lastCode_;
         }
     }
-    auto it = levelCodes.find(levelName);
-    if (it == levelCodes.end()) {
-        if (isMissing) return 0;
-        it = levelCodes.emplace(std::string(levelName), static_cast<uint32_t>(levelCodes.size() + 1)).first;
-        levelNamesValid_ = false;
-        if (levelCodes.size() <= kFewLevels) fewLevels_.emplace_back(&it->first, it->second);
-    }
+    if (isMissing) return 0;
+    LevelCodes& codes = ownLevelCodes();
+    auto it = codes.emplace(std::string(levelName), static_cast<uint32_t>(codes.size() + 1)).first;
+    levelNamesValid_ = false;
     lastName_ = &it->first;
     lastCode_ = it->second;
     return lastCode_;
@@ -69,7 +77,11 @@ void DiscreteData::addValue(std::string_view levelName, bool isMissing) {
 
 void DiscreteData::rebuildLevelNames() const {
     levelNames_.clear();
-    for (const auto& [levelName, code] : levelCodes) {
+    if (!levelCodes) {
+        levelNamesValid_ = true;
+        return;
+    }
+    for (const auto& [levelName, code] : *levelCodes) {
         if (code >= levelNames_.size()) levelNames_.resize(code + 1, nullptr);
         if (!levelNames_[code]) levelNames_[code] = &levelName;
     }
@@ -85,22 +97,19 @@ const std::string& DiscreteData::getLevelName(unsigned code) const {
 }
 
 void DiscreteData::setLevelCode(const std::string& levelName, unsigned code) {
-    levelCodes[levelName] = code;
-    levelNamesValid_ = false;
-    fewLevelsValid_ = false;
-    lastName_ = nullptr;
+    ownLevelCodes()[levelName] = code;
+    levelCodesChanged();
 }
 
 unsigned DiscreteData::findLevelCode(std::string_view levelName) const {
-    auto it = levelCodes.find(levelName);
-    return it == levelCodes.end() ? 0 : it->second;
+    if (!levelCodes) return 0;
+    auto it = levelCodes->find(levelName);
+    return it == levelCodes->end() ? 0 : it->second;
 }
 
 void DiscreteData::replaceLevelCodes(const std::map<std::string, unsigned>& codes) {
-    levelCodes = {codes.begin(), codes.end()};
-    levelNamesValid_ = false;
-    fewLevelsValid_ = false;
-    lastName_ = nullptr;
+    levelCodes = std::make_shared<LevelCodes>(codes.begin(), codes.end());
+    levelCodesChanged();
 }
 
 unsigned DiscreteData::randomLevel() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ protected:
     void clearFlags();
 };
 
+// The level names of a discrete variable with their codes. Variables with
+// the same levels coded alike (SNPs, most of all) can share one map: a map is
+// copied before a variable that shares it changes it.
+using LevelCodes = std::map<std::string, unsigned, std::less<>>;
+
 struct DiscreteData : Data {
     DiscreteData(std::string name, unsigned dataInputNumber) : Data(std::move(name), dataInputNumber, DataType::Discrete) {}
 
@@ -57,12 +63,17 @@ struct DiscreteData : Data {
     // Appends a code directly (0 = missing).
     void addCode(uint32_t code, bool isMissing) { values.push_back(code); missing.push_back(isMissing); }
 
-    unsigned numberOfLevels() const { return static_cast<unsigned>(levelCodes.size()); }
+    unsigned numberOfLevels() const { return levelCodes ? static_cast<unsigned>(levelCodes->size()) : 0u; }
     const std::string& getLevelName(unsigned code) const;
     // Gives a level name a code, replacing any code it had.
     void setLevelCode(const std::string& levelName, unsigned code);
     void replaceLevelCodes(const std::map<std::string, unsigned>& codes);
-    std::map<std::string, unsigned> getLevelCodes() const { return {levelCodes.begin(), levelCodes.end()}; }
+    std::map<std::string, unsigned> getLevelCodes() const {
+        if (!levelCodes) return {};
+        return {levelCodes->begin(), levelCodes->end()};
+    }
+    // Takes a shared map as the levels of a variable that has none yet.
+    void shareLevelCodes(std::shared_ptr<const LevelCodes> codes);
     // The code of a level name, 0 when it has none.
     unsigned findLevelCode(std::string_view levelName) const;
 
@@ -72,17 +83,17 @@ struct DiscreteData : Data {
 
 private:
     void rebuildLevelNames() const;
+    // The map to change: made, or copied when it is shared.
+    LevelCodes& ownLevelCodes();
+    void levelCodesChanged();
 
-    std::map<std::string, unsigned, std::less<>> levelCodes;
+    std::shared_ptr<const LevelCodes> levelCodes;   // null until the first level
     mutable std::vector<const std::string*> levelNames_;   // by code, built on demand
     mutable bool levelNamesValid_ = false;
     std::vector<std::pair<double, unsigned>> cumulativeLevelProbabilities;
-    // Lookup shortcuts for reading: the last level seen, and while there are
-    // few levels a flat list of them, scanned before the ordered map.
+    // Lookup shortcut for reading: the last level seen.
     const std::string* lastName_ = nullptr;
     unsigned lastCode_ = 0;
-    std::vector<std::pair<const std::string*, uint32_t>> fewLevels_;
-    bool fewLevelsValid_ = true;
 };
 
 struct CtsData : Data {

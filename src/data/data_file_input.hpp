@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "data/plink_fields.hpp"
+#include "data/snp_table.hpp"
 
 namespace tarnwick {
 
@@ -27,13 +27,6 @@ enum class InputDataType : int {
     CtsSnpText = 7,
     DiscreteSnpText = 8,
     FactorSnpText = 9,
-};
-
-struct SnpInfo {
-    std::string chromosome;
-    std::string name;
-    long long position = 0;
-    BimFields fields;   // the whole .bim line as read, kept with the SNP's data
 };
 
 struct DataFileInput {
@@ -60,7 +53,7 @@ struct DataFileInput {
 
     // Set by reading.
     unsigned numberOfVariables = 0;
-    std::map<unsigned, SnpInfo> snpInfo;
+    SnpTable snpInfo;   // the SNPs of a .bim, by number from 1
     unsigned numberOfSubjects = 0;
 };
 

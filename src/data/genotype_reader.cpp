@@ -201,9 +201,9 @@ private:
 
     [[noreturn]] void reachedEnd(unsigned snpNumber) {
         close();
-        auto snp = task_.snpInfo.find(snpNumber);
+        const bool known = task_.snpInfo.contains(snpNumber);
         fatalError(cat("Error: reached end of binary SNP file!\nThe binary pedigree file ", fileName_, " ends in SNP ",
-                       snpNumber, snp != task_.snpInfo.end() ? " (" + snp->second.name + ")" : std::string(),
+                       snpNumber, known ? " (" : "", known ? task_.snpInfo.name(snpNumber) : std::string_view(), known ? ")" : "",
                        " of the ", task_.snpInfo.size(), " SNPs in ", stem_, ".bim; for the ",
                        task_.numberOfSubjects, " individuals in ", stem_, ".fam each SNP takes ", bytesPerSnp_,
                        " bytes."));
@@ -223,7 +223,8 @@ private:
 class GenotypeDecoder {
 public:
     GenotypeDecoder(size_t individuals, size_t bytesPerSnp, double missingValue)
-        : individuals_(individuals), bytes_(bytesPerSnp), scratch_(4 * bytesPerSnp) {
+        : individuals_(individuals), bytes_(bytesPerSnp), scratch_(4 * bytesPerSnp),
+          missingWords_((4 * bytesPerSnp + 63) / 64 + 1) {
         for (unsigned b = 0; b < 256; ++b) {
             for (unsigned k = 0; k < 4; ++k) {
                 uint8_t g = kBytes.genotype[b][k];
@@ -235,21 +236,25 @@ public:
         }
     }
 
-    // Levels "0", "1", "2" coded in order of first appearance; missing is code 0.
+    // Levels "0", "1", "2" coded in order of first appearance; missing is
+    // code 0. SNPs whose genotypes first appear in the same order share one
+    // map of their levels.
     void discrete(const uint8_t* bytes, DiscreteData& data) {
-        static const std::string kLevelNames[3] = {"0", "1", "2"};
         uint32_t codeOf[3] = {0, 0, 0};
         unsigned unseen = 0b111;
+        unsigned order = 0;   // the genotypes seen, in order, as base-4 digits of genotype + 1
         for (size_t j = 0; j < bytes_ && unseen; ++j) {
             if (!(kBytes.present[bytes[j]] & unseen)) continue;
             for (size_t k = 0; k < 4 && 4 * j + k < individuals_; ++k) {
                 uint8_t g = kBytes.genotype[bytes[j]][k];
                 if (g != kMissingGenotype && (unseen & (1u << g))) {
-                    codeOf[g] = data.codeFor(kLevelNames[g], false);
+                    codeOf[g] = 4 - static_cast<uint32_t>(std::popcount(unseen));
+                    order = order * 4 + g + 1;
                     unseen &= ~(1u << g);
                 }
             }
         }
+        data.shareLevelCodes(levelCodesFor(order));
         // Genotypes that never occur take the remaining codes; they are never looked up.
         uint32_t next = 3 - static_cast<uint32_t>(std::popcount(unseen)) + 1;
         for (uint32_t& c : codeOf)
@@ -278,6 +283,20 @@ public:
     }
 
 private:
+    // The levels of the genotypes seen in the given order, coded 1, 2, 3.
+    const std::shared_ptr<const LevelCodes>& levelCodesFor(unsigned order) {
+        std::shared_ptr<const LevelCodes>& codes = levelCodes_[order];
+        if (!codes) {
+            static const char* const kLevelNames[3] = {"0", "1", "2"};
+            auto made = std::make_shared<LevelCodes>();
+            unsigned digits[3], n = 0;
+            for (unsigned o = order; o; o /= 4) digits[n++] = o % 4 - 1;
+            for (unsigned k = 0; k < n; ++k) made->emplace(kLevelNames[digits[n - 1 - k]], k + 1);
+            codes = std::move(made);
+        }
+        return codes;
+    }
+
     // One level code per individual (spare codes after the last included),
     // given the codes of the genotypes 0, 1, 2; missing is 0.
     void expandCodes(const uint8_t* bytes, const uint32_t codeOf[3], uint8_t* out) {
@@ -352,12 +371,21 @@ private:
         }
     }
 
-    // Missing codes (01) are found eight bytes, 32 individuals, at a time:
-    // a pair of bits is missing when its low bit is set and its high bit
-    // not. Spare codes after the last individual are left out.
-    void markMissing(const uint8_t* bytes, BitVector& missing) const {
+    // Missing codes (01) are found eight bytes, 32 individuals, at a time: a
+    // pair of bits is missing when its low bit is set and its high bit not;
+    // the low bits of the pairs are then gathered into 32 flags. Spare codes
+    // after the last individual are left out.
+    void markMissing(const uint8_t* bytes, BitVector& missing) {
         constexpr uint64_t kLowBits = 0x5555555555555555ull;
-        missing.assign(individuals_, false);
+        auto gather = [](uint64_t m) {   // bits 0, 2, 4, ... of m into bits 0, 1, 2, ...
+            m = (m | (m >> 1)) & 0x3333333333333333ull;
+            m = (m | (m >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+            m = (m | (m >> 4)) & 0x00FF00FF00FF00FFull;
+            m = (m | (m >> 8)) & 0x0000FFFF0000FFFFull;
+            return (m | (m >> 16)) & 0x00000000FFFFFFFFull;
+        };
+        uint64_t* words = missingWords_.data();
+        std::fill(missingWords_.begin(), missingWords_.end(), 0);
         size_t j = 0;
         for (; j + 8 <= bytes_; j += 8) {
             uint64_t x;
@@ -367,23 +395,24 @@ private:
                 x = 0;
                 for (size_t b = 8; b-- > 0;) x = (x << 8) | bytes[j + b];
             }
-            for (uint64_t m = x & ~(x >> 1) & kLowBits; m; m &= m - 1) {
-                const size_t individual = 4 * j + static_cast<size_t>(std::countr_zero(m)) / 2;
-                if (individual < individuals_) missing.set(individual, true);
-            }
+            const size_t first = 4 * j;   // a multiple of 32
+            words[first >> 6] |= gather(x & ~(x >> 1) & kLowBits) << (first & 63);
         }
         for (; j < bytes_; ++j) {
-            for (unsigned mask = kBytes.missingMask[bytes[j]], k = 0; mask; ++k, mask >>= 1)
-                if ((mask & 1u) && 4 * j + k < individuals_) missing.set(4 * j + k, true);
+            const size_t first = 4 * j;
+            words[first >> 6] |= uint64_t{kBytes.missingMask[bytes[j]]} << (first & 63);
         }
+        missing.assignWords(individuals_, words);
     }
 
     size_t individuals_;
     size_t bytes_;
     std::vector<double> scratch_;   // one SNP decoded (doubles, or codes in its first bytes)
+    std::vector<uint64_t> missingWords_;   // one SNP's missing flags, with room for its spare codes
     double count_[256][4];
     double heterozygous_[256][4];
     double homozygous_[256][4];
+    std::array<std::shared_ptr<const LevelCodes>, 64> levelCodes_{};   // by order of appearance
     std::array<std::array<uint32_t, 256>, 27> packed_{};
     std::array<bool, 27> packedBuilt_{};
 };
@@ -419,29 +448,35 @@ void readFam(AllNodeData& store, DataFileInput& in, const std::string& famFileNa
 void readBim(DataFileInput& in, const std::string& bimFileName) {
     LineReader reader;
     if (!reader.open(bimFileName)) fatalError(cat("Cannot read bim file: ", bimFileName, "!\n"));
-    std::vector<std::string_view> fields;
     std::string_view line;
-    unsigned number = 0;
     while (reader.nextLine(line)) {
-        splitBlankFields(line, fields);
-        if (fields.empty()) continue;
-        if (fields.size() != 6)
-            fatalError(cat("Line ", reader.lineNumber(), " of bim file ", bimFileName, " has ", fields.size(),
+        std::string_view fields[6];
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        size_t count = 0;
+        for (std::string_view field; nextBlankField(p, end, field); ++count)
+            if (count < 6) fields[count] = field;
+        if (count == 0) continue;
+        if (count != 6)
+            fatalError(cat("Line ", reader.lineNumber(), " of bim file ", bimFileName, " has ", count,
                            " fields, but a bim file line has 6!"));
         if (!isChromosomeCode(fields[0]))
             fatalError(cat("The chromosome \"", fields[0], "\" on line ", reader.lineNumber(), " of bim file ",
                            bimFileName, " is not a chromosome code (a number, X, Y, XY or MT)!"));
-        SnpInfo info;
-        if (!parsePosition(fields[3], info.position))
+        long long position = 0;
+        if (!parsePosition(fields[3], position))
             fatalError(cat("The position \"", fields[3], "\" on line ", reader.lineNumber(), " of bim file ",
                            bimFileName, " is not a whole number!"));
-        info.chromosome = std::string(fields[0]);
-        info.name = std::string(fields[1]);
-        info.fields = BimFields{info.chromosome, info.name, std::string(fields[2]), std::string(fields[3]),
-                                std::string(fields[4]), std::string(fields[5])};
-        in.snpInfo.emplace_hint(in.snpInfo.end(), ++number, std::move(info));
+        in.snpInfo.add(fields, position);
     }
     if (reader.failed()) fatalError(cat("Cannot read bim file: ", bimFileName, "!\n"));
+}
+
+// Whether a SNP is included, without making a string of its name when there
+// are no lists.
+bool isIncluded(const DataFileInput& in, std::string_view name) {
+    if (in.includeVariables.empty() && in.excludeVariables.empty()) return true;
+    return in.isIncluded(std::string(name));
 }
 
 std::string startGenotypeFiles(AllNodeData& store, DataFileInput& in, const char* textOptionHint) {
@@ -465,19 +500,20 @@ void readGenotypeFileset(AllNodeData& store, DataFileInput& in) {
     BedFile bed(in.dataFileName, in, stem);
     GenotypeDecoder decode(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue);
     const bool discrete = in.dataFileType == InputDataType::DiscreteSnpBinary;
-    for (const auto& [number, snp] : in.snpInfo) {
+    for (unsigned number = 1; number <= in.snpInfo.size(); ++number) {
         const uint8_t* bytes = bed.nextSnp(number);
-        if (!in.isIncluded(snp.name)) continue;   // read all the same, and dropped
+        const std::string_view name = in.snpInfo.name(number);
+        if (!isIncluded(in, name)) continue;   // read all the same, and dropped
         if (discrete) {
-            auto data = std::make_unique<DiscreteData>(snp.name, in.dataInputNumber);
+            auto data = std::make_unique<DiscreteData>(std::string(name), in.dataInputNumber);
             data->isSnp = true;
             decode.discrete(bytes, *data);
-            store.setBimFields(store.addData(std::move(data)), snp.fields);
+            store.setBimLine(store.addData(std::move(data)), in.snpInfo.bimLine(number));
         } else {
-            auto data = std::make_unique<CtsData>(snp.name, in.dataInputNumber);
+            auto data = std::make_unique<CtsData>(std::string(name), in.dataInputNumber);
             data->isSnp = true;
             decode.continuous(bytes, *data);
-            store.setBimFields(store.addData(std::move(data)), snp.fields);
+            store.setBimLine(store.addData(std::move(data)), in.snpInfo.bimLine(number));
         }
         ++in.numberOfVariables;
     }
@@ -488,26 +524,27 @@ void readGenotypeFactorFileset(AllNodeData& store, DataFileInput& in) {
     const std::string stem = startGenotypeFiles(store, in, "-input-data-factor-snp2");
     BedFile bed(in.dataFileName, in, stem);
     GenotypeDecoder decode(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue);
-    for (const auto& [number, snp] : in.snpInfo) {
+    for (unsigned number = 1; number <= in.snpInfo.size(); ++number) {
         const uint8_t* bytes = bed.nextSnp(number);
-        if (!in.isIncluded(snp.name)) continue;
+        const std::string name(in.snpInfo.name(number));
+        if (!isIncluded(in, name)) continue;
         // Allele count 0 is the reference level; the main variable marks 1, the further one 2.
-        auto main = std::make_unique<CtsData>(snp.name, in.dataInputNumber);
+        auto main = std::make_unique<CtsData>(name, in.dataInputNumber);
         main->isSnp = true;
         main->isFactor = true;
-        main->factorName = snp.name;
+        main->factorName = name;
         main->factorLevelName = std::string(1, '1');   // (a literal here trips a false -Wrestrict in GCC 12)
         main->factorLevelNames = {{0, "0"}, {1, "1"}, {2, "2"}};
-        auto further = std::make_unique<CtsData>(snp.name + " 2", in.dataInputNumber);
+        auto further = std::make_unique<CtsData>(name + " 2", in.dataInputNumber);
         further->isSnp = true;
         further->isFactorLevel = true;
-        further->factorName = snp.name;
+        further->factorName = name;
         further->factorLevelName = std::string(1, '2');
         decode.factor(bytes, *main, *further);
         const std::string furtherName = further->name;
-        store.setBimFields(store.addData(std::move(main)), snp.fields);
+        store.setBimLine(store.addData(std::move(main)), in.snpInfo.bimLine(number));
         store.addData(std::move(further));
-        store.addFactorGroup(snp.name, {furtherName});
+        store.addFactorGroup(name, {furtherName});
         in.numberOfVariables += 2;
     }
     bed.close();

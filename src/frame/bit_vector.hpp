@@ -44,9 +44,21 @@ public:
         ++size_;
     }
 
-    // Appends n flags given one per byte (non-zero = set).
+    // Appends n flags given one per byte (non-zero = set). Clear flags
+    // appended to a list without words only count.
     void append(const uint8_t* flags, size_t n) {
-        for (size_t i = 0; i < n; ++i) push_back(flags[i] != 0);
+        size_t i = 0;
+        if (words_.empty()) {
+            while (i < n && !flags[i]) ++i;
+            size_ += i;
+            if (i == n) return;
+            materialise();
+        }
+        size_t s = size_;
+        words_.resize((s + (n - i) + 63) / 64, 0);
+        for (; i < n; ++i, ++s)
+            if (flags[i]) words_[s >> 6] |= uint64_t{1} << (s & 63);
+        size_ = s;
     }
 
     void assign(size_t n, bool v) {
@@ -56,6 +68,21 @@ public:
             return;
         }
         words_.assign((n + 63) / 64, ~uint64_t{0});
+        trim();
+    }
+    // n flags given 64 to a word, the first in the lowest bit (bits past n
+    // are cleared); a list without words when none is set.
+    void assignWords(size_t n, const uint64_t* words) {
+        size_ = n;
+        const size_t count = (n + 63) / 64;
+        uint64_t any = 0;
+        for (size_t w = 0; w + 1 < count; ++w) any |= words[w];
+        if (count) any |= (n & 63) ? words[count - 1] & ((uint64_t{1} << (n & 63)) - 1) : words[count - 1];
+        if (!any) {
+            words_.clear();
+            return;
+        }
+        words_.assign(words, words + count);
         trim();
     }
     void fill(bool v) { assign(size_, v); }

@@ -89,5 +89,36 @@ TEST(BitVectorWithoutWords, BehavesAsAllClearUntilAFlagIsSet) {
     EXPECT_EQ(BitVector(65, true).count(), 65u);
 }
 
+// Flags appended a byte each, or given 64 to a word, read back as pushed one
+// at a time: clear runs on a list without words stay without words, set
+// flags land at their position across word boundaries, and bits past the
+// end of the last word are dropped.
+TEST(BitVectorInBulk, AppendAndAssignWordsMatchFlagsPushedOneAtATime) {
+    const std::vector<std::vector<size_t>> setPositions = {{}, {0}, {63}, {64}, {5, 70, 129}, {129}};
+    for (const auto& set : setPositions) {
+        for (size_t before : {size_t{0}, size_t{3}, size_t{64}}) {
+            SCOPED_TRACE(::testing::Message() << set.size() << " set, " << before << " before");
+            BitVector pushed(before, false), appended(before, false);
+            std::vector<uint8_t> bytes(130, 0);
+            for (size_t i : set) bytes[i] = 1;
+            for (uint8_t b : bytes) pushed.push_back(b != 0);
+            appended.append(bytes.data(), bytes.size());
+            EXPECT_EQ(appended, pushed);
+            EXPECT_EQ(appended.count(), set.size());
+            EXPECT_EQ(appended.words().empty(), set.empty());
+        }
+        std::vector<uint64_t> words(3, 0);
+        for (size_t i : set) words[i / 64] |= uint64_t{1} << (i % 64);
+        words[2] |= uint64_t{1} << 40;   // past the 130 flags
+        BitVector assigned;
+        assigned.assignWords(130, words.data());
+        BitVector expected(130, false);
+        for (size_t i : set) expected.set(i, true);
+        EXPECT_EQ(assigned, expected);
+        EXPECT_EQ(assigned.count(), set.size());
+        EXPECT_EQ(assigned.words().empty(), set.empty());
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

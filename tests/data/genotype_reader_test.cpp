@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "data/all_node_data.hpp"
@@ -278,6 +279,69 @@ TEST(GenotypeReader, SnpsAcrossReadBlocksMatchAPlainDecoding) {
             }
         }
     }
+}
+
+// 37 individuals take 10 bytes a SNP: the first eight are decoded 32
+// individuals at a time, the last two byte by byte, and the three spare
+// codes of the last byte (random here, 01 among them) belong to no one.
+// Discrete and continuous SNPs agree with a plain decoding of every byte.
+TEST(GenotypeReader, WordAndByteDecodingAgreeWithAPlainDecoding) {
+    quietProcess();
+    ScratchDir dir;
+    constexpr size_t kIndividuals = 37, kSnps = 40, kBytesPerSnp = 10;
+    std::string bytes(kSnps * kBytesPerSnp, '\0');
+    std::mt19937 rng(11);
+    for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
+    std::string bim;
+    for (size_t s = 1; s <= kSnps; ++s) bim += cat("3 s", s, " 0 ", s, " A G\n");
+    const std::string bed = writeFileset(dir, famOf(kIndividuals), bim, bytes);
+    auto discrete = load(bed, InputDataType::DiscreteSnpBinary);
+    auto continuous = load(bed, InputDataType::CtsSnpBinary);
+    const char* kLevelOfCode[4] = {"2", nullptr, "1", "0"};
+    const double kValueOfCode[4] = {2, -9, 1, 0};
+    for (size_t s = 1; s <= kSnps; ++s) {
+        const DiscreteData& d = discrete->discrete(cat("s", s));
+        const CtsData& c = continuous->cts(cat("s", s));
+        size_t missing = 0;
+        for (size_t i = 0; i < kIndividuals; ++i) {
+            SCOPED_TRACE(::testing::Message() << "SNP " << s << " individual " << i);
+            const unsigned byte = static_cast<unsigned char>(bytes[(s - 1) * kBytesPerSnp + i / 4]);
+            const unsigned code = (byte >> (2 * (i % 4))) & 3u;
+            missing += code == 1;
+            ASSERT_EQ(d.missing[i], code == 1);
+            ASSERT_EQ(c.missing[i], code == 1);
+            ASSERT_EQ(c.values[i], kValueOfCode[code]);
+            if (code == 1) ASSERT_EQ(d.values[i], 0u);
+            else ASSERT_EQ(d.getLevelName(d.values[i]), kLevelOfCode[code]);
+        }
+        EXPECT_EQ(d.missing.count(), missing) << "SNP " << s;
+        EXPECT_EQ(c.missing.count(), missing) << "SNP " << s;
+    }
+}
+
+// SNPs whose genotypes first appear in the same order have the same levels;
+// a level given to one of them later leaves the others as they were.
+TEST(GenotypeReader, SnpsWithTheSameLevelsKeepThemApartWhenOneChanges) {
+    quietProcess();
+    ScratchDir dir;
+    // a and b: 0xD8, the genotypes 2, 1, missing, 0; c: 0xFF, all 0.
+    auto l = load(writeFileset(dir, famOf(4), bimOf({"a", "b", "c"}), "\xD8\xD8\xFF"), InputDataType::DiscreteSnpBinary);
+    DiscreteData& a = l->discrete("a");
+    DiscreteData& b = l->discrete("b");
+    const std::map<std::string, unsigned> levels = {{"2", 1}, {"1", 2}, {"0", 3}};
+    EXPECT_EQ(a.getLevelCodes(), levels);
+    EXPECT_EQ(b.getLevelCodes(), levels);
+    EXPECT_EQ(l->discrete("c").getLevelCodes(), (std::map<std::string, unsigned>{{"0", 1}}));
+    EXPECT_EQ(a.getLevelName(1), "2");
+    a.setLevelCode("3", 4);
+    EXPECT_EQ(a.numberOfLevels(), 4u);
+    EXPECT_EQ(a.getLevelName(4), "3");
+    EXPECT_EQ(b.getLevelCodes(), levels);
+    EXPECT_EQ(b.findLevelCode("3"), 0u);
+    EXPECT_EQ(b.codeFor("2", false), 1u);
+    EXPECT_EQ(b.codeFor("x", false), 4u);   // b's own next code
+    EXPECT_EQ(a.findLevelCode("x"), 0u);
+    EXPECT_EQ(b.getLevelName(1), "2");
 }
 
 TEST(GenotypeReader, IdColumnsOtherThanTwoEndTheRunAtOnceWithAHint) {
