@@ -6,6 +6,7 @@
 
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
+#include "data/line_reader.hpp"
 #include "frame/output.hpp"
 #include "tasks/input_data_task.hpp"
 #include "tasks/task_context.hpp"
@@ -33,6 +34,31 @@ static void load(benchmark::State& state, const std::string& path, InputDataType
     state.SetBytesProcessed(static_cast<int64_t>(fileBytes * state.iterations()));
     state.counters["resident_bytes_per_value"] = worstBytesPerValue;
 }
+
+// The line reader and field splitter alone over the same file: the speed a
+// loader reaches when parsing and storing the values cost nothing.
+static void split(benchmark::State& state, const std::string& path) {
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        LineReader reader;
+        reader.open(path);
+        std::string_view line, field;
+        size_t fields = 0;
+        while (reader.nextLine(line)) {
+            const char* p = line.data();
+            const char* end = p + line.size();
+            while (nextBlankField(p, end, field)) ++fields;
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(fileBytes * state.iterations()));
+}
+
+static void BM_SplitContinuous10kx1000(benchmark::State& state) { split(state, bench::continuousFile(10000, 1000)); }
+BENCHMARK(BM_SplitContinuous10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_SplitDiscrete10kx1000(benchmark::State& state) { split(state, bench::discreteFile(10000, 1000, 3)); }
+BENCHMARK(BM_SplitDiscrete10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 10,000 individuals by 1,000 continuous variables.
 static void BM_LoadContinuous10kx1000(benchmark::State& state) {

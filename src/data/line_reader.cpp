@@ -85,21 +85,4 @@ bool LineReader::nextLine(std::string_view& line) {
     }
 }
 
-size_t countLines(const std::string& fileName) {
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) return 0;
-    std::vector<char> buf(kChunk);
-    size_t lines = 0;
-    char last = '\n';
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-        const char* p = buf.data();
-        const char* e = p + n;
-        while ((p = static_cast<const char*>(std::memchr(p, '\n', e - p)))) { ++lines; ++p; }
-        last = buf[n - 1];
-    }
-    std::fclose(f);
-    return lines + (last != '\n' ? 1 : 0);
-}
-
 }  // namespace tarnwick

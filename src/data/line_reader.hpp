@@ -68,7 +68,4 @@ inline bool nextBlankField(const char*& p, const char* end, std::string_view& fi
 // True when the path names something that can be opened as a regular file.
 bool isReadableFile(const std::string& fileName);
 
-// Number of line feeds in a file, plus one when the last line has none.
-size_t countLines(const std::string& fileName);
-
 }  // namespace tarnwick

@@ -1,6 +1,9 @@
 // Reading whitespace- or comma-separated text data files: the header check,
 // then one pass over the rows with every row checked against the header.
 
+#include <sys/stat.h>
+
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -52,17 +55,32 @@ struct ColumnCoder {
     uint32_t codes[kSlots] = {};
     char names[kSlots][kNameBytes] = {};
 
-    uint32_t code(std::string_view token, bool isMissing) {
-        // Level names of one character, the usual case, are told apart by it alone.
+    // Up to four levels named by one character, the usual case, side by
+    // side a byte each: their characters, their codes, and the high bit of
+    // each byte in use. A character is found among them without a branch.
+    uint32_t oneChars = 0, oneCodes = 0, oneUsed = 0;
+
+    // The code of a token that is not the missing marker.
+    uint32_t code(std::string_view token) {
         if (token.size() == 1) {
+            const uint32_t x = oneChars ^ (0x01010101u * static_cast<uint8_t>(token[0]));
+            const uint32_t equal = ~(((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & oneUsed;
+            if (equal) return (oneCodes >> (static_cast<unsigned>(std::countr_zero(equal)) & ~7u)) & 0xFFu;
             for (int i = 0; i < used; ++i)
                 if (lengths[i] == 1 && names[i][0] == token[0]) return codes[i];
         } else {
             for (int i = 0; i < used; ++i)
                 if (lengths[i] == token.size() && std::memcmp(names[i], token.data(), token.size()) == 0) return codes[i];
         }
-        uint32_t c = data->codeFor(token, isMissing);
-        if (c != 0 && used < kSlots && token.size() <= kNameBytes) {
+        uint32_t c = data->codeFor(token, false);
+        if (token.size() == 1 && oneUsed != 0x80808080u && c <= 0xFFu) {
+            const unsigned shift = static_cast<unsigned>(std::popcount(oneUsed)) * 8;
+            oneChars |= static_cast<uint32_t>(static_cast<uint8_t>(token[0])) << shift;
+            oneCodes |= c << shift;
+            oneUsed |= 0x80u << shift;
+            return c;
+        }
+        if (used < kSlots && token.size() <= kNameBytes) {
             std::memcpy(names[used], token.data(), token.size());
             lengths[used] = static_cast<uint8_t>(token.size());
             codes[used] = c;
@@ -104,9 +122,14 @@ void splitRow(const DataFileInput& in, std::string_view line, std::vector<std::s
     }
 }
 
-// Counts the columns of line 1 (or line 2) and returns the variable names
-// that count stands for; only the number of names is compared by the caller.
-std::vector<std::string> readHeader(const DataFileInput& in, bool secondLine) {
+// Line 1 (or the first data line): the number of variables its columns
+// stand for, and its length with its line end.
+struct HeaderLine {
+    size_t variables = 0;
+    size_t bytes = 0;
+};
+
+HeaderLine readHeader(const DataFileInput& in, bool secondLine) {
     LineReader reader;
     if (!reader.open(in.dataFileName)) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
     std::string_view line;
@@ -132,14 +155,26 @@ std::vector<std::string> readHeader(const DataFileInput& in, bool secondLine) {
         printError(cat(in.dataFileName, "!\n\n"));
         immediateExit();
     }
-    return std::vector<std::string>(static_cast<size_t>(count - in.numberOfIdColumns));
+    return HeaderLine{static_cast<size_t>(count - in.numberOfIdColumns), line.size() + 1};
+}
+
+// The number of rows a file probably holds, from its size and the length of
+// its first data line, with a margin: the variables reserve room for that
+// many values at once (room never used is never touched, so it costs no
+// memory), and grow as usual if there are more.
+size_t expectedRows(const std::string& fileName, size_t lineBytes) {
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || lineBytes == 0) return 0;
+    const size_t rows = static_cast<size_t>(st.st_size) / lineBytes;
+    return rows + rows / 8 + 16;
 }
 
 }  // namespace
 
 void readTextDataFile(AllNodeData& store, DataFileInput& in) {
-    const size_t header = readHeader(in, false).size();
-    const size_t nextLine = readHeader(in, true).size();
+    const size_t header = readHeader(in, false).variables;
+    const HeaderLine firstRow = readHeader(in, true);
+    const size_t nextLine = firstRow.variables;
     if (header != nextLine) {
         printError(cat("There are ", header, " variables in the header but only ", nextLine,
                        " variables in the next line for file ", in.dataFileName, "!"));
@@ -149,7 +184,7 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     const bool cts = in.dataFileType == InputDataType::Cts || in.dataFileType == InputDataType::CtsSnpText;
     const bool factor = in.dataFileType == InputDataType::Factor || in.dataFileType == InputDataType::FactorSnpText;
     const bool snp = in.isSnpType();
-    const size_t rowsExpected = countLines(in.dataFileName);
+    const size_t rowsExpected = expectedRows(in.dataFileName, firstRow.bytes);
 
     LineReader reader;
     if (!reader.open(in.dataFileName)) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
@@ -197,22 +232,25 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     // Rows are parsed into a column-major block and appended to the
     // variables a block at a time, so each variable's storage is written
     // sequentially rather than one value per row.
-    constexpr size_t kBlockRows = 128;
-    std::vector<double> blockValues(cts ? width * kBlockRows : 0);
-    std::vector<uint32_t> blockCodes(!cts && !factor ? width * kBlockRows : 0);
-    std::vector<uint8_t> blockMissing(width * kBlockRows);
+    // Each column's part of a block is a little longer than the block, so
+    // that the parts of neighbouring columns do not all fall on the same
+    // cache sets.
+    constexpr size_t kBlockRows = 128, kStride = kBlockRows + 8;
+    std::vector<double> blockValues(cts ? width * kStride : 0);
+    std::vector<uint32_t> blockCodes(!cts && !factor ? width * kStride : 0);
+    std::vector<uint8_t> blockMissing(width * kStride);
     std::vector<ColumnCoder> coders(width);
     for (size_t c = 0; c < width; ++c) coders[c].data = discreteColumns[c];
     size_t blockRow = 0;
     auto flush = [&] {
         for (size_t c = ids; c < width; ++c) {
-            const uint8_t* flags = &blockMissing[c * kBlockRows];
+            const uint8_t* flags = &blockMissing[c * kStride];
             if (CtsData* d = ctsColumns[c]) {
-                const double* v = &blockValues[c * kBlockRows];
+                const double* v = &blockValues[c * kStride];
                 d->values.insert(d->values.end(), v, v + blockRow);
                 d->missing.append(flags, blockRow);
             } else if (DiscreteData* d = discreteColumns[c]) {
-                d->values.append(&blockCodes[c * kBlockRows], blockRow);
+                d->values.append(&blockCodes[c * kStride], blockRow);
                 d->missing.append(flags, blockRow);
             }
         }
@@ -225,7 +263,7 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     // The number of continuous column c in the current row, or a missing
     // value where the field is no number.
     auto takeNumber = [&](size_t c, bool isNumber, double v) {
-        const size_t at = c * kBlockRows + blockRow;
+        const size_t at = c * kStride + blockRow;
         bool isMissing = !isNumber;
         if (isMissing) v = 0;
         else if (in.ctsMissingValueSet && v == in.ctsMissingValue) isMissing = true;
@@ -234,15 +272,17 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     };
     // The value of column c (past the identifiers) in the current row.
     auto takeValue = [&](size_t c, std::string_view token) {
-        const size_t at = c * kBlockRows + blockRow;
+        const size_t at = c * kStride + blockRow;
         if (cts) {
             if (!ctsColumns[c]) return;
             double v = 0;
             const bool isNumber = parseWholeNumber(token, v);
             takeNumber(c, isNumber, v);
         } else if (discreteColumns[c]) {
+            // The marker never becomes a level of a variable this reader
+            // makes, so a missing value is code 0.
             const bool isMissing = token == missingLevel;
-            blockCodes[at] = coders[c].code(token, isMissing);
+            blockCodes[at] = isMissing ? 0 : coders[c].code(token);
             blockMissing[at] = isMissing;
         } else if (factorColumnOf[c] >= 0) {
             FactorColumn& f = factors[static_cast<size_t>(factorColumnOf[c])];

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "data/all_node_data.hpp"
+#include "frame/text.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 #include "tasks/input_data_task.hpp"
@@ -129,6 +131,56 @@ TEST(TextData, DiscreteLevelsAndMarkers) {
     EXPECT_EQ(x.values[2], 0u);
     EXPECT_TRUE(x.missing[2]);
     EXPECT_EQ(x.getLevelName(2), "a");
+}
+
+// More one-character levels than the reader keeps side by side, levels of
+// several characters, a one-character missing marker, and a level that only
+// starts like the marker: codes follow first appearance in every column.
+TEST(TextData, DiscreteLevelsOfEveryLengthCodedByFirstAppearance) {
+    quietProcess();
+    ScratchDir dir;
+    const std::vector<std::string> x = {"a", "b", "c", "d", "e", "f", "a", "?", "f", "e"};
+    const std::vector<std::string> y = {"ab", "a", "?", "?x", "ab", "a", "b", "?", "?x", "abc"};
+    std::string text = "i x y\n";
+    for (size_t r = 0; r < x.size(); ++r) text += cat(r, ' ', x[r], ' ', y[r], '\n');
+    auto l = load(dir.write("d.dat", text), InputDataType::Discrete, [](InputDataTask& t) {
+        t.numberOfIdColumns = 1;
+        t.discreteMissingValue = "?";
+    });
+    for (const auto& [name, tokens] : {std::pair{"x", x}, std::pair{"y", y}}) {
+        SCOPED_TRACE(name);
+        auto& d = static_cast<DiscreteData&>(*l->context.allNodeData().getDataByName(name));
+        std::map<std::string, unsigned> expected;
+        for (size_t r = 0; r < tokens.size(); ++r) {
+            const bool missing = tokens[r] == "?";
+            if (!missing && !expected.count(tokens[r])) expected.emplace(tokens[r], static_cast<unsigned>(expected.size() + 1));
+            EXPECT_EQ(d.missing[r], missing) << r;
+            EXPECT_EQ(d.values[r], missing ? 0u : expected.at(tokens[r])) << r;
+        }
+        EXPECT_EQ(d.getLevelCodes(), expected);
+    }
+}
+
+// Room for the rows is guessed from the first data line; a file whose later
+// lines are far shorter holds many more rows than that guess, and all of
+// them are read.
+TEST(TextData, RowsBeyondTheGuessFromTheFirstLineAreAllRead) {
+    quietProcess();
+    ScratchDir dir;
+    std::string text = "ID x y\nlongidentifier 0.125000000000 -1234.50000000\n";
+    for (int r = 1; r < 3000; ++r) text += cat("i ", r % 7, ' ', -r, '\n');
+    auto l = load(dir.write("d.dat", text), InputDataType::Cts, [](InputDataTask& t) { t.numberOfIdColumns = 1; });
+    const CtsData& x = cts(*l, "x");
+    const CtsData& y = cts(*l, "y");
+    ASSERT_EQ(x.values.size(), 3000u);
+    ASSERT_EQ(y.values.size(), 3000u);
+    EXPECT_EQ(x.values[0], 0.125);
+    EXPECT_EQ(y.values[0], -1234.5);
+    for (int r = 1; r < 3000; ++r) {
+        ASSERT_EQ(x.values[static_cast<size_t>(r)], r % 7) << r;
+        ASSERT_EQ(y.values[static_cast<size_t>(r)], -r) << r;
+    }
+    EXPECT_EQ(x.missing.count() + y.missing.count(), 0u);
 }
 
 TEST(TextData, FactorsBecomeIndicatorVariables) {
