@@ -43,9 +43,33 @@ struct FactorColumn {
     CodeVector codes;   // 0 = missing
 };
 
-// Codes the tokens of one discrete column. The first few short level names
-// are kept inline, side by side for all columns, so coding a row touches
-// one compact array; anything else goes to the variable's own lookup.
+// Up to four levels of a discrete column named by one character, the usual
+// case, side by side a byte each: their characters, their codes, and the
+// high bit of each byte in use. A character is found among them without a
+// branch, and the levels of a thousand columns take 12 kB, so a row's
+// lookups stay in the nearest cache.
+struct OneCharacterLevels {
+    uint32_t characters = 0, codes = 0, used = 0;
+
+    // The code of a one-character token, 0 when it is none of these.
+    uint32_t find(char token) const {
+        const uint32_t x = characters ^ (0x01010101u * static_cast<uint8_t>(token));
+        const uint32_t equal = ~(((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & used;
+        return equal ? (codes >> (static_cast<unsigned>(std::countr_zero(equal)) & ~7u)) & 0xFFu : 0u;
+    }
+    bool add(char token, uint32_t code) {
+        if (used == 0x80808080u || code > 0xFFu) return false;
+        const unsigned shift = static_cast<unsigned>(std::popcount(used)) * 8;
+        characters |= static_cast<uint32_t>(static_cast<uint8_t>(token)) << shift;
+        codes |= code << shift;
+        used |= 0x80u << shift;
+        return true;
+    }
+};
+
+// Codes the tokens of one discrete column that its one-character levels do
+// not: the first few other short level names are kept inline, anything else
+// goes to the variable's own lookup.
 struct ColumnCoder {
     static constexpr int kSlots = 6;
     static constexpr size_t kNameBytes = 14;
@@ -55,31 +79,13 @@ struct ColumnCoder {
     uint32_t codes[kSlots] = {};
     char names[kSlots][kNameBytes] = {};
 
-    // Up to four levels named by one character, the usual case, side by
-    // side a byte each: their characters, their codes, and the high bit of
-    // each byte in use. A character is found among them without a branch.
-    uint32_t oneChars = 0, oneCodes = 0, oneUsed = 0;
-
-    // The code of a token that is not the missing marker.
-    uint32_t code(std::string_view token) {
-        if (token.size() == 1) {
-            const uint32_t x = oneChars ^ (0x01010101u * static_cast<uint8_t>(token[0]));
-            const uint32_t equal = ~(((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & oneUsed;
-            if (equal) return (oneCodes >> (static_cast<unsigned>(std::countr_zero(equal)) & ~7u)) & 0xFFu;
-            for (int i = 0; i < used; ++i)
-                if (lengths[i] == 1 && names[i][0] == token[0]) return codes[i];
-        } else {
-            for (int i = 0; i < used; ++i)
-                if (lengths[i] == token.size() && std::memcmp(names[i], token.data(), token.size()) == 0) return codes[i];
-        }
+    // The code of a token that is not the missing marker, nor one of the
+    // column's one-character levels (which a new one joins).
+    uint32_t code(std::string_view token, OneCharacterLevels& oneCharacter) {
+        for (int i = 0; i < used; ++i)
+            if (lengths[i] == token.size() && std::memcmp(names[i], token.data(), token.size()) == 0) return codes[i];
         uint32_t c = data->codeFor(token, false);
-        if (token.size() == 1 && oneUsed != 0x80808080u && c <= 0xFFu) {
-            const unsigned shift = static_cast<unsigned>(std::popcount(oneUsed)) * 8;
-            oneChars |= static_cast<uint32_t>(static_cast<uint8_t>(token[0])) << shift;
-            oneCodes |= c << shift;
-            oneUsed |= 0x80u << shift;
-            return c;
-        }
+        if (token.size() == 1 && oneCharacter.add(token[0], c)) return c;
         if (used < kSlots && token.size() <= kNameBytes) {
             std::memcpy(names[used], token.data(), token.size());
             lengths[used] = static_cast<uint8_t>(token.size());
@@ -240,6 +246,7 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     std::vector<uint32_t> blockCodes(!cts && !factor ? width * kStride : 0);
     std::vector<uint8_t> blockMissing(width * kStride);
     std::vector<ColumnCoder> coders(width);
+    std::vector<OneCharacterLevels> oneCharacterLevels(width);
     for (size_t c = 0; c < width; ++c) coders[c].data = discreteColumns[c];
     size_t blockRow = 0;
     auto flush = [&] {
@@ -270,20 +277,29 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         blockValues[at] = v;
         blockMissing[at] = isMissing;
     };
+    // The level of discrete column c in the current row. The marker never
+    // becomes a level of a variable this reader makes, so a missing value
+    // is code 0.
+    auto takeLevel = [&](size_t c, std::string_view token) {
+        const size_t at = c * kStride + blockRow;
+        const bool isMissing = token == missingLevel;
+        uint32_t code = 0;
+        if (!isMissing) {
+            code = token.size() == 1 ? oneCharacterLevels[c].find(token[0]) : 0;
+            if (code == 0) code = coders[c].code(token, oneCharacterLevels[c]);
+        }
+        blockCodes[at] = code;
+        blockMissing[at] = isMissing;
+    };
     // The value of column c (past the identifiers) in the current row.
     auto takeValue = [&](size_t c, std::string_view token) {
-        const size_t at = c * kStride + blockRow;
         if (cts) {
             if (!ctsColumns[c]) return;
             double v = 0;
             const bool isNumber = parseWholeNumber(token, v);
             takeNumber(c, isNumber, v);
         } else if (discreteColumns[c]) {
-            // The marker never becomes a level of a variable this reader
-            // makes, so a missing value is code 0.
-            const bool isMissing = token == missingLevel;
-            blockCodes[at] = isMissing ? 0 : coders[c].code(token);
-            blockMissing[at] = isMissing;
+            takeLevel(c, token);
         } else if (factorColumnOf[c] >= 0) {
             FactorColumn& f = factors[static_cast<size_t>(factorColumnOf[c])];
             if (token == missingLevel) {
@@ -325,6 +341,7 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
                 }
                 nextBlankField(p, end, token);
                 if (count < ids) identifiers.emplace_back(token);
+                else if (discreteColumns[count]) takeLevel(count, token);
                 else takeValue(count, token);
             }
             if (count == 0) continue;
