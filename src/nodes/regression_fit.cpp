@@ -14,6 +14,8 @@
 // from the cache's centred cross-products instead, with no pass at all.
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -162,6 +164,38 @@ bool fixedKernels(uint64_t configurations, size_t k, SumsKernel& sums, Residuals
     }
 }
 
+// out[i] = (or +=) the step of individual i's 2-bit field, for n individuals
+// packed 32 to a word. Two individuals at a time on a little-endian
+// machine: the steps of both fields of a 4-bit pair read from a table of
+// 16, as one 64-bit word of two 32-bit halves.
+template <bool Write>
+void addPackedSteps(const uint64_t* words, size_t n, const uint32_t* step, uint32_t* out) {
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t pairs[16];
+        for (unsigned f = 0; f < 16; ++f) pairs[f] = step[f & 3u] | (uint64_t{step[f >> 2]} << 32);
+        for (size_t w = 0; i + 32 <= n; ++w) {
+            uint64_t x = words[w];
+            for (size_t end = i + 32; i < end; i += 2, x >>= 4) {
+                uint64_t both = pairs[x & 15u];
+                if constexpr (!Write) {
+                    // Each half added on its own, modulo 2^32, as one at a time would.
+                    uint64_t before;
+                    std::memcpy(&before, out + i, sizeof before);
+                    const uint32_t low = static_cast<uint32_t>(before) + static_cast<uint32_t>(both);
+                    const uint32_t high = static_cast<uint32_t>(before >> 32) + static_cast<uint32_t>(both >> 32);
+                    both = low | (uint64_t{high} << 32);
+                }
+                std::memcpy(out + i, &both, sizeof both);
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const uint32_t s = step[(words[i / 32] >> (2 * (i % 32))) & 3u];
+        out[i] = Write ? s : out[i] + s;
+    }
+}
+
 // Up to this many configurations the sums are taken walking the
 // individuals; past it gathering each configuration's values first is faster.
 constexpr uint64_t kWalkedConfigurations = 8;
@@ -277,15 +311,8 @@ bool CtsNode::fitFromCache(const ScoringCache& cache) {
                 const ScoringCache::PackedColumn& column = cache.packed[id];
                 uint32_t step[4];
                 for (unsigned f = 0; f < 4; ++f) step[f] = (first ? 1u : 0u) + stride * (column.fieldCodes[f] - 1u);
-                size_t i = 0;
-                for (size_t w = 0; i < n; ++w) {
-                    uint64_t x = column.words[w];
-                    const size_t end = std::min(n, i + 32);
-                    if (first)
-                        for (; i < end; ++i, x >>= 2) out[i] = step[x & 3u];
-                    else
-                        for (; i < end; ++i, x >>= 2) out[i] += step[x & 3u];
-                }
+                if (first) addPackedSteps<true>(column.words, n, step, out);
+                else addPackedSteps<false>(column.words, n, step, out);
             }
             first = false;
             configurations *= parent->getNumberOfLevels();

@@ -21,7 +21,7 @@ namespace tarnwick {
 
 struct GatheredSlots {
     // offsets[s] .. offsets[s + 1]: the positions of slot s (0 = left out).
-    std::vector<uint32_t> offsets, cursor;
+    std::vector<uint32_t> offsets, cursor, positions;
     // The values by position: the response and each covariate.
     const double* y = nullptr;
     std::vector<const double*> x;
@@ -57,11 +57,16 @@ inline void gatherSlots(size_t n, const double* y, const double* const* x, size_
     g.cursor.assign(g.offsets.begin(), g.offsets.end() - 1);
     regression_sums::prepareValues(n, k, g);
     double* gy = g.values.data();
+    // Each individual's position first, then the copies, which wait for nothing.
     uint32_t* cursor = g.cursor.data();
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t p = cursor[slot[i]]++;
-        gy[p] = y[i];
-        for (size_t j = 0; j < k; ++j) gy[(j + 1) * n + p] = x[j][i];
+    g.positions.resize(n);
+    uint32_t* position = g.positions.data();
+    for (size_t i = 0; i < n; ++i) position[i] = cursor[slot[i]]++;
+    for (size_t i = 0; i < n; ++i) gy[position[i]] = y[i];
+    for (size_t j = 0; j < k; ++j) {
+        double* column = gy + (j + 1) * n;
+        const double* from = x[j];
+        for (size_t i = 0; i < n; ++i) column[position[i]] = from[i];
     }
 }
 
