@@ -132,7 +132,7 @@ void splitRow(const DataFileInput& in, std::string_view line, std::vector<std::s
 // stand for, and its length with its line end.
 struct HeaderLine {
     size_t variables = 0;
-    size_t bytes = 0;
+    size_t bytes = 0;   // for the first data line: the mean length of the lines from it (up to 256, about 1 MiB)
 };
 
 HeaderLine readHeader(const DataFileInput& in, bool secondLine) {
@@ -161,18 +161,26 @@ HeaderLine readHeader(const DataFileInput& in, bool secondLine) {
         printError(cat(in.dataFileName, "!\n\n"));
         immediateExit();
     }
-    return HeaderLine{static_cast<size_t>(count - in.numberOfIdColumns), line.size() + 1};
+    HeaderLine result{static_cast<size_t>(count - in.numberOfIdColumns), line.size() + 1};
+    if (secondLine) {
+        size_t lines = 1;
+        // No more than the first MiB or so is read for this.
+        for (; lines < 256 && result.bytes < (size_t{1} << 20) && reader.nextLine(line); ++lines)
+            result.bytes += line.size() + 1;
+        result.bytes /= lines;
+    }
+    return result;
 }
 
-// The number of rows a file probably holds, from its size and the length of
-// its first data line, with a margin: the variables reserve room for that
-// many values at once (room never used is never touched, so it costs no
-// memory), and grow as usual if there are more.
+// The number of rows a file probably holds, from its size and the mean length
+// of its first data lines, with a margin: the variables reserve room for that
+// many values at once (room never used is mostly never touched, so it costs
+// little memory), and grow as usual if there are more.
 size_t expectedRows(const std::string& fileName, size_t lineBytes) {
     struct stat st {};
     if (stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || lineBytes == 0) return 0;
     const size_t rows = static_cast<size_t>(st.st_size) / lineBytes;
-    return rows + rows / 8 + 16;
+    return rows + rows / 64 + 16;
 }
 
 }  // namespace
