@@ -86,15 +86,22 @@ void setUpBootstrapData(BootstrapData& data, Network& copy, const Network& sourc
         data.sourceCtsData.size() != data.copyCtsData.size())
         fatalError("The copy of the network does not have the variables of the network!");
 
+    // Rows 0 .. c - 1 present (code 1, value 0), the rest missing (code 0).
+    std::vector<uint8_t> placeholders(n, 0);
+    std::fill_n(placeholders.begin(), c, uint8_t{1});
+    auto flagRows = [&](Data& d) {
+        d.missing.assign(n, false);
+        for (size_t r = c; r < n; ++r) d.missing.set(r, true);
+    };
     for (DiscreteData* d : data.copyDiscreteData) {
         d->clearValues();
-        d->values.reserve(n);
-        for (size_t r = 0; r < n; ++r) d->addCode(r < c ? 1 : 0, r >= c);
+        d->values.append(placeholders.data(), n);
+        flagRows(*d);
     }
     for (CtsData* d : data.copyCtsData) {
         d->clearValues();
-        d->values.reserve(n);
-        for (size_t r = 0; r < n; ++r) d->addValue(0.0, r >= c);
+        d->values.assign(n, 0.0);
+        flagRows(*d);
     }
     copy.allNodeData->checkDataSizes();
     keep(copy.buildExcludedIndividuals());
@@ -128,11 +135,22 @@ bool drawBootstrapSample(BootstrapData& data, Network& copy) {
     // Missing flags change only when rows are left unfilled or missing values
     // are drawn; otherwise the sample rows keep the flags of the set-up.
     const bool writeFlags = data.includeMissing || rows.size() < data.sampleSize || data.rowsMissing;
+    // A copy's codes are rewritten whole: the sample's rows gathered from
+    // the source's codes in their stored type, the rows after them kept.
+    std::vector<uint32_t>& codes = data.codeScratch;
     for (size_t v = 0; v < data.copyDiscreteData.size(); ++v) {
         const DiscreteData& from = *data.sourceDiscreteData[v];
         DiscreteData& to = *data.copyDiscreteData[v];
-        fillRows(rows, data.sampleSize, writeFlags, from, to,
-                 [&](size_t r, uint32_t i) { to.values.set(r, from.values[i]); });
+        codes.resize(to.values.size());
+        to.values.visit([&](auto span) {
+            for (size_t r = rows.size(); r < codes.size(); ++r) codes[r] = span[r];
+        });
+        from.values.visit([&](auto span) {
+            for (size_t r = 0; r < rows.size(); ++r) codes[r] = span[rows[r]];
+        });
+        to.values.clear();
+        to.values.append(codes.data(), codes.size());
+        fillRows(rows, data.sampleSize, writeFlags, from, to, [](size_t, uint32_t) {});
     }
     for (size_t v = 0; v < data.copyCtsData.size(); ++v) {
         const CtsData& from = *data.sourceCtsData[v];

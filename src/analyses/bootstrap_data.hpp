@@ -65,6 +65,7 @@ struct BootstrapData {
     // Scratch of a draw: rows of the sample by individual, families drawn.
     std::vector<uint32_t> sampleRows;
     std::vector<uint32_t> familyDrawnBy;     // individual + 1, 0 = family not drawn yet
+    std::vector<uint32_t> codeScratch;       // one copy variable's codes while they are rewritten
 };
 
 // Fatal "Network has no nodes!" for a source without nodes. The copy's new

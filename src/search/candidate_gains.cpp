@@ -1,6 +1,7 @@
 #include "search/candidate_gains.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -44,21 +45,43 @@ std::map<unsigned, Node*> changedParents(const NetworkBNLearn& network, const No
     return parents;
 }
 
-// The parents that the candidates after `next` (up to `last`) add, one
-// each, to the node `to` as long as they follow one another: the questions
-// its scorer is asked next about that node.
-void upcomingParents(const NetworkBNLearn& network, const std::vector<CandidateMove>& candidates, size_t next,
-                     size_t last, unsigned to, std::vector<const Node*>& out) {
-    constexpr size_t kMostUpcoming = 8;
-    out.clear();
-    for (size_t c = next; c < last && out.size() < kMostUpcoming; ++c) {
-        const CandidateMove& m = candidates[c];
-        if (m.to != to) break;
-        if (m.kind == MoveKind::Removal) continue;
-        const Node* from = network.getNode(m.from);
-        if (!from->isFactor()) out.push_back(from);
+// The parents that the candidates after the one being scored add, one
+// each, to its node, as long as they follow one another: the questions its
+// scorer is asked next about that node. A window slides along the
+// candidates, so each candidate's node is looked up once.
+class UpcomingParents {
+public:
+    static constexpr size_t kMost = 8;
+
+    // The list for candidate c, looking no further than candidate `reach`.
+    const std::vector<const Node*>& at(const NetworkBNLearn& network, const std::vector<CandidateMove>& candidates,
+                                       size_t c, size_t reach) {
+        const unsigned to = candidates[c].to;
+        if (to != to_ || scanned_ <= c) {
+            window_.clear();
+            scanned_ = c + 1;
+            to_ = to;
+        }
+        while (!window_.empty() && window_.front().first <= c) window_.pop_front();
+        while (window_.size() < kMost && scanned_ < reach && candidates[scanned_].to == to) {
+            const CandidateMove& m = candidates[scanned_];
+            if (m.kind != MoveKind::Removal) {
+                const Node* from = network.getNode(m.from);
+                if (!from->isFactor()) window_.emplace_back(scanned_, from);
+            }
+            ++scanned_;
+        }
+        list_.clear();
+        for (const auto& [index, node] : window_) list_.push_back(node);
+        return list_;
     }
-}
+
+private:
+    std::deque<std::pair<size_t, const Node*>> window_;   // (candidate, the parent it adds)
+    size_t scanned_ = 0;
+    unsigned to_ = 0;
+    std::vector<const Node*> list_;
+};
 
 double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, double s, Rescored& rescored,
               const std::vector<const Node*>* upcoming) {
@@ -130,19 +153,24 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
     while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network, network.knownScores));
 
     std::vector<Rescored> rescored(candidates.size());
-    std::vector<std::vector<const Node*>> upcomingScratch(threads);
+    std::vector<UpcomingParents> upcoming(threads);
     std::vector<char> done(candidates.size(), 0);
     try {
         forEachItem(items, threads, [&](unsigned worker, size_t item) {
             const size_t first = item * kCandidatesPerItem;
             const size_t last = std::min(candidates.size(), first + kCandidatesPerItem);
-            std::vector<const Node*>& upcoming = upcomingScratch[worker];
             // On one thread the items run in order, so the next item's candidates come next too.
             const size_t reach = threads == 1 ? candidates.size() : last;
+            unsigned lastTo = 0;
+            bool discrete = false;
             for (size_t c = first; c < last; ++c) {
-                const bool discrete = network.getNode(candidates[c].to)->isDiscrete;
-                if (discrete) upcomingParents(network, candidates, c + 1, reach, candidates[c].to, upcoming);
-                gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c], discrete ? &upcoming : nullptr);
+                if (candidates[c].to != lastTo) {
+                    lastTo = candidates[c].to;
+                    discrete = network.getNode(lastTo)->isDiscrete;
+                }
+                const std::vector<const Node*>* next =
+                    discrete ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
+                gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c], next);
                 done[c] = 1;
             }
         });

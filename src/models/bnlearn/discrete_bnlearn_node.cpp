@@ -757,10 +757,11 @@ double DiscreteBNLearnNode::calculateScore(const ScoreContext& context) {
         // Configurations of one parent configuration are contiguous in index order.
         const uint64_t r = countedLevels_;
         for (size_t i = 0; i < observed_.size();) {
-            const uint64_t block = (observed_[i].first - 1) / r;
+            // The block of the parent configuration ends before index `end`.
+            const uint64_t end = ((observed_[i].first - 1) / r + 1) * r;
             size_t j = i;
             uint64_t u = 0;
-            while (j < observed_.size() && (observed_[j].first - 1) / r == block) u += observed_[j++].second;
+            while (j < observed_.size() && observed_[j].first - 1 < end) u += observed_[j++].second;
             for (; i < j; ++i) {
                 const double m = observed_[i].second;
                 logLikelihood += m * std::log(m / static_cast<double>(u));
