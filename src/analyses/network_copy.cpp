@@ -110,12 +110,12 @@ std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, co
     if (newData) copy->copyConstraintsWithPrefix(source, prefix);
     else copy->copyConstraintsFrom(source);
     std::map<NodePair, double> probabilities;
-    for (const auto& [pair, p] : source.edgeProbabilities) {
+    for (const auto& [pair, p] : source.constraints.edgeProbabilities) {
         const unsigned from = store.getDataNumber(copyName(source.getNode(pair.first)->name));
         const unsigned to = store.getDataNumber(copyName(source.getNode(pair.second)->name));
         probabilities[{from, to}] = p;
     }
-    copy->setEdgeProbabilities(probabilities, source.edgeTypeProbabilities);
+    copy->setEdgeProbabilities(probabilities, source.constraints.edgeTypeProbabilities);
     return copy;
 }
 
@@ -145,7 +145,7 @@ std::unique_ptr<Network> mirrorNetwork(const Network& copy, AllNodeData& store) 
     }
     for (const auto& [id, node] : copy.nodes) node->copyParentsTo(*mirror->getNode(id), *mirror);
     mirror->copyConstraintsFrom(copy);
-    mirror->setEdgeProbabilities(copy.edgeProbabilities, copy.edgeTypeProbabilities);
+    mirror->setEdgeProbabilities(copy.constraints.edgeProbabilities, copy.constraints.edgeTypeProbabilities);
     mirror->imaginarySampleSize = copy.imaginarySampleSize;
     mirror->suppressZeroVarianceWarning = copy.suppressZeroVarianceWarning;
     return mirror;

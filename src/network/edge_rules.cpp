@@ -18,21 +18,21 @@ EdgeRules::EdgeRules(const Network& network) : network_(network) {
         uint8_t f = kPresent;
         if (node->isFactorLevel()) f |= kFactorLevel;
         if (node->isFactor()) f |= kFactorMain;
-        if (network.noParentNodes.count(id)) f |= kNoParent;
-        if (network.noChildNodes.count(id)) f |= kNoChild;
+        if (network.constraints.noParentNodes.count(id)) f |= kNoParent;
+        if (network.constraints.noChildNodes.count(id)) f |= kNoChild;
         flags_[id] = f;
     }
     inputs_ = inputIndex.size();
     allowed_.assign(inputs_ * inputs_, 0);
     for (const auto& [a, ia] : inputIndex)
         for (const auto& [b, ib] : inputIndex)
-            allowed_[ia * inputs_ + ib] = network.allowedEdgeTypes.count({a, b}) ? 1 : 0;
+            allowed_[ia * inputs_ + ib] = network.constraints.allowedEdgeTypes.count({a, b}) ? 1 : 0;
     allowedInto_.assign(inputs_, 0);
     for (size_t ia = 0; ia < inputs_; ++ia)
         for (size_t ib = 0; ib < inputs_; ++ib)
             if (allowed_[ia * inputs_ + ib]) allowedInto_[ib] = 1;
     whitelistedInto_.assign(maxId + 1, {});
-    for (const auto& [from, to] : network.whitelistEdges)
+    for (const auto& [from, to] : network.constraints.whitelistEdges)
         if (to <= maxId) whitelistedInto_[to].push_back(from);   // the set is ordered by from
 }
 
@@ -54,10 +54,10 @@ bool EdgeRules::canHaveEdge(unsigned from, unsigned to) const {
         return network_.canHaveEdge(from, to);   // its error for a node that is not in the network
     if (from == to) return false;
     if (!allowed_[input_[from] * inputs_ + input_[to]]) return false;
-    if (!network_.blacklistEdges.empty() && network_.blacklistEdges.count({from, to})) return false;
+    if (!network_.constraints.blacklistEdges.empty() && network_.constraints.blacklistEdges.count({from, to})) return false;
     const uint8_t f = flags_[from], t = flags_[to];
     if ((f & kNoChild) || (t & kNoParent)) {
-        const bool whitelisted = network_.whitelistEdges.count({from, to}) != 0;
+        const bool whitelisted = network_.constraints.whitelistEdges.count({from, to}) != 0;
         if ((f & kNoChild) && !whitelisted) return false;
         if ((t & kNoParent) && !whitelisted) return false;
     }

@@ -30,7 +30,7 @@ std::vector<ReversibleEdge> reversibleEdges(Network& network, const std::string&
         const unsigned e = network.allNodeData->getDataNumber(prefix + x);
         const unsigned f = network.allNodeData->getDataNumber(prefix + y);
         if (network.getNode(e)->isDiscrete != network.getNode(f)->isDiscrete) continue;
-        if (network.whitelistEdges.count({e, f}) || network.whitelistEdges.count({f, e})) continue;
+        if (network.constraints.whitelistEdges.count({e, f}) || network.constraints.whitelistEdges.count({f, e})) continue;
         if (!network.canHaveEdge(e, f) || !network.canHaveEdge(f, e)) continue;
         // Only an edge the network holds can be reversed, and each one once.
         if (!network.hasEdge(e, f) && !network.hasEdge(f, e)) continue;

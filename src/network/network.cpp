@@ -187,11 +187,11 @@ bool Network::canHaveEdge(unsigned fromId, unsigned toId) const {
     Node* from = getNode(fromId);
     Node* to = getNode(toId);
     if (fromId == toId) return false;
-    if (!allowedEdgeTypes.count({from->getDataInputNumber(), to->getDataInputNumber()})) return false;
-    if (blacklistEdges.count({fromId, toId})) return false;
-    const bool whitelisted = whitelistEdges.count({fromId, toId}) != 0;
-    if (noChildNodes.count(fromId) && !whitelisted) return false;
-    if (noParentNodes.count(toId) && !whitelisted) return false;
+    if (!constraints.allowedEdgeTypes.count({from->getDataInputNumber(), to->getDataInputNumber()})) return false;
+    if (constraints.blacklistEdges.count({fromId, toId})) return false;
+    const bool whitelisted = constraints.whitelistEdges.count({fromId, toId}) != 0;
+    if (constraints.noChildNodes.count(fromId) && !whitelisted) return false;
+    if (constraints.noParentNodes.count(toId) && !whitelisted) return false;
     if (from->isFactorLevel() || to->isFactorLevel() || to->isFactor()) return false;
     return true;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frame/bit_vector.hpp"
+#include "network/edge_constraints.hpp"
 #include "nodes/node.hpp"
 #include "nodes/score_context.hpp"
 
@@ -168,21 +169,18 @@ public:
     void applyWhiteAndBlackLists();
     double getEdgeProbability(unsigned fromId, unsigned toId) const;
     void setEdgeProbabilities(const std::map<NodePair, double>& byNodes, const std::map<NodePair, double>& byTypes);
+    // The other network's constraints whole (same store, same node ids),
+    // with its whitelisted edges added to this network.
     void copyConstraintsFrom(const Network& other);
+    // The other network's lists for the nodes named prefix + its node names,
+    // and its edge types (edge probabilities are not taken); the whitelisted
+    // edges are added.
     void copyConstraintsWithPrefix(const Network& other, const std::string& prefix);
 
     // ---- fields ----
-    std::set<NodePair> allowedEdgeTypes;
-    std::set<unsigned> whitelistNodes;
-    std::set<unsigned> blacklistNodes;
-    std::set<NodePair> whitelistEdges;
-    std::set<NodePair> blacklistEdges;
-    std::set<unsigned> noParentNodes;
-    std::set<unsigned> noChildNodes;
+    EdgeConstraints constraints;
     ScoreType scoreType;
     ScoreFix scoreFix;
-    std::map<NodePair, double> edgeProbabilities;
-    std::map<NodePair, double> edgeTypeProbabilities;
     std::vector<std::pair<std::string, std::string>> pdagUndirectedEdges;
     std::vector<NodePair> enumerationPairs;
     std::vector<unsigned> enumerationStates;
@@ -205,6 +203,7 @@ protected:
                             std::unique_ptr<Node> (*continuous)(const std::string&, CtsData*));
 
 private:
+    void addWhitelistedEdges();
     // Parents of `from`'s factor group added to (or erased from) `child`.
     void addParentWithFactor(Node& child, Node& parent);
 };

@@ -9,46 +9,46 @@
 
 namespace tarnwick {
 
-void Network::addWhitelistNode(const std::string& name) { whitelistNodes.insert(allNodeData->getDataNumber(name)); }
-void Network::addBlacklistNode(const std::string& name) { blacklistNodes.insert(allNodeData->getDataNumber(name)); }
-void Network::addNoParentNode(const std::string& name) { noParentNodes.insert(allNodeData->getDataNumber(name)); }
-void Network::addNoChildNode(const std::string& name) { noChildNodes.insert(allNodeData->getDataNumber(name)); }
+void Network::addWhitelistNode(const std::string& name) { constraints.whitelistNodes.insert(allNodeData->getDataNumber(name)); }
+void Network::addBlacklistNode(const std::string& name) { constraints.blacklistNodes.insert(allNodeData->getDataNumber(name)); }
+void Network::addNoParentNode(const std::string& name) { constraints.noParentNodes.insert(allNodeData->getDataNumber(name)); }
+void Network::addNoChildNode(const std::string& name) { constraints.noChildNodes.insert(allNodeData->getDataNumber(name)); }
 
 void Network::setEdgeTypes(const std::set<NodePair>& notAllowedTypes) {
     std::set<unsigned> discreteInputs, otherInputs;
     for (const auto& [id, node] : discreteNodes) discreteInputs.insert(node->getDataInputNumber());
     for (const auto& [id, node] : continuousNodes) otherInputs.insert(node->getDataInputNumber());
     for (const auto& [name, node] : noDataNodes) otherInputs.insert(node->getDataInputNumber());
-    allowedEdgeTypes.clear();
+    constraints.allowedEdgeTypes.clear();
     for (unsigned d : discreteInputs) {
-        for (unsigned x : discreteInputs) allowedEdgeTypes.insert({d, x});
-        for (unsigned x : otherInputs) allowedEdgeTypes.insert({d, x});
+        for (unsigned x : discreteInputs) constraints.allowedEdgeTypes.insert({d, x});
+        for (unsigned x : otherInputs) constraints.allowedEdgeTypes.insert({d, x});
     }
     for (unsigned c1 : otherInputs)
-        for (unsigned c2 : otherInputs) allowedEdgeTypes.insert({c1, c2});
-    for (const NodePair& p : notAllowedTypes) allowedEdgeTypes.erase(p);
+        for (unsigned c2 : otherInputs) constraints.allowedEdgeTypes.insert({c1, c2});
+    for (const NodePair& p : notAllowedTypes) constraints.allowedEdgeTypes.erase(p);
     for (const auto& [id, node] : nodes)
         if (node->isSnp()) addNoParentNode(node->name);
 }
 
 void Network::applyWhiteAndBlackLists() {
-    for (unsigned id : whitelistNodes) {
-        if (blacklistNodes.count(id)) {
+    for (unsigned id : constraints.whitelistNodes) {
+        if (constraints.blacklistNodes.count(id)) {
             printError(cat("Node ", allNodeData->getDataName(id), " is in the whitelist AND the blacklist!"));
             fatalError("");
         }
         if (!nodes.count(id)) addNode(allNodeData->getDataName(id));
     }
-    for (unsigned id : blacklistNodes) removeNode(id);
-    for (const auto& [from, to] : whitelistEdges) {
-        if (blacklistEdges.count({from, to}))
+    for (unsigned id : constraints.blacklistNodes) removeNode(id);
+    for (const auto& [from, to] : constraints.whitelistEdges) {
+        if (constraints.blacklistEdges.count({from, to}))
             fatalError(cat("Edge ", allNodeData->getDataName(from), " --> ", allNodeData->getDataName(to),
                            " is in the whitelist AND the blacklist!"));
-        if (hasEdge(to, from) && whitelistEdges.count({to, from})) continue;
+        if (hasEdge(to, from) && constraints.whitelistEdges.count({to, from})) continue;
         if (hasEdge(to, from)) removeEdge(to, from);
         addEdge(from, to);
     }
-    for (const auto& [from, to] : blacklistEdges) removeEdge(from, to);
+    for (const auto& [from, to] : constraints.blacklistEdges) removeEdge(from, to);
     for (const auto& [id, node] : nodes)
         for (const auto& [pid, parent] : node->parents)
             if (!canHaveEdge(pid, id) && !parent->isFactorLevel()) {
@@ -58,41 +58,39 @@ void Network::applyWhiteAndBlackLists() {
 }
 
 double Network::getEdgeProbability(unsigned fromId, unsigned toId) const {
-    return EdgePriors{&edgeProbabilities, &edgeTypeProbabilities}.probability(*getNode(fromId), *getNode(toId));
+    return constraints.priors().probability(*getNode(fromId), *getNode(toId));
 }
 
 void Network::setEdgeProbabilities(const std::map<NodePair, double>& byNodes, const std::map<NodePair, double>& byTypes) {
     if (freeMemory()) {
-        std::map<NodePair, double>().swap(edgeProbabilities);
-        std::map<NodePair, double>().swap(edgeTypeProbabilities);
+        std::map<NodePair, double>().swap(constraints.edgeProbabilities);
+        std::map<NodePair, double>().swap(constraints.edgeTypeProbabilities);
     }
-    edgeProbabilities = byNodes;
-    edgeTypeProbabilities = byTypes;
+    constraints.edgeProbabilities = byNodes;
+    constraints.edgeTypeProbabilities = byTypes;
 }
 
 void Network::copyConstraintsFrom(const Network& other) {
-    whitelistNodes = other.whitelistNodes;
-    blacklistNodes = other.blacklistNodes;
-    whitelistEdges = other.whitelistEdges;
-    blacklistEdges = other.blacklistEdges;
-    allowedEdgeTypes = other.allowedEdgeTypes;
-    noParentNodes = other.noParentNodes;
-    noChildNodes = other.noChildNodes;
-    for (const auto& [from, to] : whitelistEdges) addEdge(from, to);
+    constraints = other.constraints;
+    addWhitelistedEdges();
 }
 
 void Network::copyConstraintsWithPrefix(const Network& other, const std::string& prefix) {
     auto prefixed = [&](unsigned id) { return prefix + other.getNode(id)->name; };
-    for (unsigned id : other.whitelistNodes) addWhitelistNode(prefixed(id));
-    for (unsigned id : other.blacklistNodes) addBlacklistNode(prefixed(id));
-    for (const auto& [from, to] : other.whitelistEdges)
-        whitelistEdges.insert({allNodeData->getDataNumber(prefixed(from)), allNodeData->getDataNumber(prefixed(to))});
-    for (const auto& [from, to] : other.blacklistEdges)
-        blacklistEdges.insert({allNodeData->getDataNumber(prefixed(from)), allNodeData->getDataNumber(prefixed(to))});
-    allowedEdgeTypes = other.allowedEdgeTypes;
-    for (unsigned id : other.noParentNodes) addNoParentNode(prefixed(id));
-    for (unsigned id : other.noChildNodes) addNoChildNode(prefixed(id));
-    for (const auto& [from, to] : whitelistEdges) addEdge(from, to);
+    for (unsigned id : other.constraints.whitelistNodes) addWhitelistNode(prefixed(id));
+    for (unsigned id : other.constraints.blacklistNodes) addBlacklistNode(prefixed(id));
+    for (const auto& [from, to] : other.constraints.whitelistEdges)
+        constraints.whitelistEdges.insert({allNodeData->getDataNumber(prefixed(from)), allNodeData->getDataNumber(prefixed(to))});
+    for (const auto& [from, to] : other.constraints.blacklistEdges)
+        constraints.blacklistEdges.insert({allNodeData->getDataNumber(prefixed(from)), allNodeData->getDataNumber(prefixed(to))});
+    constraints.allowedEdgeTypes = other.constraints.allowedEdgeTypes;
+    for (unsigned id : other.constraints.noParentNodes) addNoParentNode(prefixed(id));
+    for (unsigned id : other.constraints.noChildNodes) addNoChildNode(prefixed(id));
+    addWhitelistedEdges();
+}
+
+void Network::addWhitelistedEdges() {
+    for (const auto& [from, to] : constraints.whitelistEdges) addEdge(from, to);
 }
 
 }  // namespace tarnwick

@@ -26,8 +26,8 @@ constexpr unsigned kForward = 2;    // a -> b
 constexpr unsigned kBackward = 3;   // b -> a
 
 bool isTwoWayWhitelisted(const Network& network, const NodePair& pair) {
-    return network.whitelistEdges.count({pair.first, pair.second}) != 0 &&
-           network.whitelistEdges.count({pair.second, pair.first}) != 0;
+    return network.constraints.whitelistEdges.count({pair.first, pair.second}) != 0 &&
+           network.constraints.whitelistEdges.count({pair.second, pair.first}) != 0;
 }
 
 unsigned resetState(const Network& network, const NodePair& pair) {
@@ -46,7 +46,7 @@ void Network::setFirstEnumeratedNetwork() {
     enumerationPairs.clear();
     enumerationStates.clear();
 
-    for (const auto& [from, to] : whitelistEdges) {
+    for (const auto& [from, to] : constraints.whitelistEdges) {
         if (!canHaveEdge(from, to)) {
             printError(cat("Edge ", getNode(from)->getDisplayName(), " --> ", getNode(to)->getDisplayName(),
                            " is not allowed, but the white edge list states otherwise!\n"));
@@ -63,8 +63,8 @@ void Network::setFirstEnumeratedNetwork() {
     for (auto a = nodes.begin(); a != nodes.end(); ++a) {
         for (auto b = std::next(a); b != nodes.end(); ++b) {
             const NodePair pair{a->first, b->first};
-            const bool forward = whitelistEdges.count(pair) != 0;
-            const bool backward = whitelistEdges.count({pair.second, pair.first}) != 0;
+            const bool forward = constraints.whitelistEdges.count(pair) != 0;
+            const bool backward = constraints.whitelistEdges.count({pair.second, pair.first}) != 0;
             if (forward != backward) continue;   // fixed by its one whitelisted direction
             if (a->second->isFactorLevel() || b->second->isFactorLevel()) continue;
             if (!canHaveEdge(pair.first, pair.second) && !canHaveEdge(pair.second, pair.first)) continue;

@@ -41,7 +41,7 @@ ScoreContext Network::sharedScoreContext(NetworkKind kind) const {
     context.kind = kind;
     context.scoreType = scoreType;
     context.scoreFix = scoreFix;
-    context.edgePriors = {&edgeProbabilities, &edgeTypeProbabilities};
+    context.edgePriors = constraints.priors();
     context.suppressZeroVarianceWarning = suppressZeroVarianceWarning;
     return context;
 }

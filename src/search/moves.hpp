@@ -15,7 +15,7 @@ enum class MoveKind : int { None = 0, Removal = 1, Reversal = 2, Addition = 3 };
 // whitelisted edge is never removed, nor reversed unless both directions
 // are whitelisted, and no move makes an edge the constraints forbid.
 inline MoveKind candidateKind(const Network& network, unsigned from, unsigned to) {
-    const auto& whitelist = network.whitelistEdges;
+    const auto& whitelist = network.constraints.whitelistEdges;
     if (network.hasEdge(from, to)) return whitelist.count({from, to}) ? MoveKind::None : MoveKind::Removal;
     if (network.hasEdge(to, from)) {
         if (whitelist.count({to, from}) && !whitelist.count({from, to})) return MoveKind::None;
@@ -27,7 +27,7 @@ inline MoveKind candidateKind(const Network& network, unsigned from, unsigned to
 // The same, from the node objects and the flat edge rules of the network.
 inline MoveKind candidateKind(const Network& network, const EdgeRules& rules, const Node& from, const Node& to) {
     const unsigned x = from.nodeId, y = to.nodeId;
-    const auto& whitelist = network.whitelistEdges;
+    const auto& whitelist = network.constraints.whitelistEdges;
     if (to.parents.count(x)) return (!whitelist.empty() && whitelist.count({x, y})) ? MoveKind::None : MoveKind::Removal;
     if (from.parents.count(y)) {
         if (!whitelist.empty() && whitelist.count({y, x}) && !whitelist.count({x, y})) return MoveKind::None;

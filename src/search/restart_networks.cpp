@@ -47,7 +47,7 @@ void jitterStep(Network& network) {
     for (int attempt = 0; attempt < 10001; ++attempt) {
         const unsigned a = drawNode();
         const unsigned b = drawNode();
-        const auto& whitelist = network.whitelistEdges;
+        const auto& whitelist = network.constraints.whitelistEdges;
         if (!network.canHaveEdge(a, b) || whitelist.count({a, b}) || whitelist.count({b, a})) continue;
         // The edge the step makes: a reversal turns one edge round, else A -> B is added.
         unsigned newFrom = a, newTo = b;
@@ -81,14 +81,7 @@ std::unique_ptr<BitVector> makeSearchNetwork(Network& searchNetwork, Network& ne
     for (const auto& [id, node] : network.nodes) searchNetwork.addNodeForData(id);
     std::unique_ptr<BitVector> excluded = searchNetwork.buildExcludedIndividuals();
     searchNetwork.imaginarySampleSize = network.imaginarySampleSize;
-    searchNetwork.whitelistNodes = network.whitelistNodes;
-    searchNetwork.blacklistNodes = network.blacklistNodes;
-    searchNetwork.whitelistEdges = network.whitelistEdges;
-    searchNetwork.blacklistEdges = network.blacklistEdges;
-    searchNetwork.allowedEdgeTypes = network.allowedEdgeTypes;
-    searchNetwork.noParentNodes = network.noParentNodes;
-    searchNetwork.noChildNodes = network.noChildNodes;
-    searchNetwork.setEdgeProbabilities(network.edgeProbabilities, network.edgeTypeProbabilities);
+    searchNetwork.constraints = network.constraints;
     searchNetwork.suppressZeroVarianceWarning = network.suppressZeroVarianceWarning;
     return excluded;
 }

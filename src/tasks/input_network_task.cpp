@@ -96,7 +96,7 @@ void InputNetworkTask::doTask() {
     network->setEdgeTypes(notAllowed);
 
     for (const auto& [pair, p] : edgeTypeProbabilityOptions)
-        network->edgeTypeProbabilities[{context->getDataInputNumber(pair.first),
+        network->constraints.edgeTypeProbabilities[{context->getDataInputNumber(pair.first),
                                         context->getDataInputNumber(pair.second)}] = p;
     const AllNodeData& store = context->allNodeData();
     for (const auto& [pair, p] : edgeProbabilityOptions) {
@@ -106,7 +106,7 @@ void InputNetworkTask::doTask() {
                 fatalError(cat("The edge probability of ", pair.first, " --> ", pair.second,
                                " (option -input-network-prob-edge) names ", *end, ", which is not a node of the "
                                "network!"));
-        network->edgeProbabilities[{store.findDataNumber(pair.first), store.findDataNumber(pair.second)}] = p;
+        network->constraints.edgeProbabilities[{store.findDataNumber(pair.first), store.findDataNumber(pair.second)}] = p;
     }
 
     for (const std::string& node : noParentNodeNames) network->addNoParentNode(node);

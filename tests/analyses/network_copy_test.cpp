@@ -39,9 +39,9 @@ struct Study {
 
 TEST(NetworkCopy, WithNewDataOwnsPrefixedVariablesAndReadsLikeTheSource) {
     Study s;
-    s.source->blacklistEdges.insert({s.id("y"), s.id("d")});
-    s.source->whitelistEdges.insert({s.id("d"), s.id("y")});
-    s.source->edgeProbabilities[{s.id("x"), s.id("y")}] = 0.8;
+    s.source->constraints.blacklistEdges.insert({s.id("y"), s.id("d")});
+    s.source->constraints.whitelistEdges.insert({s.id("d"), s.id("y")});
+    s.source->constraints.edgeProbabilities[{s.id("x"), s.id("y")}] = 0.8;
     const std::string before = s.source->getStructureString(0);
 
     Network& copy = makeNetworkCopy(*s.t.context, *s.source, "T", true);
@@ -58,10 +58,10 @@ TEST(NetworkCopy, WithNewDataOwnsPrefixedVariablesAndReadsLikeTheSource) {
     // Parents, and the whitelisted edge the constraints put in.
     EXPECT_EQ(copy.getStructureString(0), "[d][x|d][y|d:x]");
     EXPECT_EQ(before, "[d][x|d][y|x]");
-    EXPECT_TRUE(copy.blacklistEdges.count({s.id("T-y"), s.id("T-d")}));
-    EXPECT_TRUE(copy.whitelistEdges.count({s.id("T-d"), s.id("T-y")}));
-    EXPECT_EQ(copy.edgeProbabilities.at({s.id("T-x"), s.id("T-y")}), 0.8);
-    EXPECT_EQ(copy.allowedEdgeTypes, s.source->allowedEdgeTypes);
+    EXPECT_TRUE(copy.constraints.blacklistEdges.count({s.id("T-y"), s.id("T-d")}));
+    EXPECT_TRUE(copy.constraints.whitelistEdges.count({s.id("T-d"), s.id("T-y")}));
+    EXPECT_EQ(copy.constraints.edgeProbabilities.at({s.id("T-x"), s.id("T-y")}), 0.8);
+    EXPECT_EQ(copy.constraints.allowedEdgeTypes, s.source->constraints.allowedEdgeTypes);
 
     // Levels and fitted models come across: counts of d, the regression of x on d.
     EXPECT_EQ(copy.getNode(s.id("T-d"))->getLevelCodes(), (std::map<std::string, unsigned>{{"a", 1}, {"b", 2}}));
@@ -145,7 +145,7 @@ TEST(NetworkCopy, NodesWithoutDataGetVariablesOfTheirKindAndDefaults) {
 
 TEST(NetworkCopy, MirrorHasTheSameNumbersNamesAndRules) {
     Study s;
-    s.source->whitelistEdges.insert({s.id("d"), s.id("y")});
+    s.source->constraints.whitelistEdges.insert({s.id("d"), s.id("y")});
     Network& copy = makeNetworkCopy(*s.t.context, *s.source, "T", true);
     copy.suppressZeroVarianceWarning = true;
     AllNodeData mirrorStore;
@@ -158,7 +158,7 @@ TEST(NetworkCopy, MirrorHasTheSameNumbersNamesAndRules) {
         EXPECT_NE(mirror->getNode(id)->getData(), node->getData());
     }
     EXPECT_EQ(mirror->getStructureString(0), copy.getStructureString(0));
-    EXPECT_EQ(mirror->whitelistEdges, copy.whitelistEdges);
+    EXPECT_EQ(mirror->constraints.whitelistEdges, copy.constraints.whitelistEdges);
     EXPECT_EQ(mirror->getNode(s.id("T-d"))->getLevelCodes(), copy.getNode(s.id("T-d"))->getLevelCodes());
     EXPECT_TRUE(mirror->suppressZeroVarianceWarning);
 }

@@ -49,7 +49,7 @@ std::vector<NodePair> reversibleEdges(Network& network, const std::string& pdag,
         const unsigned e = network.allNodeData->getDataNumber(prefix + x);
         const unsigned f = network.allNodeData->getDataNumber(prefix + y);
         const bool reversible = network.getNode(e)->isDiscrete == network.getNode(f)->isDiscrete &&
-                                !network.whitelistEdges.count({e, f}) && !network.whitelistEdges.count({f, e}) &&
+                                !network.constraints.whitelistEdges.count({e, f}) && !network.constraints.whitelistEdges.count({f, e}) &&
                                 network.canHaveEdge(e, f) && network.canHaveEdge(f, e) &&
                                 (network.hasEdge(e, f) || network.hasEdge(f, e));
         const NodePair edge = network.hasEdge(e, f) ? NodePair{e, f} : NodePair{f, e};
@@ -245,19 +245,19 @@ std::unique_ptr<RandomNetwork> randomNetwork(std::mt19937& random, int round) {
     for (const auto& [id, node] : net.nodes)
         for (const auto& [pid, parent] : node->parents) held.push_back({pid, id});
     if (!held.empty()) {
-        if (chance(30)) net.whitelistEdges.insert(held[random() % held.size()]);
+        if (chance(30)) net.constraints.whitelistEdges.insert(held[random() % held.size()]);
         if (chance(20)) {
             const NodePair e = held[random() % held.size()];
-            net.whitelistEdges.insert({e.second, e.first});
+            net.constraints.whitelistEdges.insert({e.second, e.first});
         }
         if (chance(30)) {
             const NodePair e = held[random() % held.size()];
-            net.blacklistEdges.insert({e.second, e.first});
+            net.constraints.blacklistEdges.insert({e.second, e.first});
         }
     }
     const unsigned ids = static_cast<unsigned>(net.nodes.size());
-    if (chance(15)) net.noParentNodes.insert(1 + static_cast<unsigned>(random() % ids));
-    if (chance(15)) net.noChildNodes.insert(1 + static_cast<unsigned>(random() % ids));
+    if (chance(15)) net.constraints.noParentNodes.insert(1 + static_cast<unsigned>(random() % ids));
+    if (chance(15)) net.constraints.noChildNodes.insert(1 + static_cast<unsigned>(random() % ids));
     return r;
 }
 
@@ -341,7 +341,7 @@ TEST(EquivalenceClass, CountsOverGroupsMatchTheCounter) {
         if (random() % 2) network->setEdgeTypes({{1, 2}});
         for (size_t t = 0; t < edges.size(); ++t)
             if (random() % 6 == 0)
-                network->whitelistEdges.insert({store.getDataNumber(edges[t].first), store.getDataNumber(edges[t].second)});
+                network->constraints.whitelistEdges.insert({store.getDataNumber(edges[t].first), store.getDataNumber(edges[t].second)});
 
         const Counted expected = countThroughEveryOrientation(*network, "", 14);
         if (expected.networks.empty()) continue;

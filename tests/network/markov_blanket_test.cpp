@@ -96,16 +96,16 @@ TEST(MarkovBlanketNetwork, IsAnUnconstrainedBNLearnNetworkWithTheSourceScore) {
     addVariables(store, {"a", "b"});
     auto source = makeNetwork(store, {{"a", "b"}}, ScoreType::AIC, ScoreFix::Skip);
     source->imaginarySampleSize = 12;
-    source->whitelistEdges.insert({1, 2});
-    source->noParentNodes.insert(1);
+    source->constraints.whitelistEdges.insert({1, 2});
+    source->constraints.noParentNodes.insert(1);
     auto blanket = makeMarkovBlanketNetwork(*source, "b");
     EXPECT_EQ(blanket->getNetworkType(), "bnlearn");
     EXPECT_EQ(blanket->scoreType, ScoreType::AIC);
     EXPECT_EQ(blanket->scoreFix, ScoreFix::Skip);
     EXPECT_EQ(blanket->imaginarySampleSize, 10.0);
-    EXPECT_TRUE(blanket->allowedEdgeTypes.empty());
-    EXPECT_TRUE(blanket->whitelistEdges.empty());
-    EXPECT_TRUE(blanket->noParentNodes.empty());
+    EXPECT_TRUE(blanket->constraints.allowedEdgeTypes.empty());
+    EXPECT_TRUE(blanket->constraints.whitelistEdges.empty());
+    EXPECT_TRUE(blanket->constraints.noParentNodes.empty());
 
     // Without allowed edge types it cannot be scored.
     quietProcess();

@@ -31,7 +31,7 @@ struct MixedNetwork {
 
 TEST(EdgeTypes, ContinuousMayNotPointToDiscrete) {
     MixedNetwork m;
-    EXPECT_EQ(m.net->allowedEdgeTypes, (std::set<NodePair>{{1, 1}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(m.net->constraints.allowedEdgeTypes, (std::set<NodePair>{{1, 1}, {1, 2}, {2, 2}}));
     EXPECT_TRUE(m.net->canHaveEdge(1, 3));
     EXPECT_FALSE(m.net->canHaveEdge(3, 1));
     EXPECT_TRUE(m.net->canHaveEdge(1, 2));
@@ -39,7 +39,7 @@ TEST(EdgeTypes, ContinuousMayNotPointToDiscrete) {
 
     // Blacklisting (1, 1) forbids every edge between the discrete variables.
     m.net->setEdgeTypes({{1, 1}, {7, 7}});
-    EXPECT_EQ(m.net->allowedEdgeTypes, (std::set<NodePair>{{1, 2}, {2, 2}}));
+    EXPECT_EQ(m.net->constraints.allowedEdgeTypes, (std::set<NodePair>{{1, 2}, {2, 2}}));
     EXPECT_FALSE(m.net->canHaveEdge(1, 2));
     EXPECT_FALSE(m.net->canHaveEdge(2, 1));
     EXPECT_TRUE(m.net->canHaveEdge(2, 4));
@@ -57,12 +57,12 @@ TEST(EdgeTypes, NodesWithoutDataCountAsContinuousAndSnpsGetNoParents) {
     auto net = t.networkOf({"d", "s", "x|cts"});
     net->setEdgeTypes({});
     // Inputs: discrete 1 and 3, continuous (the node without data) 0.
-    EXPECT_EQ(net->allowedEdgeTypes, (std::set<NodePair>{{0, 0}, {1, 0}, {1, 1}, {1, 3}, {3, 0}, {3, 1}, {3, 3}}));
-    EXPECT_EQ(net->noParentNodes, (std::set<unsigned>{snp}));
+    EXPECT_EQ(net->constraints.allowedEdgeTypes, (std::set<NodePair>{{0, 0}, {1, 0}, {1, 1}, {1, 3}, {3, 0}, {3, 1}, {3, 3}}));
+    EXPECT_EQ(net->constraints.noParentNodes, (std::set<unsigned>{snp}));
     EXPECT_FALSE(net->canHaveEdge(1, snp));
     EXPECT_TRUE(net->canHaveEdge(snp, 1));
     // A whitelisted edge may still give the SNP a parent.
-    net->whitelistEdges.insert({1, snp});
+    net->constraints.whitelistEdges.insert({1, snp});
     EXPECT_TRUE(net->canHaveEdge(1, snp));
 }
 
@@ -71,28 +71,28 @@ TEST(CanHaveEdge, EachRule) {
     Network& n = *m.net;
     EXPECT_FALSE(n.canHaveEdge(3, 3));
 
-    n.blacklistEdges.insert({3, 4});
+    n.constraints.blacklistEdges.insert({3, 4});
     EXPECT_FALSE(n.canHaveEdge(3, 4));
     EXPECT_TRUE(n.canHaveEdge(4, 3));
-    n.blacklistEdges.clear();
+    n.constraints.blacklistEdges.clear();
 
     n.addNoChildNode("c1");
     EXPECT_FALSE(n.canHaveEdge(3, 4));
     EXPECT_TRUE(n.canHaveEdge(1, 3));
-    n.whitelistEdges.insert({3, 4});
+    n.constraints.whitelistEdges.insert({3, 4});
     EXPECT_TRUE(n.canHaveEdge(3, 4));
-    n.whitelistEdges.clear();
-    n.noChildNodes.clear();
+    n.constraints.whitelistEdges.clear();
+    n.constraints.noChildNodes.clear();
 
     n.addNoParentNode("c2");
     EXPECT_FALSE(n.canHaveEdge(3, 4));
     EXPECT_FALSE(n.canHaveEdge(1, 4));
     EXPECT_TRUE(n.canHaveEdge(4, 3));
-    n.whitelistEdges.insert({1, 4});
+    n.constraints.whitelistEdges.insert({1, 4});
     EXPECT_TRUE(n.canHaveEdge(1, 4));
 
     // A blacklisted edge stays forbidden even when whitelisted.
-    n.blacklistEdges.insert({1, 4});
+    n.constraints.blacklistEdges.insert({1, 4});
     EXPECT_FALSE(n.canHaveEdge(1, 4));
 }
 
@@ -119,7 +119,7 @@ TEST(WhiteAndBlackLists, WhitelistedEdgesReplaceTheirReverse) {
     MixedNetwork m;
     Network& n = *m.net;
     n.addEdge(4, 3);   // c2 -> c1 from the network file
-    n.whitelistEdges.insert({3, 4});
+    n.constraints.whitelistEdges.insert({3, 4});
     n.applyWhiteAndBlackLists();
     EXPECT_TRUE(n.hasEdge(3, 4));
     EXPECT_FALSE(n.hasEdge(4, 3));
@@ -127,7 +127,7 @@ TEST(WhiteAndBlackLists, WhitelistedEdgesReplaceTheirReverse) {
     // Both directions whitelisted: the edge the network holds stays.
     MixedNetwork both;
     both.net->addEdge(4, 3);
-    both.net->whitelistEdges = {{3, 4}, {4, 3}};
+    both.net->constraints.whitelistEdges = {{3, 4}, {4, 3}};
     both.net->applyWhiteAndBlackLists();
     EXPECT_TRUE(both.net->hasEdge(4, 3));
     EXPECT_FALSE(both.net->hasEdge(3, 4));
@@ -136,7 +136,7 @@ TEST(WhiteAndBlackLists, WhitelistedEdgesReplaceTheirReverse) {
     MixedNetwork black;
     black.net->addEdge(1, 3);
     black.net->addEdge(1, 2);
-    black.net->blacklistEdges.insert({1, 3});
+    black.net->constraints.blacklistEdges.insert({1, 3});
     black.net->applyWhiteAndBlackLists();
     EXPECT_FALSE(black.net->hasEdge(1, 3));
     EXPECT_TRUE(black.net->hasEdge(1, 2));
@@ -171,8 +171,8 @@ TEST(WhiteAndBlackLists, TheThreeMessages) {
     }
     {
         MixedNetwork m;
-        m.net->whitelistEdges.insert({3, 4});
-        m.net->blacklistEdges.insert({3, 4});
+        m.net->constraints.whitelistEdges.insert({3, 4});
+        m.net->constraints.blacklistEdges.insert({3, 4});
         EXPECT_FATAL(m.net->applyWhiteAndBlackLists(),
                      "^\nEdge c1 --> c2 is in the whitelist AND the blacklist!\n\n$");
     }
@@ -186,7 +186,7 @@ TEST(WhiteAndBlackLists, TheThreeMessages) {
         // A whitelisted edge into a node the network lacks.
         MixedNetwork m;
         m.net->removeNode(4);
-        m.net->whitelistEdges.insert({3, 4});
+        m.net->constraints.whitelistEdges.insert({3, 4});
         EXPECT_FATAL(m.net->applyWhiteAndBlackLists(),
                      "Attempt to get network node, \"c2\", but no such node exists in the network!");
     }
@@ -200,12 +200,12 @@ TEST(EdgeProbability, DefaultsAndOverrides) {
     EXPECT_EQ(n.getEdgeProbability(1, 2), 0.5);
     EXPECT_EQ(n.getEdgeProbability(3, 1), 0.5);
 
-    n.edgeTypeProbabilities[{2, 2}] = 0.25;
-    n.edgeTypeProbabilities[{1, 2}] = 0.75;
+    n.constraints.edgeTypeProbabilities[{2, 2}] = 0.25;
+    n.constraints.edgeTypeProbabilities[{1, 2}] = 0.75;
     EXPECT_EQ(n.getEdgeProbability(3, 4), 0.25);
     EXPECT_EQ(n.getEdgeProbability(1, 3), 0.75);
     // An edge's own probability comes before its type's.
-    n.edgeProbabilities[{3, 4}] = 0.9;
+    n.constraints.edgeProbabilities[{3, 4}] = 0.9;
     EXPECT_EQ(n.getEdgeProbability(3, 4), 0.9);
     EXPECT_EQ(n.getEdgeProbability(4, 3), 0.25);
 
@@ -220,25 +220,25 @@ TEST(ConstraintCopies, SameIdsAndPrefixedNames) {
     MixedNetwork m;
     m.net->addNoParentNode("c1");
     m.net->addNoChildNode("d2");
-    m.net->whitelistEdges.insert({1, 3});
-    m.net->blacklistEdges.insert({3, 4});
-    m.net->whitelistNodes.insert(4);
+    m.net->constraints.whitelistEdges.insert({1, 3});
+    m.net->constraints.blacklistEdges.insert({3, 4});
+    m.net->constraints.whitelistNodes.insert(4);
 
     auto copy = m.t.networkOf({"d1", "d2", "c1", "c2"});
     copy->copyConstraintsFrom(*m.net);
-    EXPECT_EQ(copy->allowedEdgeTypes, m.net->allowedEdgeTypes);
-    EXPECT_EQ(copy->noParentNodes, m.net->noParentNodes);
-    EXPECT_EQ(copy->blacklistEdges, m.net->blacklistEdges);
+    EXPECT_EQ(copy->constraints.allowedEdgeTypes, m.net->constraints.allowedEdgeTypes);
+    EXPECT_EQ(copy->constraints.noParentNodes, m.net->constraints.noParentNodes);
+    EXPECT_EQ(copy->constraints.blacklistEdges, m.net->constraints.blacklistEdges);
     EXPECT_TRUE(copy->hasEdge(1, 3));
 
     for (const char* name : {"p-d1", "p-d2", "p-c1", "p-c2"}) m.t.cts(name, 3);   // ids 5 to 8
     auto prefixed = m.t.networkOf({"p-d1", "p-d2", "p-c1", "p-c2"});
     prefixed->copyConstraintsWithPrefix(*m.net, "p-");
-    EXPECT_EQ(prefixed->noParentNodes, (std::set<unsigned>{7}));
-    EXPECT_EQ(prefixed->noChildNodes, (std::set<unsigned>{6}));
-    EXPECT_EQ(prefixed->whitelistNodes, (std::set<unsigned>{8}));
-    EXPECT_EQ(prefixed->whitelistEdges, (std::set<NodePair>{{5, 7}}));
-    EXPECT_EQ(prefixed->blacklistEdges, (std::set<NodePair>{{7, 8}}));
+    EXPECT_EQ(prefixed->constraints.noParentNodes, (std::set<unsigned>{7}));
+    EXPECT_EQ(prefixed->constraints.noChildNodes, (std::set<unsigned>{6}));
+    EXPECT_EQ(prefixed->constraints.whitelistNodes, (std::set<unsigned>{8}));
+    EXPECT_EQ(prefixed->constraints.whitelistEdges, (std::set<NodePair>{{5, 7}}));
+    EXPECT_EQ(prefixed->constraints.blacklistEdges, (std::set<NodePair>{{7, 8}}));
     EXPECT_TRUE(prefixed->hasEdge(5, 7));
 }
 

@@ -162,7 +162,7 @@ void addThreeContinuous(Walk& w) {
 TEST(Enumeration, OneWayWhitelistedEdgeIsInEveryNetwork) {
     Walk w;
     addThreeContinuous(w);
-    w.network.whitelistEdges.insert({1, 2});
+    w.network.constraints.whitelistEdges.insert({1, 2});
     w.build();
     EXPECT_EQ(w.run(), 8u);
     EXPECT_EQ(w.network.enumerationPairs, (std::vector<NodePair>{{1, 3}, {2, 3}}));
@@ -182,7 +182,7 @@ TEST(Enumeration, TwoWayWhitelistedPairStartsAsALoop) {
     Walk w;
     addCts(w.store(), "a", {1, 2, 3, 4});
     addCts(w.store(), "b", {1, 3, 2, 4});
-    w.network.whitelistEdges = {{1, 2}, {2, 1}};
+    w.network.constraints.whitelistEdges = {{1, 2}, {2, 1}};
     w.build();
 
     w.network.setFirstEnumeratedNetwork();
@@ -357,7 +357,7 @@ TEST(EnumerationErrors, WhitelistedEdgeNotAllowed) {
     Walk w;
     addDiscrete(w.store(), "a", {"u", "v"});   // input 1
     addCts(w.store(), "b", {1, 2});            // input 2: b -> a is not an allowed type
-    w.network.whitelistEdges.insert({2, 1});
+    w.network.constraints.whitelistEdges.insert({2, 1});
     w.build();
     EXPECT_FATAL(w.run(),
                  "^Edge b --> a is not allowed, but the white edge list states otherwise!\n\n\n\n$");
@@ -371,7 +371,7 @@ TEST(EnumerationErrors, WhitelistedContinuousToDiscreteEdge) {
     Walk w;
     addCts(w.store(), "x", {1, 2}, 1);
     addDiscrete(w.store(), "y", {"u", "v"}, 1);   // same input, so the type (1, 1) is allowed
-    w.network.whitelistEdges.insert({1, 2});
+    w.network.constraints.whitelistEdges.insert({1, 2});
     w.build();
     ASSERT_TRUE(w.network.canHaveEdge(1, 2));
     const std::string log = w.dir.file("run.log");

@@ -228,13 +228,13 @@ TEST(EquivalentNetworks, ConstraintsKeepEdgesInTheirDirection) {
     const std::string own = "[a][b|a][c|b]";
     const std::vector<Case> cases = {
         // With b - c fixed, reversing a - b alone gives b -> a, b -> c.
-        {"WhitelistedEdge", [](Network& n) { n.whitelistEdges.insert({2, 3}); }, {own, "[b][a|b][c|b]"}},
-        {"ReverseWhitelisted", [](Network& n) { n.whitelistEdges.insert({3, 2}); }, {own, "[b][a|b][c|b]"}},
+        {"WhitelistedEdge", [](Network& n) { n.constraints.whitelistEdges.insert({2, 3}); }, {own, "[b][a|b][c|b]"}},
+        {"ReverseWhitelisted", [](Network& n) { n.constraints.whitelistEdges.insert({3, 2}); }, {own, "[b][a|b][c|b]"}},
         // With a - b fixed, reversing b - c alone makes the v-structure b<a:c.
-        {"WhitelistedFirstEdge", [](Network& n) { n.whitelistEdges.insert({1, 2}); }, {own}},
-        {"BlacklistedReverse", [](Network& n) { n.blacklistEdges.insert({3, 2}); }, {own, "[b][a|b][c|b]"}},
-        {"NoParentNode", [](Network& n) { n.noParentNodes.insert(1); }, {own}},
-        {"NoChildNode", [](Network& n) { n.noChildNodes.insert(3); }, {own, "[b][a|b][c|b]"}},
+        {"WhitelistedFirstEdge", [](Network& n) { n.constraints.whitelistEdges.insert({1, 2}); }, {own}},
+        {"BlacklistedReverse", [](Network& n) { n.constraints.blacklistEdges.insert({3, 2}); }, {own, "[b][a|b][c|b]"}},
+        {"NoParentNode", [](Network& n) { n.constraints.noParentNodes.insert(1); }, {own}},
+        {"NoChildNode", [](Network& n) { n.constraints.noChildNodes.insert(3); }, {own, "[b][a|b][c|b]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

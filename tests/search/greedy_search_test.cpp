@@ -167,12 +167,12 @@ TEST(CandidateMoves, KindsFollowTheWhitelistAndEdgeTypes) {
     network.addEdge(2, 3);
     EXPECT_EQ(candidateKind(network, 2, 3), MoveKind::Removal);
     EXPECT_EQ(candidateKind(network, 3, 2), MoveKind::Reversal);
-    network.whitelistEdges.insert({2, 3});
+    network.constraints.whitelistEdges.insert({2, 3});
     EXPECT_EQ(candidateKind(network, 2, 3), MoveKind::None);   // a whitelisted edge is never removed
     EXPECT_EQ(candidateKind(network, 3, 2), MoveKind::None);   // nor reversed, unless both directions are whitelisted
-    network.whitelistEdges.insert({3, 2});
+    network.constraints.whitelistEdges.insert({3, 2});
     EXPECT_EQ(candidateKind(network, 3, 2), MoveKind::Reversal);
-    network.blacklistEdges.insert({1, 3});
+    network.constraints.blacklistEdges.insert({1, 3});
     EXPECT_EQ(candidateKind(network, 1, 3), MoveKind::None);
 }
 
@@ -201,9 +201,9 @@ TEST(CandidateMoves, FlatEdgeRulesAgreeWithTheNetwork) {
     network.setEdgeTypes({{2, 3}});
     network.addNoParentNode("c2");
     network.addNoChildNode("d2");
-    network.whitelistEdges.insert({4, 5});
-    network.whitelistEdges.insert({2, 3});
-    network.blacklistEdges.insert({1, 3});
+    network.constraints.whitelistEdges.insert({4, 5});
+    network.constraints.whitelistEdges.insert({2, 3});
+    network.constraints.blacklistEdges.insert({1, 3});
     network.addEdge(1, 4);
     network.addEdge(6, 3);
     const EdgeRules rules(network);

@@ -69,7 +69,7 @@ TEST(AverageNetworksReport, ScoreFixLoopAndInvalidAverageNetworks) {
     EXPECT_EQ(report.substr(start.size(), 16), "Network score = ");
 
     // c -> a is blacklisted: the average network is not valid and not scored.
-    network->blacklistEdges.insert({3, 1});
+    network->constraints.blacklistEdges.insert({3, 1});
     quietProcess();
     task.outputResults();
     EXPECT_EQ(processState().logBuffer, start + "The network is not valid!\n");

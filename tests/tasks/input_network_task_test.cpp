@@ -145,15 +145,15 @@ TEST(InputNetwork, ListFileNetworkWithItsConstraints) {
     EXPECT_EQ(net.scoreType, ScoreType::BICprob);
     // e comes in from the white list with its edge to c; b -> c is blacklisted.
     EXPECT_EQ(net.getStructureString(0), "[d][e][a|d][c|e][b|a]");
-    EXPECT_EQ(net.whitelistNodes, (std::set<unsigned>{5}));
-    EXPECT_EQ(net.whitelistEdges, (std::set<NodePair>{{5, 3}}));
-    EXPECT_EQ(net.blacklistEdges, (std::set<NodePair>{{2, 3}, {3, 2}}));
-    EXPECT_EQ(net.noChildNodes, (std::set<unsigned>{3}));
-    EXPECT_EQ(net.allowedEdgeTypes, (std::set<NodePair>{{1, 1}, {2, 1}}));
+    EXPECT_EQ(net.constraints.whitelistNodes, (std::set<unsigned>{5}));
+    EXPECT_EQ(net.constraints.whitelistEdges, (std::set<NodePair>{{5, 3}}));
+    EXPECT_EQ(net.constraints.blacklistEdges, (std::set<NodePair>{{2, 3}, {3, 2}}));
+    EXPECT_EQ(net.constraints.noChildNodes, (std::set<unsigned>{3}));
+    EXPECT_EQ(net.constraints.allowedEdgeTypes, (std::set<NodePair>{{1, 1}, {2, 1}}));
     // The reverse pairs were added by the option reading or by initialise (a
     // name that is no node is refused, see the bad-input runs).
-    EXPECT_EQ(net.edgeProbabilities, (std::map<NodePair, double>{{{1, 2}, 0.2}, {{2, 1}, 0.8}}));
-    EXPECT_EQ(net.edgeTypeProbabilities, (std::map<NodePair, double>{{{2, 1}, 0.75}, {{1, 2}, 0.25}}));
+    EXPECT_EQ(net.constraints.edgeProbabilities, (std::map<NodePair, double>{{{1, 2}, 0.2}, {{2, 1}, 0.8}}));
+    EXPECT_EQ(net.constraints.edgeTypeProbabilities, (std::map<NodePair, double>{{{2, 1}, 0.75}, {{1, 2}, 0.25}}));
     EXPECT_EQ(net.imaginarySampleSize, 4.0);
     EXPECT_EQ(r.task.counts.discrete, 2u);
     EXPECT_EQ(r.task.counts.continuous, 3u);

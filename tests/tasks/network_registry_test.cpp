@@ -30,7 +30,7 @@ TEST(NetworkFromData, EveryVariableNoEdgesAndTheContextsScore) {
     EXPECT_EQ(net->imaginarySampleSize, 12.0);
     EXPECT_EQ(net->nodes.size(), 4u);
     EXPECT_EQ(net->countNodesAndEdges().edges, 0u);
-    EXPECT_EQ(net->allowedEdgeTypes, (std::set<NodePair>{{2, 1}, {2, 2}, {2, 3}, {1, 1}, {1, 3}, {3, 1}, {3, 3}}));
+    EXPECT_EQ(net->constraints.allowedEdgeTypes, (std::set<NodePair>{{2, 1}, {2, 2}, {2, 3}, {1, 1}, {1, 3}, {3, 1}, {3, 3}}));
 }
 
 TEST(NetworkFromData, NeedsLoadedValues) {

@@ -71,9 +71,9 @@ void readConstraintLine(const ListLine& line, bool white, Network& network, cons
                            first, " --> ", line.second, " on ", place.text(),
                            " whitelist both directions, which is a loop!"));
         edgeLines.emplace(edge, place.lineNumber);
-        network.whitelistEdges.insert(edge);
+        network.constraints.whitelistEdges.insert(edge);
     } else {
-        network.blacklistEdges.insert(edge);
+        network.constraints.blacklistEdges.insert(edge);
     }
 }
 

@@ -93,9 +93,9 @@ TEST(DiscreteScore, ScoreTypesAgainstCounts) {
 TEST(DiscreteScore, EdgeProbabilitiesAndWrongNetworkKind) {
     Mixed m(ScoreType::BICprob);
     m.edge(1, 2);
-    m.network.edgeProbabilities[{1, 2}] = 1.0;
+    m.network.constraints.edgeProbabilities[{1, 2}] = 1.0;
     EXPECT_NEAR(m.score(2), kLogLikeBgivenA - kLn7, 1e-12);   // probability 1: plain BIC
-    m.network.edgeProbabilities[{1, 2}] = 0.8;
+    m.network.constraints.edgeProbabilities[{1, 2}] = 0.8;
     EXPECT_NEAR(m.score(2), kLogLikeBgivenA - kLn7 + std::log(0.8), 1e-12);
 
     NetworkDeal deal(&m.context.allNodeData(), ScoreType::BIC);
