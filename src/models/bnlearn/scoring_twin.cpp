@@ -93,7 +93,10 @@ const TwinScorer::Known* TwinScorer::recall(const std::vector<unsigned>& key) co
 void TwinScorer::moveScoresTo(KnownScores& known) {
     for (auto* scores : {&older_, &known_}) {
         if (known.entries.size() + scores->size() > KnownScores::kMostEntries) return;
-        known.entries.merge(*scores);
+        // Into an empty set the whole map moves at once (the first search
+        // on a sample, the one scorer of a search on one thread).
+        if (known.entries.empty()) known.entries.swap(*scores);
+        else known.entries.merge(*scores);
     }
 }
 
