@@ -196,8 +196,9 @@ void addPackedSteps(const uint64_t* words, size_t n, const uint32_t* step, uint3
     }
 }
 
-// Up to this many configurations the sums are taken walking the
-// individuals; past it gathering each configuration's values first is faster.
+// Up to this many configurations, with at most two covariates, the sums are
+// taken walking the individuals; past it gathering each configuration's
+// values first is faster.
 constexpr uint64_t kWalkedConfigurations = 8;
 
 }  // namespace
@@ -481,7 +482,7 @@ void CtsNode::fitFromColumns(uint64_t configurations) {
     // Few configurations: each individual adds to its own (the fixed
     // kernels for the shapes they cover); many, or only one: the values are
     // gathered by configuration first and summed in registers.
-    const bool walk = !fixed && slot && slot == config && slots <= kWalkedConfigurations;
+    const bool walk = !fixed && slot && slot == config && slots <= kWalkedConfigurations && k <= 2;
     GatheredSlots& g = s.gathered;
     if (fixed) {
         fixedSumsKernel(n, y, x.data(), config, s.sums.data(), stride);
