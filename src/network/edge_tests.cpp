@@ -37,9 +37,7 @@ void calculateEdgeTests(Network& network) {
             long long kWithout = 0;
             const double sWithout = scoreFor(network, node, kWithout);
             node.edgeTests[q] = EdgeTest{2 * (s - sWithout), static_cast<int32_t>(k - kWithout)};
-            node.addParent(parent);
-            if (parent->isFactor())
-                for (unsigned level : network.allNodeData->factorGroup(q)) node.addParent(network.getNode(level));
+            network.addParentWithFactor(node, *parent);
         }
     }
     network.scoreType = scoreType;

@@ -222,22 +222,14 @@ void Network::fitNodeParameters() {
 }
 
 void Node::copyParentsTo(Node& target, Network& targetNetwork) const {
-    for (const auto& [pid, parent] : parents) {
-        Node* p = targetNetwork.getNode(pid);
-        target.addParent(p);
-        if (parent->isFactor())
-            for (unsigned level : targetNetwork.allNodeData->factorGroup(pid)) target.addParent(targetNetwork.getNode(level));
-    }
+    for (const auto& [pid, parent] : parents) targetNetwork.addParentWithFactor(target, *targetNetwork.getNode(pid));
 }
 
 void Node::copyParentsByName(const std::string& prefix, Node& target, Network& targetNetwork, bool usePrefix) const {
     for (const auto& [pid, parent] : parents) {
-        std::string parentName = usePrefix ? prefix + "-" + parent->name : parent->name;
-        unsigned number = targetNetwork.allNodeData->getDataNumber(parentName);
-        Node* p = targetNetwork.getNode(number);
-        target.addParent(p);
-        if (parent->isFactor())
-            for (unsigned level : targetNetwork.allNodeData->factorGroup(number)) target.addParent(targetNetwork.getNode(level));
+        const std::string parentName = usePrefix ? prefix + "-" + parent->name : parent->name;
+        Node& p = *targetNetwork.getNode(targetNetwork.allNodeData->getDataNumber(parentName));
+        targetNetwork.addParentWithFactor(target, p);
     }
 }
 

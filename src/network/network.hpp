@@ -90,6 +90,9 @@ public:
     void reverseEdge(unsigned fromId, unsigned toId);
     void removeAllEdges();
     bool canHaveEdge(unsigned fromId, unsigned toId) const;
+    // Makes `parent` a parent of `child`, with the level nodes of its factor
+    // group when it is a factor: an edge from a factor brings its levels.
+    void addParentWithFactor(Node& child, Node& parent);
 
     // ---- whole network ----
     bool hasLoop();
@@ -204,8 +207,6 @@ protected:
 
 private:
     void addWhitelistedEdges();
-    // Parents of `from`'s factor group added to (or erased from) `child`.
-    void addParentWithFactor(Node& child, Node& parent);
 };
 
 }  // namespace tarnwick

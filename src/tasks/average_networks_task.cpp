@@ -186,8 +186,7 @@ void AverageNetworksTask::outputResults() {
 void AverageNetworksTask::registerOptions(OptionRegistry& registry) {
     using T = AverageNetworksTask;
     size_t type = registry.addTaskType("-average-networks", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-average-networks-name");
-    registry.addString<T>(type, "-average-networks-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addString<T>(type, "-average-networks-file", &T::averageNetworkFileName);
     registry.addString<T>(type, "-average-networks-fam-file", &T::familyFileName);
     registry.addString<T>(type, "-average-networks-igraph-file-prefix", &T::igraphFilePrefix);

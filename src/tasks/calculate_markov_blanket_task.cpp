@@ -36,8 +36,7 @@ void CalculateMarkovBlanketTask::outputResults() {
 void CalculateMarkovBlanketTask::registerOptions(OptionRegistry& registry) {
     using T = CalculateMarkovBlanketTask;
     size_t type = registry.addTaskType("-markov-blanket", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-markov-blanket-name");
-    registry.addString<T>(type, "-markov-blanket-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addString<T>(type, "-markov-blanket-node-name", &T::nodeName);
 }
 

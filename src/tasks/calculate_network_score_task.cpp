@@ -53,8 +53,7 @@ void CalculateNetworkScoreTask::outputResults() {
 void CalculateNetworkScoreTask::registerOptions(OptionRegistry& registry) {
     using T = CalculateNetworkScoreTask;
     size_t type = registry.addTaskType("-calc-network-score", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-calc-network-score-name");
-    registry.addString<T>(type, "-calc-network-score-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addString<T>(type, "-calc-network-score-file", &T::scoreFile);
     registry.addString<T>(type, "-calc-network-score-all-scores", &T::allScoresFile);
 }

@@ -24,8 +24,7 @@ void CalculatePosteriorTask::reportResult() {}
 void CalculatePosteriorTask::registerOptions(OptionRegistry& registry) {
     using T = CalculatePosteriorTask;
     size_t type = registry.addTaskType("-calc-posterior", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-calc-posterior-name");
-    registry.addString<T>(type, "-calc-posterior-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
 }
 
 }  // namespace tarnwick

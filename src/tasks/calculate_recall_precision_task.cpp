@@ -48,8 +48,7 @@ void CalculateRecallPrecisionTask::outputResults() {
 void CalculateRecallPrecisionTask::registerOptions(OptionRegistry& registry) {
     using T = CalculateRecallPrecisionTask;
     size_t type = registry.addTaskType("-calculate-recall-precision", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-calculate-recall-precision-name");
-    registry.addString<T>(type, "-calculate-recall-precision-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addString<T>(type, "-calculate-recall-precision-true-network-name", &T::trueNetworkName);
     registry.addString<T>(type, "-calculate-recall-precision-file", &T::resultsFileName);
 }

@@ -247,8 +247,7 @@ void ImputeEstimateRecallPrecisionTask::outputResults() {
 void ImputeEstimateRecallPrecisionTask::registerOptions(OptionRegistry& registry) {
     using T = ImputeEstimateRecallPrecisionTask;
     size_t type = registry.addTaskType("-impute-estimate-recall-precision", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-impute-estimate-recall-precision-name");
-    registry.addString<T>(type, "-impute-estimate-recall-precision-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addInt<T>(type, "-impute-estimate-recall-precision-random-restarts", &T::randomRestarts);
     registry.addInt<T>(type, "-impute-estimate-recall-precision-jitter-restarts", &T::jitterRestarts);
     registry.add<T>(type, "-impute-estimate-recall-precision-skip-imputation",

@@ -250,8 +250,7 @@ void ImputeNetworkDataTask::outputResults() {
 void ImputeNetworkDataTask::registerOptions(OptionRegistry& registry) {
     using T = ImputeNetworkDataTask;
     size_t type = registry.addTaskType("-impute-network-data", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-impute-network-data-name");
-    registry.addString<T>(type, "-impute-network-data-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addInt<T>(type, "-impute-network-data-max-missing", &T::maxMissing);
     registry.add<T>(type, "-impute-network-data-min-non-missing-edges", [](T& t, OptionReader& r) {
         t.minNonMissingEdgeFraction = r.nextDoubleValue() / 100;

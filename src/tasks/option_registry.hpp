@@ -48,6 +48,14 @@ public:
     void addString(size_t type, const std::string& option, std::string T::*field) {
         add<T>(type, option, [field](T& t, OptionReader& r) { t.*field = r.nextStringValue(); });
     }
+    // The two names of a task that works on a network: "<task option>-name",
+    // the task's own, and "<task option>-network-name", the network's.
+    template <class T>
+    void addNameAndNetworkName(size_t type) {
+        const std::string prefix = types_[type].taskOption;
+        addName<T>(type, prefix + "-name");
+        addString<T>(type, prefix + "-network-name", &T::networkName);
+    }
     // Every integer option is a count: a whole number from 0 to the largest
     // the field holds; anything else stops the run naming the option.
     template <class T, class V>

@@ -112,8 +112,7 @@ void OutputNetworkTask::outputResults() {
 void OutputNetworkTask::registerOptions(OptionRegistry& registry) {
     using T = OutputNetworkTask;
     size_t type = registry.addTaskType("-output-network", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-output-network-name");
-    registry.addString<T>(type, "-output-network-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addString<T>(type, "-output-network-file", &T::networkFile);
     registry.addString<T>(type, "-output-network-file1", &T::networkFile);
     registry.addString<T>(type, "-output-network-file2", &T::structureFile);

@@ -24,8 +24,7 @@ void OutputPosteriorsTask::reportResult() { print(cat("Output posteriors to file
 void OutputPosteriorsTask::registerOptions(OptionRegistry& registry) {
     using T = OutputPosteriorsTask;
     size_t type = registry.addTaskType("-output-posteriors", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-output-posteriors-name");
-    registry.addString<T>(type, "-output-posteriors-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addString<T>(type, "-output-posteriors-file", &T::posteriorsFileName);
 }
 

@@ -23,8 +23,7 @@ void OutputPriorsTask::reportResult() { print(cat("Output priors to file: ", pri
 void OutputPriorsTask::registerOptions(OptionRegistry& registry) {
     using T = OutputPriorsTask;
     size_t type = registry.addTaskType("-output-priors", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-output-priors-name");
-    registry.addString<T>(type, "-output-priors-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addString<T>(type, "-output-priors-file", &T::priorsFileName);
 }
 

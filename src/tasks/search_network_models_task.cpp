@@ -115,8 +115,7 @@ void SearchNetworkModelsTask::outputResults() {
 void SearchNetworkModelsTask::registerOptions(OptionRegistry& registry) {
     using T = SearchNetworkModelsTask;
     size_t type = registry.addTaskType("-search-models", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-search-models-name");
-    registry.addString<T>(type, "-search-models-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addString<T>(type, "-search-models-file", &T::searchPathFileName);
     registry.addInt<T>(type, "-search-models-random-restarts", &T::randomRestarts);
     registry.addInt<T>(type, "-search-models-jitter-restarts", &T::jitterRestarts);

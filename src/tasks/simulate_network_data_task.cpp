@@ -105,8 +105,7 @@ void SimulateNetworkDataTask::outputResults() {
 void SimulateNetworkDataTask::registerOptions(OptionRegistry& registry) {
     using T = SimulateNetworkDataTask;
     size_t type = registry.addTaskType("-simulate-network-data", [] { return std::make_unique<T>(); });
-    registry.addName<T>(type, "-simulate-network-data-name");
-    registry.addString<T>(type, "-simulate-network-data-network-name", &T::networkName);
+    registry.addNameAndNetworkName<T>(type);
     registry.addInt<T>(type, "-simulate-network-data-no-sims", &T::numberOfSimulations);
     registry.addString<T>(type, "-simulate-network-data-parameter-file", &T::parameterFileName);
     registry.addFlag<T>(type, "-simulate-network-data-snp-integers", &T::snpIntegers);

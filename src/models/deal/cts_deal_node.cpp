@@ -11,6 +11,7 @@
 #include "frame/output.hpp"
 #include "frame/text.hpp"
 #include "models/deal/deal_containers.hpp"
+#include "models/deal/deal_node_preparation.hpp"
 #include "models/deal/network_deal.hpp"
 #include "stats/distributions.hpp"
 
@@ -432,12 +433,7 @@ double CtsDealNode::calculateScore(const ScoreContext&) {
 }
 
 double CtsDealNode::prepareAndCalculateScore(const ScoreContext& context) {
-    NetworkDeal* deal = context.dealNetwork;
-    if (!deal) fatalError("Wrong kind of network detected, should be \"deal\"!");
-    clearModel();
-    fitParameters();
-    setUpMasterPrior(*deal);
-    setUpLocalPrior();
+    prepareDealNode(*this, context);
     return calculateScore(context);
 }
 

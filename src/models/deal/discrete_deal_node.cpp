@@ -9,6 +9,7 @@
 #include "frame/output.hpp"
 #include "frame/text.hpp"
 #include "models/deal/deal_containers.hpp"
+#include "models/deal/deal_node_preparation.hpp"
 #include "models/deal/network_deal.hpp"
 #include "stats/distributions.hpp"
 
@@ -226,13 +227,7 @@ double DiscreteDealNode::calculateScore(const ScoreContext&) {
 }
 
 double DiscreteDealNode::prepareAndCalculateScore(const ScoreContext& context) {
-    NetworkDeal* deal = context.dealNetwork;
-    if (!deal) fatalError("Wrong kind of network detected, should be \"deal\"!");
-    clearModel();
-    fitParameters();
-    setUpMasterPrior(*deal);
-    setUpLocalPrior();
-    reuseGeneration = deal->reuseGeneration();
+    reuseGeneration = prepareDealNode(*this, context).reuseGeneration();
     calculateLocalPosterior();
     return calculateScore(context);
 }
