@@ -8,7 +8,9 @@
 // Two further shapes: the same with jitter restarts (each fit searches its
 // sample several times), and every individual missing one of two closely
 // linked variables, the one half the one and the other half the other, so
-// that no donor has both and all three passes fit every individual.
+// that a donor with both exists only once some are filled: every individual
+// is fitted in pass 1, and those it leaves (the counter leftAfterPass1
+// gives their values) are fitted again in pass 2 on the same sample.
 
 #include <benchmark/benchmark.h>
 
@@ -100,7 +102,7 @@ BENCHMARK(imputation)->Args({30, 1000, 100, 1})->Args({30, 4000, 400, 1})->Args(
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(imputation)->Args({10, 2000, 200, 1})->Args({20, 2000, 200, 1})->Args({40, 2000, 200, 1})
     ->Args({60, 2000, 200, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
-// Two jitter restarts per fit; and three passes over every individual (the
+// Two jitter restarts per fit; and the linked pair, which runs pass 2 (the
 // third argument is not used: every individual misses a value).
 BENCHMARK(imputationJitter)->Args({30, 2000, 200, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(imputationLinkedPair)->Args({30, 400, 400, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
