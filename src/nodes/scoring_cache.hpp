@@ -32,8 +32,10 @@ struct ScoringCache {
     // which counts as many times as its weight says (a bootstrap sample holds
     // each drawn individual's copies next to each other). Counts are whole
     // numbers, so they come out exactly as counting row by row. Empty: every
-    // row weighs 1.
-    std::vector<uint32_t> weights;
+    // row weighs 1. One byte a row, which the counting passes read with the
+    // codes; a longer run takes several rows.
+    using Weight = uint8_t;
+    std::vector<Weight> weights;
 
     // By node id; null when the node is not cached (wide codes, no data).
     std::vector<const uint8_t*> codes;

@@ -179,7 +179,7 @@ public:
     uint32_t* lane(size_t k) { return lanes_.data() + k * size_; }
 
     template <class IndexOf>
-    void count(size_t n, const uint32_t* w, IndexOf indexOf) {
+    void count(size_t n, const ScoringCache::Weight* w, IndexOf indexOf) {
         uint32_t* l0 = lane(0);
         uint32_t* l1 = lane(1);
         uint32_t* l2 = lane(2);
@@ -220,7 +220,7 @@ private:
 // first, in a loop without dependences that the compiler runs on vector
 // registers (16-bit indexes whenever the table allows), and then counted.
 template <size_t M, class Base, class Index>
-void countJointly(LaneHistogram& lanes, size_t n, const uint32_t* w, const Base* base,
+void countJointly(LaneHistogram& lanes, size_t n, const ScoringCache::Weight* w, const Base* base,
                   const uint8_t* const* columns, const uint32_t* strides) {
     constexpr size_t kBlock = 512;
     Index index[kBlock];
@@ -246,7 +246,8 @@ void countJointly(LaneHistogram& lanes, size_t n, const uint32_t* w, const Base*
 }
 
 template <size_t M>
-void countJointlyOn(LaneHistogram& lanes, size_t n, const uint32_t* w, const uint16_t* narrow, const uint32_t* wide,
+void countJointlyOn(LaneHistogram& lanes, size_t n, const ScoringCache::Weight* w, const uint16_t* narrow,
+                    const uint32_t* wide,
                     uint64_t table, const uint8_t* const* columns, const uint32_t* strides) {
     if (narrow && table <= 65536) countJointly<M, uint16_t, uint16_t>(lanes, n, w, narrow, columns, strides);
     else if (narrow) countJointly<M, uint16_t, uint32_t>(lanes, n, w, narrow, columns, strides);
@@ -349,7 +350,7 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
     const size_t n = cache.individuals;
     const size_t tableSize = configurations + 1 + static_cast<uint64_t>(offset);
     // Rows of a weighted cache stand for runs of equal individuals.
-    const uint32_t* w = cache.weights.empty() ? nullptr : cache.weights.data();
+    const ScoringCache::Weight* w = cache.weights.empty() ? nullptr : cache.weights.data();
     LaneHistogram lanes(tableSize);
     uint32_t* l0 = lanes.lane(0);
     auto histogram = [&](auto indexOf) { lanes.count(n, w, indexOf); };
@@ -532,7 +533,7 @@ void DiscreteBNLearnNode::countAdded(const ScoringCache& cache, const uint16_t* 
             }
 
     const size_t n = cache.individuals;
-    const uint32_t* w = cache.weights.empty() ? nullptr : cache.weights.data();
+    const ScoringCache::Weight* w = cache.weights.empty() ? nullptr : cache.weights.data();
     const uint8_t* columns[kMostJointParents];
     uint32_t radix[kMostJointParents];
     unsigned counted[kMostJointParents];

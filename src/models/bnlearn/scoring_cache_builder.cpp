@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "data/code_vector.hpp"
 #include "data/data.hpp"
@@ -63,9 +64,11 @@ bool cacheableCodes(const Node& node, size_t n, const BitVector* excluded) {
 
 // For a network without continuous nodes: merges each run of included
 // individuals whose codes agree in every cacheable column into its first
-// individual, with the run's length as weight. Left as it is (no weights)
-// when that would save less than an eighth of the rows.
-void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& included, std::vector<uint32_t>& weights) {
+// individual, with the run's length as weight (a run longer than the
+// largest weight is split). Left as it is (no weights) when that would save
+// less than an eighth of the rows.
+void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& included,
+                    std::vector<ScoringCache::Weight>& weights) {
     weights.clear();
     if (!network.continuousNodes.empty() || included.size() < 2) return;
     const BitVector* excluded = network.nodes.begin()->second->excludedIndividuals;
@@ -79,15 +82,17 @@ void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& inc
         });
     }
     if (columns.empty()) return;
+    // joins[k]: included individual k joins the run of the one before it.
+    constexpr unsigned kLongestRun = std::numeric_limits<ScoringCache::Weight>::max();
+    std::vector<uint8_t> joins(included.size(), 0);
     size_t runs = 1;
+    unsigned length = 1;
     for (size_t k = 1; k < included.size(); ++k) {
         const uint32_t a = included[k - 1], b = included[k];
-        bool same = true;
-        for (const uint8_t* c : columns)
-            if (c[a] != c[b]) {
-                same = false;
-                break;
-            }
+        bool same = length < kLongestRun;
+        for (size_t c = 0; same && c < columns.size(); ++c) same = columns[c][a] == columns[c][b];
+        joins[k] = same;
+        length = same ? length + 1 : 1;
         runs += !same;
     }
     if (runs * 8 > included.size() * 7) return;
@@ -95,16 +100,7 @@ void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& inc
     kept.reserve(runs);
     weights.reserve(runs);
     for (size_t k = 0; k < included.size(); ++k) {
-        bool same = k > 0;
-        if (same) {
-            const uint32_t a = included[k - 1], b = included[k];
-            for (const uint8_t* c : columns)
-                if (c[a] != c[b]) {
-                    same = false;
-                    break;
-                }
-        }
-        if (same) {
+        if (joins[k]) {
             ++weights.back();
         } else {
             kept.push_back(included[k]);

@@ -60,7 +60,7 @@ TEST(ScoringCache, RunsOfEqualIndividualsShareWeightedRowsWithExactScores) {
     ASSERT_FALSE(cache.weights.empty());
     EXPECT_LT(cache.individuals, a.size() * 7 / 8);
     uint64_t weight = 0;
-    for (uint32_t w : cache.weights) weight += w;
+    for (const auto w : cache.weights) weight += w;
     EXPECT_EQ(weight, a.size() - excluded->count());
     for (auto& [id, node] : network->nodes) EXPECT_EQ(node->prepareAndCalculateScore(network->scoreContext()), full[id]) << id;
     network->endSearch();
