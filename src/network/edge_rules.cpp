@@ -6,6 +6,15 @@
 
 namespace tarnwick {
 
+uint8_t edgeEndFlags(const Network& network, unsigned id, const Node& node) {
+    uint8_t f = 0;
+    if (node.isFactorLevel()) f |= kEdgeFactorLevel;
+    if (node.isFactor()) f |= kEdgeFactorMain;
+    if (network.constraints.noParentNodes.count(id)) f |= kEdgeNoParent;
+    if (network.constraints.noChildNodes.count(id)) f |= kEdgeNoChild;
+    return f;
+}
+
 EdgeRules::EdgeRules(const Network& network) : network_(network) {
     const unsigned maxId = network.nodes.empty() ? 0 : network.nodes.rbegin()->first;
     input_.assign(maxId + 1, 0);
@@ -15,12 +24,7 @@ EdgeRules::EdgeRules(const Network& network) : network_(network) {
         order_.push_back(node.get());
         auto [it, added] = inputIndex.emplace(node->getDataInputNumber(), static_cast<uint32_t>(inputIndex.size()));
         input_[id] = it->second;
-        uint8_t f = kPresent;
-        if (node->isFactorLevel()) f |= kFactorLevel;
-        if (node->isFactor()) f |= kFactorMain;
-        if (network.constraints.noParentNodes.count(id)) f |= kNoParent;
-        if (network.constraints.noChildNodes.count(id)) f |= kNoChild;
-        flags_[id] = f;
+        flags_[id] = static_cast<uint8_t>(edgeEndFlags(network, id, *node) | kPresent);
     }
     inputs_ = inputIndex.size();
     allowed_.assign(inputs_ * inputs_, 0);
@@ -40,7 +44,7 @@ bool EdgeRules::takesNewParents(const Node& to) const {
     const unsigned y = to.nodeId;
     if (y >= flags_.size() || !(flags_[y] & kPresent)) return true;
     const uint8_t t = flags_[y];
-    if (t & (kFactorLevel | kFactorMain | kNoParent)) return false;
+    if (t & (kEdgeFactorLevel | kEdgeFactorMain | kEdgeNoParent)) return false;
     return allowedInto_[input_[y]] != 0;
 }
 
@@ -53,16 +57,11 @@ bool EdgeRules::canHaveEdge(unsigned from, unsigned to) const {
     if (from >= flags_.size() || to >= flags_.size() || !(flags_[from] & kPresent) || !(flags_[to] & kPresent))
         return network_.canHaveEdge(from, to);   // its error for a node that is not in the network
     if (from == to) return false;
-    if (!allowed_[input_[from] * inputs_ + input_[to]]) return false;
-    if (!network_.constraints.blacklistEdges.empty() && network_.constraints.blacklistEdges.count({from, to})) return false;
-    const uint8_t f = flags_[from], t = flags_[to];
-    if ((f & kNoChild) || (t & kNoParent)) {
-        const bool whitelisted = network_.constraints.whitelistEdges.count({from, to}) != 0;
-        if ((f & kNoChild) && !whitelisted) return false;
-        if ((t & kNoParent) && !whitelisted) return false;
-    }
-    if ((f & kFactorLevel) || (t & (kFactorLevel | kFactorMain))) return false;
-    return true;
+    const EdgeConstraints& c = network_.constraints;
+    return edgeRule(
+        allowed_[input_[from] * inputs_ + input_[to]] != 0, flags_[from], flags_[to],
+        [&] { return !c.blacklistEdges.empty() && c.blacklistEdges.count({from, to}) != 0; },
+        [&] { return c.whitelistEdges.count({from, to}) != 0; });
 }
 
 }  // namespace tarnwick

@@ -1,7 +1,9 @@
 #pragma once
-// The edge check of a network as flat per-node tables, for a search that
+// Which edges a network may have, decided in one place. `edgeRule` is the
+// rule itself; `Network::canHaveEdge` applies it to the network's constraint
+// sets, and `EdgeRules` to flat per-node tables built once for a search that
 // asks it for every ordered pair of nodes. The constraint sets do not change
-// during a search; the answers are those of Network::canHaveEdge.
+// during a search, so the two answer alike.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,21 @@ namespace tarnwick {
 
 class Network;
 class Node;
+
+// What the rule reads of a node, as bits.
+enum EdgeEndFlags : uint8_t { kEdgeFactorLevel = 1, kEdgeFactorMain = 2, kEdgeNoParent = 4, kEdgeNoChild = 8 };
+
+// Whether an edge between two different nodes is allowed: its edge type
+// (pair of data inputs) is allowed, it is not blacklisted, a node without
+// children (`from`) or without parents (`to`) takes it only when it is
+// whitelisted, and no factor level is at either end and no factor at its
+// head. The lists are asked only when the answer depends on them.
+template <class Blacklisted, class Whitelisted>
+inline bool edgeRule(bool typeAllowed, uint8_t from, uint8_t to, Blacklisted blacklisted, Whitelisted whitelisted) {
+    if (!typeAllowed || blacklisted()) return false;
+    if (((from & kEdgeNoChild) || (to & kEdgeNoParent)) && !whitelisted()) return false;
+    return !((from & kEdgeFactorLevel) || (to & (kEdgeFactorLevel | kEdgeFactorMain)));
+}
 
 class EdgeRules {
 public:
@@ -30,15 +47,18 @@ public:
     const std::vector<unsigned>& whitelistedInto(unsigned to) const;
 
 private:
-    enum : uint8_t { kFactorLevel = 1, kFactorMain = 2, kNoParent = 4, kNoChild = 8, kPresent = 16 };
+    static constexpr uint8_t kPresent = 16;
     const Network& network_;
     std::vector<Node*> order_;
     std::vector<uint32_t> input_;    // by node id: index of its data input
-    std::vector<uint8_t> flags_;     // by node id
+    std::vector<uint8_t> flags_;     // by node id: EdgeEndFlags and kPresent
     std::vector<char> allowed_;      // inputs x inputs
     std::vector<char> allowedInto_;  // by input: some input may point to it
     std::vector<std::vector<unsigned>> whitelistedInto_;   // by node id
     size_t inputs_ = 0;
 };
+
+// The rule's flags of a node of the network.
+uint8_t edgeEndFlags(const Network& network, unsigned id, const Node& node);
 
 }  // namespace tarnwick

@@ -2,6 +2,8 @@
 
 #include "network/network.hpp"
 
+#include "network/edge_rules.hpp"
+
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
@@ -187,13 +189,11 @@ bool Network::canHaveEdge(unsigned fromId, unsigned toId) const {
     Node* from = getNode(fromId);
     Node* to = getNode(toId);
     if (fromId == toId) return false;
-    if (!constraints.allowedEdgeTypes.count({from->getDataInputNumber(), to->getDataInputNumber()})) return false;
-    if (constraints.blacklistEdges.count({fromId, toId})) return false;
-    const bool whitelisted = constraints.whitelistEdges.count({fromId, toId}) != 0;
-    if (constraints.noChildNodes.count(fromId) && !whitelisted) return false;
-    if (constraints.noParentNodes.count(toId) && !whitelisted) return false;
-    if (from->isFactorLevel() || to->isFactorLevel() || to->isFactor()) return false;
-    return true;
+    return edgeRule(
+        constraints.allowedEdgeTypes.count({from->getDataInputNumber(), to->getDataInputNumber()}) != 0,
+        edgeEndFlags(*this, fromId, *from), edgeEndFlags(*this, toId, *to),
+        [&] { return constraints.blacklistEdges.count({fromId, toId}) != 0; },
+        [&] { return constraints.whitelistEdges.count({fromId, toId}) != 0; });
 }
 
 bool Network::isValid() const {

@@ -8,10 +8,11 @@ namespace tarnwick {
 void FullRescoringStrategy::findCandidateMoves() {
     candidateMoves_.clear();
     Network& network = network_;
+    const EdgeRules rules(network);
     for (const auto& [y, nodeY] : network.nodes) {
         for (const auto& [x, nodeX] : network.nodes) {
             if (x == y) continue;
-            const MoveKind kind = candidateKind(network, x, y);
+            const MoveKind kind = candidateKind(network, rules, *nodeX, *nodeY);
             if (kind == MoveKind::None) continue;
             makeMove(network, x, y);
             if (kind == MoveKind::Removal || !network.edgeClosesLoop(x, y))

@@ -13,18 +13,8 @@ enum class MoveKind : int { None = 0, Removal = 1, Reversal = 2, Addition = 3 };
 
 // Whether the move (from, to) may enter a candidate table, and its kind: a
 // whitelisted edge is never removed, nor reversed unless both directions
-// are whitelisted, and no move makes an edge the constraints forbid.
-inline MoveKind candidateKind(const Network& network, unsigned from, unsigned to) {
-    const auto& whitelist = network.constraints.whitelistEdges;
-    if (network.hasEdge(from, to)) return whitelist.count({from, to}) ? MoveKind::None : MoveKind::Removal;
-    if (network.hasEdge(to, from)) {
-        if (whitelist.count({to, from}) && !whitelist.count({from, to})) return MoveKind::None;
-        return network.canHaveEdge(from, to) ? MoveKind::Reversal : MoveKind::None;
-    }
-    return network.canHaveEdge(from, to) ? MoveKind::Addition : MoveKind::None;
-}
-
-// The same, from the node objects and the flat edge rules of the network.
+// are whitelisted, and no move makes an edge the constraints forbid. The
+// rules are the network's, built once for all the questions of a step.
 inline MoveKind candidateKind(const Network& network, const EdgeRules& rules, const Node& from, const Node& to) {
     const unsigned x = from.nodeId, y = to.nodeId;
     const auto& whitelist = network.constraints.whitelistEdges;
@@ -34,6 +24,11 @@ inline MoveKind candidateKind(const Network& network, const EdgeRules& rules, co
         return rules.canHaveEdge(x, y) ? MoveKind::Reversal : MoveKind::None;
     }
     return rules.canHaveEdge(x, y) ? MoveKind::Addition : MoveKind::None;
+}
+
+// The same for a single question, by node ids.
+inline MoveKind candidateKind(const Network& network, unsigned from, unsigned to) {
+    return candidateKind(network, EdgeRules(network), *network.getNode(from), *network.getNode(to));
 }
 
 // Makes the move and returns its kind.
