@@ -9,6 +9,7 @@
 
 #include "data/all_node_data.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
+#include "support/test_data.hpp"
 
 namespace tarnwick::testing {
 
@@ -16,27 +17,11 @@ using Edges = std::vector<std::pair<std::string, std::string>>;
 
 // Continuous variables of one data input, with one value each, numbered in the order given.
 inline void addVariables(AllNodeData& store, const std::vector<std::string>& names, unsigned input = 1) {
-    for (const std::string& name : names) {
-        auto d = std::make_unique<CtsData>(name, input);
-        d->addValue(0.0, false);
-        store.addData(std::move(d));
-    }
+    for (const std::string& name : names) addCts(store, name, {0.0}, input);
 }
 
 // A factor `name` with its main variable and one further level variable "<name> x".
-inline void addFactor(AllNodeData& store, const std::string& name) {
-    auto main = std::make_unique<CtsData>(name, 1);
-    main->isFactor = true;
-    main->factorName = name;
-    main->addValue(0.0, false);
-    auto level = std::make_unique<CtsData>(name + " x", 1);
-    level->isFactorLevel = true;
-    level->factorName = name;
-    level->addValue(1.0, false);
-    store.addData(std::move(main));
-    store.addData(std::move(level));
-    store.addFactorGroup(name, {name + " x"});
-}
+inline void addFactor(AllNodeData& store, const std::string& name) { addFactor(store, name, {"x"}, 1, {0.0}, {1.0}); }
 
 // A network over every variable of the store, every edge type allowed, with the edges given.
 inline std::unique_ptr<NetworkBNLearn> makeNetwork(AllNodeData& store, const Edges& edges, ScoreType scoreType = ScoreType::BIC,

@@ -9,6 +9,7 @@
 #include "data/all_node_data.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "models/deal/network_deal.hpp"
+#include "support/test_data.hpp"
 #include "tasks/task_context.hpp"
 
 namespace tarnwick::testing {
@@ -36,23 +37,7 @@ public:
     // A factor `name` with three levels: the main variable (named after the
     // factor) and one indicator variable per further level, as loading does.
     unsigned factor(const std::string& name, unsigned input, const std::vector<std::string>& otherLevels) {
-        auto main = std::make_unique<CtsData>(name, input);
-        main->isFactor = true;
-        main->factorName = name;
-        fill(*main);
-        unsigned number = add(std::move(main));
-        std::vector<std::string> levelNames;
-        for (const std::string& level : otherLevels) {
-            auto d = std::make_unique<CtsData>(name + " " + level, input);
-            d->isFactorLevel = true;
-            d->factorName = name;
-            d->factorLevelName = level;
-            fill(*d);
-            levelNames.push_back(d->name);
-            add(std::move(d));
-        }
-        store().addFactorGroup(name, levelNames);
-        return number;
+        return addFactor(store(), name, otherLevels, input, {0, 1, 0}, {0, 1, 0});
     }
 
     std::unique_ptr<NetworkBNLearn> bnlearn(ScoreType scoreType = ScoreType::BIC, ScoreFix scoreFix = ScoreFix::None) {
@@ -69,9 +54,6 @@ public:
     std::unique_ptr<TaskContext> context;
 
 private:
-    static void fill(CtsData& d) {
-        for (double v : {0.0, 1.0, 0.0}) d.addValue(v, false);
-    }
     unsigned add(std::unique_ptr<Data> d) {
         std::string name = d->name;
         store().addData(std::move(d));
