@@ -23,7 +23,7 @@ struct DiscreteData;
 struct CtsData;
 struct NoData;
 class Network;
-struct ContinuousJointPrior;
+struct CtsJointPrior;
 struct ScoreContext;
 
 struct EdgeTest {
@@ -116,7 +116,7 @@ public:
     virtual std::string getFactorName() const { return ""; }
     virtual std::string getFactorLevelName() const { return ""; }
     virtual void clearCache() {}
-    virtual void addToContinuousJointPrior(ContinuousJointPrior&) {}
+    virtual void addToCtsJointPrior(CtsJointPrior&) {}
     virtual void clearModel() {}
     virtual bool isSnp() const { return false; }
     virtual void setSnp(bool) {}

@@ -61,7 +61,7 @@ void CtsDealNode::clearModel() {
 // coefficients times the parents' covariances with that node (the residual
 // is independent of every node placed before it), and its variance adds the
 // residual variance to the coefficients times its covariances with the parents.
-void CtsDealNode::addToContinuousJointPrior(ContinuousJointPrior& record) {
+void CtsDealNode::addToCtsJointPrior(CtsJointPrior& record) {
     if (!record.layout) return;
     const JointPriorLayout& layout = *record.layout;
     const int selfPosition = layout.position(nodeId);
@@ -184,7 +184,7 @@ void CtsDealNode::setUpMasterPrior(NetworkDeal& network) {
     inputScratch_.push_back(configurations);
     for (int p : positions_) inputScratch_.push_back(p);
     for (unsigned j = 1; j <= J; ++j) {
-        const ContinuousJointPrior& joint = *network.getContinuousJointPrior(j);
+        const CtsJointPrior& joint = *network.getCtsJointPrior(j);
         inputScratch_.push_back(configurationOfJoint_[j - 1]);
         inputScratch_.push_back(network.jointPriorAt(j));
         for (size_t a = 0; a < variables; ++a) {
@@ -213,7 +213,7 @@ void CtsDealNode::setUpMasterPrior(NetworkDeal& network) {
     for (unsigned j = 1; j <= J; ++j) {
         const unsigned c = configurationOfJoint_[j - 1];
         const double p = network.jointPriorAt(j);
-        const ContinuousJointPrior& joint = *network.getContinuousJointPrior(j);
+        const CtsJointPrior& joint = *network.getCtsJointPrior(j);
         CtsMasterPrior& m = recordOf(c);
         for (size_t v = 0; v < variables; ++v) {
             const size_t position = static_cast<size_t>(positions_[v]);
@@ -235,7 +235,7 @@ void CtsDealNode::setUpMasterPrior(NetworkDeal& network) {
     for (unsigned j = 1; j <= J; ++j) {
         const unsigned c = configurationOfJoint_[j - 1];
         const double w = network.jointPriorAt(j) * n;
-        const ContinuousJointPrior& joint = *network.getContinuousJointPrior(j);
+        const CtsJointPrior& joint = *network.getCtsJointPrior(j);
         CtsMasterPrior& m = recordOf(c);
         double* scale = &phiScaleScratch_[(c - 1) * square];
         for (size_t a = 0; a < variables; ++a) {

@@ -66,7 +66,7 @@ public:
     // parameter priors, in closed form from the observation statistics.
     double calculateScore(const ScoreContext& context) override;
     void clearModel() override;
-    void addToContinuousJointPrior(ContinuousJointPrior& record) override;
+    void addToCtsJointPrior(CtsJointPrior& record) override;
     // The regression fit; its observation statistics follow when they are needed.
     void fitParameters() override;
     // The priors and posteriors are laid out over every configuration.

@@ -107,7 +107,7 @@ void NetworkDeal::buildParameterLabels() {
         if (node->isDiscrete || !dynamic_cast<CtsDealNode*>(node)) continue;
         continuousNodeNames[node->nodeId] = node->getDisplayName();
         for (const auto& [index, label] : jointConfigurationLabels) {
-            ContinuousJointPrior* record = getContinuousJointPrior(index);
+            CtsJointPrior* record = getCtsJointPrior(index);
             if (record->label.empty()) record->label = label;
         }
     }
@@ -141,7 +141,7 @@ void NetworkDeal::outputPriors(const std::string& fileName) {
     }
 
     out += cat("\nContinuous Joint Priors:\n DISCRETE PARENTS: ", discreteNames, "\n");
-    for (const auto& [index, record] : continuousJointPriors) {
+    for (const auto& [index, record] : ctsJointPriors) {
         out += cat(record->label, ":\n  Means:\n   ");
         if (continuousNodeNames.size() != record->numberOfMeans())
             fatalError("Problem setting up continuous joint prior means!");

@@ -28,7 +28,7 @@ void NetworkDeal::calculatePosteriors() {
         node->reuseSlots = std::min<size_t>(128, 4 + 2 * nodes.size());
         node->calculateLocalPosterior();
     }
-    buildContinuousJointPrior();
+    buildCtsJointPrior();
     for (CtsDealNode* node : ctsDealNodes) node->setUpMasterPrior(*this);
     for (CtsDealNode* node : ctsDealNodes) node->setUpLocalPrior();
     for (CtsDealNode* node : ctsDealNodes) node->calculateLocalPosterior();
@@ -134,7 +134,7 @@ void NetworkDeal::topologicalOrder(std::vector<Node*>& order) {
 // levels. A node's entries follow from its fit and the entries of the nodes
 // before it, so the nodes of a leading stretch of the order that is the same
 // as last time, with the same fits, keep their entries.
-void NetworkDeal::buildContinuousJointPrior() {
+void NetworkDeal::buildCtsJointPrior() {
     const unsigned J = jointCount_;
     topologicalOrder(order_);
     const size_t width = discreteDealNodes.size();
@@ -146,9 +146,9 @@ void NetworkDeal::buildContinuousJointPrior() {
     ++jointBuilds_;
 
     bool fresh = J == 0 || recordsEpoch_ != jointEpoch_;
-    if (J == 0) continuousJointPriors.clear();
-    else if (resetRecordRange(continuousJointPriors, 1, J)) fresh = true;
-    for (const auto& [j, record] : continuousJointPriors)
+    if (J == 0) ctsJointPriors.clear();
+    else if (resetRecordRange(ctsJointPriors, 1, J)) fresh = true;
+    for (const auto& [j, record] : ctsJointPriors)
         if (record->layout != &layout_ || record->meanValues.size() != positions) fresh = true;
 
     size_t kept = 0;
@@ -166,12 +166,12 @@ void NetworkDeal::buildContinuousJointPrior() {
     for (size_t p = 0; p < positions; ++p) recomputed_[p] = keep_[p] ? 0 : 1;
 
     if (fresh || kept == 0) {
-        for (auto& [j, record] : continuousJointPriors) record->reset(&layout_);
+        for (auto& [j, record] : ctsJointPriors) record->reset(&layout_);
         recordsEpoch_ = ++jointEpoch_;
         recomputed_.assign(positions, 1);
         kept = 0;
     } else {
-        for (auto& [j, record] : continuousJointPriors) {
+        for (auto& [j, record] : ctsJointPriors) {
             record->label.clear();
             for (size_t p = 0; p < positions; ++p)
                 if (!keep_[p] && record->added[p]) {
@@ -181,12 +181,12 @@ void NetworkDeal::buildContinuousJointPrior() {
         }
     }
 
-    auto record = continuousJointPriors.begin();
+    auto record = ctsJointPriors.begin();
     for (unsigned j = 1; j <= J; ++j, ++record) {
         const uint32_t* levels = jointLevels(j);
         for (size_t k = 0; k < width; ++k) discreteDealNodes[k]->setLevel(levels[k]);
         for (size_t i = kept; i < order_.size(); ++i)
-            if (!order_[i]->isDiscrete) order_[i]->addToContinuousJointPrior(*record->second);
+            if (!order_[i]->isDiscrete) order_[i]->addToCtsJointPrior(*record->second);
     }
     builtOrder_ = order_;
     builtStamps_.resize(order_.size());

@@ -22,7 +22,7 @@ std::unique_ptr<Node> makeContinuous(const std::string& name, CtsData* d) {
 }
 }  // namespace
 
-void ContinuousJointPrior::reset(const JointPriorLayout* newLayout) {
+void CtsJointPrior::reset(const JointPriorLayout* newLayout) {
     layout = newLayout;
     const size_t n = layout ? layout->size() : 0;
     meanValues.assign(n, 0.0);
@@ -88,7 +88,7 @@ void NetworkDeal::collectDealNodes() {
             layout_.positionById[ctsDealNodes[i]->nodeId] = static_cast<int>(i);
         }
         // Records laid out for the old layout are emptied over the new one.
-        for (auto& [j, record] : continuousJointPriors) record->reset(&layout_);
+        for (auto& [j, record] : ctsJointPriors) record->reset(&layout_);
         ++jointEpoch_;
     }
 }
@@ -111,17 +111,17 @@ double NetworkDeal::calculateScore() {
     return score;
 }
 
-ContinuousJointPrior* NetworkDeal::getContinuousJointPrior(unsigned jointIndex) {
-    auto& record = continuousJointPriors[jointIndex];
+CtsJointPrior* NetworkDeal::getCtsJointPrior(unsigned jointIndex) {
+    auto& record = ctsJointPriors[jointIndex];
     if (!record) {
-        record = std::make_unique<ContinuousJointPrior>();
+        record = std::make_unique<CtsJointPrior>();
         if (layout_.ids.empty() && !continuousNodes.empty()) collectDealNodes();
         record->reset(&layout_);
     }
     return record.get();
 }
 
-double NetworkDeal::covarianceInJointPrior(const ContinuousJointPrior& record, unsigned a, unsigned b) const {
+double NetworkDeal::covarianceInJointPrior(const CtsJointPrior& record, unsigned a, unsigned b) const {
     if (a == b) {
         if (!record.hasMean(a)) fatalError("Problem finding variance in joint prior!");
         const size_t p = static_cast<size_t>(record.layout->position(a));

@@ -37,7 +37,7 @@ struct JointPriorLayout {
 // held densely by layout position. A node's entries exist once the node has
 // been added; the covariance of a node with a node that has not been added
 // yet reads as 0.
-struct ContinuousJointPrior {
+struct CtsJointPrior {
     // Empties the record over the given layout (storage is kept).
     void reset(const JointPriorLayout* newLayout);
 
@@ -79,10 +79,10 @@ public:
     void endSearch() override;
 
     // The record of joint configuration j, created empty when absent.
-    ContinuousJointPrior* getContinuousJointPrior(unsigned jointIndex);
+    CtsJointPrior* getCtsJointPrior(unsigned jointIndex);
     // Variance of a (fatal when a is not in the record) for a = b, else the
     // covariance of a and b, 0 when either is not in the record.
-    double covarianceInJointPrior(const ContinuousJointPrior& record, unsigned a, unsigned b) const;
+    double covarianceInJointPrior(const CtsJointPrior& record, unsigned a, unsigned b) const;
 
     // ---- joint configurations of the discrete nodes ----
     // J = product of the numbers of levels of the discrete deal nodes (1 without any).
@@ -107,7 +107,7 @@ public:
 
     std::map<unsigned, double> discreteJointPrior;
     std::map<unsigned, std::string> jointConfigurationLabels;
-    std::map<unsigned, std::unique_ptr<ContinuousJointPrior>> continuousJointPriors;
+    std::map<unsigned, std::unique_ptr<CtsJointPrior>> ctsJointPriors;
     std::map<unsigned, std::string> continuousNodeNames;
     // The discrete and continuous deal nodes of the network, in id order (not owned).
     std::vector<DiscreteDealNode*> discreteDealNodes;
@@ -120,7 +120,7 @@ private:
     void collectDealNodes();
     void fitAllNodes();
     void buildDiscreteJointPrior();
-    void buildContinuousJointPrior();
+    void buildCtsJointPrior();
     // The nodes in the order of the layered passes (a node once all its
     // parents are placed); fatal on a loop.
     void topologicalOrder(std::vector<Node*>& order);

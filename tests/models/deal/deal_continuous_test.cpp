@@ -68,10 +68,10 @@ TEST(DealContinuous, NodeWithoutParentsInANetworkWithoutDiscreteNodes) {
     NetworkDeal& net = d.build();
     const double score = net.calculateScore();
 
-    ASSERT_EQ(net.continuousJointPriors.size(), 1u);
+    ASSERT_EQ(net.ctsJointPriors.size(), 1u);
     ASSERT_EQ(net.discreteJointPrior.size(), 1u);
     EXPECT_EQ(net.discreteJointPrior.at(1), 1.0);
-    const ContinuousJointPrior& joint = *net.continuousJointPriors.at(1);
+    const CtsJointPrior& joint = *net.ctsJointPriors.at(1);
     EXPECT_NEAR(joint.mean(1), 4.0, 1e-12);
     EXPECT_NEAR(net.covarianceInJointPrior(joint, 1, 1), 7.5, 1e-12);
 
@@ -128,9 +128,9 @@ TEST(DealContinuous, JointMasterAndLocalPriorsWithMixedParents) {
     net.calculatePosteriors();
 
     // Joint configurations (A, B): 1 = (a, x), 2 = (b, x), 3 = (a, y), 4 = (b, y).
-    ASSERT_EQ(net.continuousJointPriors.size(), 4u);
+    ASSERT_EQ(net.ctsJointPriors.size(), 4u);
     for (unsigned j : {1u, 3u}) {
-        const ContinuousJointPrior& r = *net.continuousJointPriors.at(j);
+        const CtsJointPrior& r = *net.ctsJointPriors.at(j);
         EXPECT_NEAR(r.mean(4), 2.5, 1e-12);
         EXPECT_NEAR(r.mean(3), -0.5 + 2.2 * 2.5, 1e-12);
         EXPECT_NEAR(net.covarianceInJointPrior(r, 4, 4), 5.0 / 3, 1e-12);
@@ -378,7 +378,7 @@ TEST(DealContinuous, JointPriorCovariesNodesThroughSharedAncestors) {
     net.addEdge(y1, x);
     net.addEdge(y2, x);
     net.calculatePosteriors();
-    const ContinuousJointPrior& r = *net.continuousJointPriors.at(1);
+    const CtsJointPrior& r = *net.ctsJointPriors.at(1);
     const double varY1 = 4.0 / 3 + 24, varY2 = 4.0 / 3 + 6, covY = -12;
     const double covXY1 = varY1 + covY, covXY2 = covY + varY2;
     EXPECT_NEAR(r.mean(x), 9.0 - 4.5, 1e-9);
@@ -415,7 +415,7 @@ TEST(DealContinuous, VarianceOfANodeOutsideTheRecordIsAnError) {
     Deal d;
     addCts(d.store(), "X", {1, 2, 3, 4});
     NetworkDeal& net = d.build();
-    ContinuousJointPrior* record = net.getContinuousJointPrior(7);
+    CtsJointPrior* record = net.getCtsJointPrior(7);
     EXPECT_EQ(net.covarianceInJointPrior(*record, 1, 2), 0.0);
     EXPECT_FATAL(net.covarianceInJointPrior(*record, 1, 1),
                  "Problem finding variance in joint prior!");
