@@ -6,8 +6,8 @@
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/text.hpp"
-#include "models/bnlearn/network_bnlearn.hpp"
-#include "models/deal/network_deal.hpp"
+#include "models/network_factory.hpp"
+#include "network/network.hpp"
 #include "nodes/no_data_node.hpp"
 
 namespace tarnwick {
@@ -53,8 +53,7 @@ void copyFactorGroups(const Network& from, AllNodeData& to, Rename rename) {
 }  // namespace
 
 std::unique_ptr<Network> makeEmptyNetworkLike(const Network& network, AllNodeData& store) {
-    if (network.getNetworkType() == "deal") return std::make_unique<NetworkDeal>(&store, network.scoreType);
-    return std::make_unique<NetworkBNLearn>(&store, network.scoreType, network.scoreFix);
+    return makeNetwork(network.kind(), &store, network.scoreType, network.scoreFix);
 }
 
 std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, const std::string& name, bool newData,
@@ -145,7 +144,6 @@ std::unique_ptr<Network> mirrorNetwork(const Network& copy, AllNodeData& store) 
     }
     for (const auto& [id, node] : copy.nodes) node->copyParentsTo(*mirror->getNode(id), *mirror);
     mirror->copyConstraintsFrom(copy);
-    mirror->setEdgeProbabilities(copy.constraints.edgeProbabilities, copy.constraints.edgeTypeProbabilities);
     mirror->imaginarySampleSize = copy.imaginarySampleSize;
     mirror->suppressZeroVarianceWarning = copy.suppressZeroVarianceWarning;
     return mirror;

@@ -146,6 +146,7 @@ TEST(NetworkCopy, NodesWithoutDataGetVariablesOfTheirKindAndDefaults) {
 TEST(NetworkCopy, MirrorHasTheSameNumbersNamesAndRules) {
     Study s;
     s.source->constraints.whitelistEdges.insert({s.id("d"), s.id("y")});
+    s.source->constraints.edgeProbabilities[{s.id("x"), s.id("y")}] = 0.8;
     Network& copy = makeNetworkCopy(*s.t.context, *s.source, "T", true);
     copy.suppressZeroVarianceWarning = true;
     AllNodeData mirrorStore;
@@ -158,7 +159,10 @@ TEST(NetworkCopy, MirrorHasTheSameNumbersNamesAndRules) {
         EXPECT_NE(mirror->getNode(id)->getData(), node->getData());
     }
     EXPECT_EQ(mirror->getStructureString(0), copy.getStructureString(0));
+    EXPECT_EQ(mirror->kind(), copy.kind());
     EXPECT_EQ(mirror->constraints.whitelistEdges, copy.constraints.whitelistEdges);
+    ASSERT_EQ(mirror->constraints.edgeProbabilities.size(), 1u);
+    EXPECT_EQ(mirror->constraints.edgeProbabilities, copy.constraints.edgeProbabilities);
     EXPECT_EQ(mirror->getNode(s.id("T-d"))->getLevelCodes(), copy.getNode(s.id("T-d"))->getLevelCodes());
     EXPECT_TRUE(mirror->suppressZeroVarianceWarning);
 }
