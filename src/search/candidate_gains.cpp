@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -161,7 +162,7 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
             const size_t last = std::min(candidates.size(), first + kCandidatesPerItem);
             // On one thread the items run in order, so the next item's candidates come next too.
             const size_t reach = threads == 1 ? candidates.size() : last;
-            unsigned lastTo = 0;
+            unsigned lastTo = std::numeric_limits<unsigned>::max();   // none yet, so the first node is looked up, node 0 too
             bool discrete = false;
             for (size_t c = first; c < last; ++c) {
                 if (candidates[c].to != lastTo) {
