@@ -174,6 +174,9 @@ public:
     std::map<unsigned, std::string> configurationLabels;
     bool isDiscrete = false;
     bool zeroVarianceWarned = false;
+    // The network's list of individuals left out and its generation
+    // (network/network.hpp), which caches built for a list compare both.
+    uint32_t excludedGeneration = 0;
     const BitVector* excludedIndividuals = nullptr;
 
 private:

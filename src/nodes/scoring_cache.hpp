@@ -21,7 +21,13 @@
 namespace tarnwick {
 
 struct ScoringCache {
+    // The list of excluded individuals the columns hold the rest of, and its
+    // generation: a node reads the cache only when it has the same list.
     const BitVector* excluded = nullptr;
+    uint32_t excludedGeneration = 0;
+    bool isFor(const BitVector* list, uint32_t generation) const {
+        return list == excluded && generation == excludedGeneration;
+    }
     // Different for every cache built, so what a node keeps from one
     // search's columns is never taken for another's.
     uint64_t generation = 0;

@@ -16,6 +16,7 @@ void copyIdentity(const Node& from, Node& to) {
     to.nodeId = from.nodeId;
     to.displayName = from.displayName;
     to.excludedIndividuals = from.excludedIndividuals;
+    to.excludedGeneration = from.excludedGeneration;
     to.zeroVarianceWarned = true;
 }
 
