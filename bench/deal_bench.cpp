@@ -88,7 +88,7 @@ struct Fixture {
         DealData().fill(context.allNodeData());
         for (const auto& [name, number] : context.allNodeData().numbersByName()) network.addNode(name);
         network.setEdgeTypes({});
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
     }
     // A network of 20 edges: c_v gets c_(v-1), and D points to every fifth.
     void addEdges() {
@@ -97,7 +97,6 @@ struct Fixture {
     }
     TaskContext context;
     NetworkDeal network;
-    std::unique_ptr<BitVector> excluded;
 };
 
 }  // namespace

@@ -42,13 +42,12 @@ struct Fixture {
         }
         for (const auto& [name, number] : store.numbersByName()) network.addNode(name);
         network.setEdgeTypes({});
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
         file = (std::filesystem::temp_directory_path() / "tarnwick-bench-enumeration.txt").string();
     }
     ~Fixture() { std::filesystem::remove(file); }
     TaskContext context;
     NetworkBNLearn network;
-    std::unique_ptr<BitVector> excluded;
     std::string file;
 };
 

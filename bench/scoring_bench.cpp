@@ -35,11 +35,10 @@ struct Fixture {
         }
         for (const auto& [name, number] : store.numbersByName()) network.addNode(name);
         network.setEdgeTypes({});
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
     }
     TaskContext context;
     NetworkBNLearn network;
-    std::unique_ptr<BitVector> excluded;
 };
 
 }  // namespace
@@ -106,7 +105,7 @@ struct SearchFixture {
     // Scores `child` with the parents named, from the search's cache.
     void run(benchmark::State& state, const std::string& child, const std::vector<std::string>& parents) {
         for (const std::string& p : parents) network.addEdgeByName(p, child);
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
         network.prepareForSearch();
         network.beginSearch();
         Node* node = network.getNode(context.allNodeData().getDataNumber(child));
@@ -116,7 +115,6 @@ struct SearchFixture {
     }
     TaskContext context;
     NetworkBNLearn network;
-    std::unique_ptr<BitVector> excluded;
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ void fillRows(const std::vector<uint32_t>& rows, unsigned sampleSize, bool write
 }  // namespace
 
 void setUpBootstrapData(BootstrapData& data, Network& copy, const Network& source, bool includeMissing,
-                        double percentage, const KeepExcludedList& keep) {
+                        double percentage) {
     copy.suppressZeroVarianceWarning = true;
     copy.imaginarySampleSize = source.imaginarySampleSize;
     if (source.nodes.empty()) fatalError("Network has no nodes!");
@@ -104,7 +104,7 @@ void setUpBootstrapData(BootstrapData& data, Network& copy, const Network& sourc
         flagRows(*d);
     }
     copy.allNodeData->checkDataSizes();
-    keep(copy.buildExcludedIndividuals());
+    copy.buildExcludedIndividuals();
     data.rowsMissing = false;
 }
 

@@ -29,12 +29,10 @@
 // its IDs are checked against the store's (or become them).
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "analyses/network_copy.hpp"
+#include "frame/bit_vector.hpp"
 
 namespace tarnwick {
 
@@ -68,10 +66,10 @@ struct BootstrapData {
     std::vector<uint32_t> codeScratch;       // one copy variable's codes while they are rewritten
 };
 
-// Fatal "Network has no nodes!" for a source without nodes. The copy's new
-// excluded individuals go to `keep`.
+// Fatal "Network has no nodes!" for a source without nodes. The copy's
+// excluded individuals are rebuilt for its new rows.
 void setUpBootstrapData(BootstrapData& data, Network& copy, const Network& source, bool includeMissing,
-                        double percentage, const KeepExcludedList& keep);
+                        double percentage);
 
 // One sample, drawn with the calling thread's generator. True when the
 // copy's missing flags changed (a family sample with discarded draws, or

@@ -56,11 +56,10 @@ std::unique_ptr<Network> makeEmptyNetworkLike(const Network& network, AllNodeDat
     return makeNetwork(network.kind(), &store, network.scoreType, network.scoreFix);
 }
 
-std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, const std::string& name, bool newData,
-                                         const KeepExcludedList& keep) {
+std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, const std::string& name, bool newData) {
     store.checkDataSizes();
     const bool withoutData = !source.noDataNodes.empty();
-    if (!withoutData) keep(source.buildExcludedIndividuals());
+    if (!withoutData) source.buildExcludedIndividuals();
     source.prepareForSearch();
     source.calculateScore();
 
@@ -104,7 +103,7 @@ std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, co
     if (withoutData)
         for (auto& [id, node] : copy->nodes) node->setDefaultParameters();
 
-    keep(copy->buildExcludedIndividuals());
+    copy->buildExcludedIndividuals();
 
     if (newData) copy->copyConstraintsWithPrefix(source, prefix);
     else copy->copyConstraintsFrom(source);

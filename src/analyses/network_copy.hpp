@@ -6,7 +6,7 @@
 // imputation analyses fit, search and fill, so that the network they start
 // from keeps its data and structure.
 //
-// makeNetworkCopy(store, source, name, newData, keep) builds the copy:
+// makeNetworkCopy(store, source, name, newData) builds the copy:
 // - with new data, over variables of its own, added to the store as
 //   "<name>-<variable name>" and empty;
 // - without new data, over the source's own variables, whose values are
@@ -18,9 +18,9 @@
 // source has nodes without data, which it then also gives their levels),
 // levels, edge constraints (which put in the whitelisted edges) and edge
 // probabilities, names mapped through the prefix. The source is fitted and
-// scored first. Lists of excluded individuals that nodes point at are
-// handed to `keep`, which must hold them for the life of the networks. The
-// caller registers the copy under `name` (tasks/network_copies.hpp does).
+// scored first (its excluded individuals rebuilt when it has data), and the
+// copy's excluded individuals are built. The caller registers the copy
+// under `name` (tasks/network_copies.hpp does).
 //
 // Factors stay factors in a copy with new data: the copy's indicator
 // variables carry the factor's names and form a factor group of the store.
@@ -31,21 +31,15 @@
 // mirror store, which start empty; the same nodes, display names, parents,
 // constraints, edge probabilities and settings. Every node needs data.
 
-#include <functional>
 #include <memory>
 #include <string>
-
-#include "frame/bit_vector.hpp"
 
 namespace tarnwick {
 
 class AllNodeData;
 class Network;
 
-using KeepExcludedList = std::function<BitVector*(std::unique_ptr<BitVector>)>;
-
-std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, const std::string& name, bool newData,
-                                         const KeepExcludedList& keep);
+std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, const std::string& name, bool newData);
 
 std::unique_ptr<Network> mirrorNetwork(const Network& copy, AllNodeData& store);
 

@@ -90,14 +90,14 @@ std::vector<Node*> simulationOrder(const Network& network) {
     return order;
 }
 
-std::unique_ptr<BitVector> simulateIndividuals(Network& network, unsigned count, bool snpIntegers,
+std::shared_ptr<const BitVector> simulateIndividuals(Network& network, unsigned count, bool snpIntegers,
                                                SimulationCounts* counts) {
     const std::vector<Node*> order = simulationOrder(network);
     FactorDraws factors(network, order);
     std::unique_ptr<SimulationPlan> plan = factors.empty() ? SimulationPlan::make(order) : nullptr;
     reserveValues(network, count);
     for (unsigned i = 0; i < count; ++i) simulateOne(order, plan.get(), factors, snpIntegers);
-    std::unique_ptr<BitVector> excluded = network.buildExcludedIndividuals();
+    std::shared_ptr<const BitVector> excluded = network.buildExcludedIndividuals();
 
     // Individuals with a value that could not be simulated are kept; further
     // ones are drawn until enough are complete. Checking each new individual's

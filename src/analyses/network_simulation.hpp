@@ -32,8 +32,8 @@ struct SimulationCounts {
 // individuals are complete, further individuals are drawn one at a time, at
 // most 99,999 of them. Every node's variable must hold as many values as the
 // others before the call. The network's list of excluded individuals is
-// rebuilt and returned (the caller keeps it alive as long as the network).
-std::unique_ptr<BitVector> simulateIndividuals(Network& network, unsigned count, bool snpIntegers,
+// rebuilt and returned.
+std::shared_ptr<const BitVector> simulateIndividuals(Network& network, unsigned count, bool snpIntegers,
                                                SimulationCounts* counts = nullptr);
 
 }  // namespace tarnwick

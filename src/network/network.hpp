@@ -100,8 +100,23 @@ public:
     std::string getStructureString(size_t maxLength);
     void loadFromStructureString(const std::string& text, const std::string& prefix);
     bool isValid() const;
-    std::unique_ptr<BitVector> buildExcludedIndividuals();
-    std::unique_ptr<BitVector> resetExcludedIndividuals(size_t count);
+
+    // ---- the individuals its models leave out ----
+    // The network owns its list of excluded individuals; its nodes point at
+    // it, stamped with the list's generation, a number no other list made in
+    // the process has, so that what was built for one list (a scoring cache)
+    // is never taken for a later list that happens to get the same address.
+    // Rebuilding frees the old list unless a caller still holds it.
+    // buildExcludedIndividuals: the individuals with a missing value in any
+    // node's variable (fatal for a node without data or a network without
+    // nodes). resetExcludedIndividuals: `count` individuals, none left out.
+    // Both return the new list, for a caller that keeps it past a rebuild.
+    std::shared_ptr<const BitVector> buildExcludedIndividuals();
+    std::shared_ptr<const BitVector> resetExcludedIndividuals(size_t count);
+    // The list last built or reset; null before the first.
+    const BitVector* excludedIndividuals() const { return excludedIndividuals_.get(); }
+    // How many lists of excluded individuals are alive in the process.
+    static size_t excludedListsAlive();
     NodeCounts countNodesAndEdges() const;
     void deleteAllNodeData();
     void clearNodeCaches();
@@ -207,6 +222,10 @@ protected:
 
 private:
     void addWhitelistedEdges();
+    // Makes `list` the network's list, with a new generation, on every node.
+    void setExcludedIndividuals(std::shared_ptr<const BitVector> list);
+
+    std::shared_ptr<const BitVector> excludedIndividuals_;
 };
 
 }  // namespace tarnwick

@@ -1,6 +1,8 @@
 // A network's view of the data: the individuals every model leaves out, node
 // data removal, caches and missing-flag copies.
 
+#include <atomic>
+
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
@@ -9,7 +11,37 @@
 
 namespace tarnwick {
 
-std::unique_ptr<BitVector> Network::buildExcludedIndividuals() {
+namespace {
+
+// Every list made gets the next number (zero is no list's; the count
+// would wrap only after 2^32 lists).
+std::atomic<uint32_t> lastExcludedGeneration{0};
+std::atomic<size_t> excludedListCount{0};
+
+// A list of `count` individuals, none left out, counted while it lives.
+std::shared_ptr<BitVector> makeExcludedList(size_t count) {
+    ++excludedListCount;
+    return std::shared_ptr<BitVector>(new BitVector(count, false), [](BitVector* list) {
+        delete list;
+        --excludedListCount;
+    });
+}
+
+}  // namespace
+
+size_t Network::excludedListsAlive() { return excludedListCount; }
+
+void Network::setExcludedIndividuals(std::shared_ptr<const BitVector> list) {
+    const uint32_t generation = ++lastExcludedGeneration;
+    for (auto* group : {&discreteNodes, &continuousNodes})
+        for (auto& [id, node] : *group) {
+            node->excludedIndividuals = list.get();
+            node->excludedGeneration = generation;
+        }
+    excludedIndividuals_ = std::move(list);
+}
+
+std::shared_ptr<const BitVector> Network::buildExcludedIndividuals() {
     if (!noDataNodes.empty()) {
         // Most often a name in a network file that is no loaded variable.
         auto place = noDataNodePlaces.find(noDataNodes.begin()->first);
@@ -24,23 +56,16 @@ std::unique_ptr<BitVector> Network::buildExcludedIndividuals() {
     }
     if (nodes.empty()) fatalError("The network has no nodes!\n");
     Node* first = !discreteNodes.empty() ? discreteNodes.begin()->second : continuousNodes.begin()->second;
-    auto list = std::make_unique<BitVector>(first->getNumberOfValues(), false);
-    for (auto& [id, node] : discreteNodes) {
-        node->addMissingFlags(*list);
-        node->excludedIndividuals = list.get();
-    }
-    for (auto& [id, node] : continuousNodes) {
-        node->addMissingFlags(*list);
-        node->excludedIndividuals = list.get();
-    }
+    std::shared_ptr<BitVector> list = makeExcludedList(first->getNumberOfValues());
+    for (auto& [id, node] : discreteNodes) node->addMissingFlags(*list);
+    for (auto& [id, node] : continuousNodes) node->addMissingFlags(*list);
+    setExcludedIndividuals(list);
     return list;
 }
 
-std::unique_ptr<BitVector> Network::resetExcludedIndividuals(size_t count) {
-    auto list = std::make_unique<BitVector>(count, false);
-    for (auto& [id, node] : discreteNodes) node->excludedIndividuals = list.get();
-    for (auto& [id, node] : continuousNodes) node->excludedIndividuals = list.get();
-    return list;
+std::shared_ptr<const BitVector> Network::resetExcludedIndividuals(size_t count) {
+    setExcludedIndividuals(makeExcludedList(count));
+    return excludedIndividuals_;
 }
 
 void Network::deleteAllNodeData() {

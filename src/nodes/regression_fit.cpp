@@ -271,7 +271,8 @@ void CtsNode::fitParameters() {
 }
 
 bool CtsNode::fitFromCache(const ScoringCache& cache) {
-    if (nodeId >= cache.values.size() || !cache.values[nodeId] || excludedIndividuals != cache.excluded) return false;
+    if (nodeId >= cache.values.size() || !cache.values[nodeId] || !cache.isFor(excludedIndividuals, excludedGeneration))
+        return false;
     bool discreteParents = false;
     for (const auto& [id, parent] : parents) {
         if (id >= cache.values.size()) return false;

@@ -74,16 +74,15 @@ void jitterStep(Network& network) {
 
 }  // namespace
 
-std::unique_ptr<BitVector> makeSearchNetwork(Network& searchNetwork, Network& network) {
+void makeSearchNetwork(Network& searchNetwork, Network& network) {
     AllNodeData& store = *network.allNodeData;
     if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
     if (network.nodes.empty()) fatalError("Network has no nodes!");
     for (const auto& [id, node] : network.nodes) searchNetwork.addNodeForData(id);
-    std::unique_ptr<BitVector> excluded = searchNetwork.buildExcludedIndividuals();
+    searchNetwork.buildExcludedIndividuals();
     searchNetwork.imaginarySampleSize = network.imaginarySampleSize;
     searchNetwork.constraints = network.constraints;
     searchNetwork.suppressZeroVarianceWarning = network.suppressZeroVarianceWarning;
-    return excluded;
 }
 
 // Node ids are data numbers, which in a worker's mirror of a copy run past

@@ -2,19 +2,14 @@
 // Networks for the restarts of a search: the scratch network that holds
 // them, and restart networks made by random edges or random jitter steps.
 
-#include <memory>
-
-#include "frame/bit_vector.hpp"
-
 namespace tarnwick {
 
 class Network;
 
 // Gives the empty search network the nodes of `network`, its imaginary
-// sample size, constraints and edge probabilities, and no edges. Returns the
-// search network's excluded-individuals list, which its nodes point to: the
-// caller keeps it as long as the network lives.
-std::unique_ptr<BitVector> makeSearchNetwork(Network& searchNetwork, Network& network);
+// sample size, constraints and edge probabilities, and no edges, and builds
+// its excluded individuals.
+void makeSearchNetwork(Network& searchNetwork, Network& network);
 
 // Gives `to` exactly the edges of `from` (node by node in id order).
 void copyEdges(Network& to, const Network& from);

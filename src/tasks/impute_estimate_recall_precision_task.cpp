@@ -104,7 +104,7 @@ void ImputeEstimateRecallPrecisionTask::doTask() {
 
     network = &findNetwork();
     context->allNodeData().checkDataSizes();
-    std::unique_ptr<BitVector> excluded = network->buildExcludedIndividuals();
+    std::shared_ptr<const BitVector> excluded = network->buildExcludedIndividuals();
     individualsWithMissingData = static_cast<unsigned>(excluded->count());
     individualsWithData = static_cast<unsigned>(excluded->size()) - individualsWithMissingData;
     context->keepExcludedIndividuals(std::move(excluded));

@@ -7,23 +7,19 @@
 
 namespace tarnwick {
 
-KeepExcludedList keepIn(TaskContext& context) {
-    return [&context](std::unique_ptr<BitVector> list) { return context.keepExcludedIndividuals(std::move(list)); };
-}
-
 Network& makeNetworkCopy(TaskContext& context, Network& source, const std::string& name, bool newData) {
     // A copy is scored, simulated from, searched or fitted, none of which
     // means anything for a network with a loop.
     requireNoLoop(source);
-    std::unique_ptr<Network> copy = makeNetworkCopy(context.allNodeData(), source, name, newData, keepIn(context));
+    std::unique_ptr<Network> copy = makeNetworkCopy(context.allNodeData(), source, name, newData);
     Network& registered = *copy;
     context.addNetwork(name, std::move(copy));
     return registered;
 }
 
-void setUpBootstrapData(BootstrapData& data, TaskContext& context, Network& copy, const Network& source,
-                        bool includeMissing, double percentage) {
-    setUpBootstrapData(data, copy, source, includeMissing, percentage, keepIn(context));
+void setUpBootstrapData(BootstrapData& data, TaskContext&, Network& copy, const Network& source, bool includeMissing,
+                        double percentage) {
+    setUpBootstrapData(data, copy, source, includeMissing, percentage);
 }
 
 void removeNetworkCopy(TaskContext& context, const std::string& name) {

@@ -1,7 +1,6 @@
 #pragma once
 // Analysis copies as tasks use them: made, set up for bootstrap samples and
-// removed through the context, which registers the copies and keeps the
-// lists of excluded individuals their nodes point at.
+// removed through the context, which registers the copies.
 
 #include <string>
 
@@ -18,7 +17,7 @@ class TaskContext;
 // is refused, naming the loop.
 Network& makeNetworkCopy(TaskContext& context, Network& source, const std::string& name, bool newData);
 
-// analyses/bootstrap_data.hpp, the copy's excluded individuals kept by the context.
+// analyses/bootstrap_data.hpp, for a copy registered in the context.
 void setUpBootstrapData(BootstrapData& data, TaskContext& context, Network& copy, const Network& source,
                         bool includeMissing, double percentage);
 
@@ -26,8 +25,5 @@ void setUpBootstrapData(BootstrapData& data, TaskContext& context, Network& copy
 // variables from the data store (a copy made with new data: its variables
 // are its own).
 void removeNetworkCopy(TaskContext& context, const std::string& name);
-
-// The keeper of analyses/network_copy.hpp for a context.
-KeepExcludedList keepIn(TaskContext& context);
 
 }  // namespace tarnwick

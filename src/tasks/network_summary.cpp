@@ -15,7 +15,7 @@ void printNodeAndEdgeCounts(const NodeCounts& c) {
 }
 
 void printDataAtEachNode(Network& network, TaskContext& context) {
-    BitVector* excluded = context.keepExcludedIndividuals(network.buildExcludedIndividuals());
+    const BitVector* excluded = context.keepExcludedIndividuals(network.buildExcludedIndividuals());
     const size_t missing = excluded->count();
     print(cat("Total data at each node: ", excluded->size() - missing, "\n"));
     print(cat("Missing data at each node: ", missing, "\n"));

@@ -34,7 +34,7 @@ void SearchNetworkModelsTask::doTask() {
     if (!searchPathFileName.empty()) searcher->openSearchPathFile(searchPathFileName);
 
     searchNetwork = makeNetwork(network->kind(), &store, network->scoreType, network->scoreFix);
-    context->keepExcludedIndividuals(makeSearchNetwork(*searchNetwork, *network));
+    makeSearchNetwork(*searchNetwork, *network);
     // Restarts search the same data: they share the scores the network keeps.
     if (auto* from = dynamic_cast<NetworkBNLearn*>(network))
         if (auto* to = dynamic_cast<NetworkBNLearn*>(searchNetwork.get())) to->knownScores = from->knownScores;

@@ -29,7 +29,7 @@ void TaskContext::registerDataInput(const std::string& taskName) {
     dataInputNumbers[taskName] = nextDataInputNumber++;
 }
 
-BitVector* TaskContext::keepExcludedIndividuals(std::unique_ptr<BitVector> list) {
+const BitVector* TaskContext::keepExcludedIndividuals(std::shared_ptr<const BitVector> list) {
     excludedIndividualLists_.push_back(std::move(list));
     return excludedIndividualLists_.back().get();
 }

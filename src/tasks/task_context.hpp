@@ -31,7 +31,7 @@ public:
     void registerDataInput(const std::string& taskName);
 
     // Keeps a per-individual flag list until the end of the run.
-    BitVector* keepExcludedIndividuals(std::unique_ptr<BitVector> list);
+    const BitVector* keepExcludedIndividuals(std::shared_ptr<const BitVector> list);
     // For work that rebuilds a network's list over and over (a search per
     // individual): how many lists are kept, and the release of every list
     // kept after the first `count` except `stillUsed`, once no node points
@@ -63,7 +63,7 @@ private:
     // Declaration order is destruction order reversed: networks point into the
     // data and into the kept lists, so they go first.
     std::unique_ptr<AllNodeData> allNodeData_;
-    std::vector<std::unique_ptr<BitVector>> excludedIndividualLists_;
+    std::vector<std::shared_ptr<const BitVector>> excludedIndividualLists_;
     std::map<std::string, std::unique_ptr<Network>> networks_;
     std::vector<std::string> networkNames_;
 };

@@ -91,7 +91,7 @@ TEST(EdgeShares, WeightedByTheSignificanceInEachEquivalentNetwork) {
     for (auto& [id, node] : network->nodes) node->displayName = node->name.substr(2);
     network->setEdgeTypes({});
     network->addEdgeByName("T-a", "T-b");
-    auto excluded = network->buildExcludedIndividuals();
+    network->buildExcludedIndividuals();
     const double g = 2 * (24 * std::log(1.2) + 16 * std::log(0.8));
     const auto shares = listed(classEdgeShares(*network, "T-", true));
     ASSERT_EQ(shares.size(), 1u);

@@ -49,7 +49,7 @@ struct Sample {
         t.discrete("d", 2, d);
         auto net = t.networkOf({"x", "d"});
         net->setEdgeTypes({});
-        t.context->keepExcludedIndividuals(net->buildExcludedIndividuals());
+        net->buildExcludedIndividuals();
         source = net.get();
         t.context->addNetwork("source", std::move(net));
     }

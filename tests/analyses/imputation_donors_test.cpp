@@ -38,8 +38,8 @@ struct Case {
             ids.toCopy[id] = c;
             ids.toNetwork[c] = id;
         }
-        excluded = network->buildExcludedIndividuals();
-        copyExcluded = copy->buildExcludedIndividuals();
+        network->buildExcludedIndividuals();
+        copy->buildExcludedIndividuals();
         copy->calculateScore();   // fits the copy's regressions
         for (auto& [id, node] : network->nodes) {
             node->startImputeIteration();
@@ -64,7 +64,6 @@ struct Case {
     TestStore t;
     std::unique_ptr<NetworkBNLearn> network, copy;
     ImputationIdMap ids;
-    std::unique_ptr<BitVector> excluded, copyExcluded;
     std::unique_ptr<DonorSearch> donors;
 };
 

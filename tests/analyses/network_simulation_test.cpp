@@ -118,7 +118,7 @@ TEST(SimulateIndividuals, NodesDrawInOrderForOneIndividualAtATime) {
     s.edge(2, 1);
     const uint32_t seed = 2024;
     seedRandom(seed);
-    std::unique_ptr<BitVector> excluded = simulateIndividuals(s.network, 50, false);
+    std::shared_ptr<const BitVector> excluded = simulateIndividuals(s.network, 50, false);
     EXPECT_EQ(excluded->size(), 50u);
     EXPECT_FALSE(excluded->any());
 
@@ -147,7 +147,7 @@ TEST(SimulateIndividuals, IncompleteIndividualsAreReplacedByFurtherOnes) {
     ASSERT_TRUE(second != 0 && second != 32767 && third != 0 && third != 32767 && fourth != 0 && fourth != 32767);
     seedRandom(seed);
     SimulationCounts counts;
-    std::unique_ptr<BitVector> excluded = simulateIndividuals(s.network, 3, false, &counts);
+    std::shared_ptr<const BitVector> excluded = simulateIndividuals(s.network, 3, false, &counts);
     EXPECT_EQ(counts.added, 1u);
     EXPECT_EQ(counts.complete, 3u);
     ASSERT_EQ(excluded->size(), 4u);
@@ -162,7 +162,7 @@ TEST(SimulateIndividuals, FurtherIndividualsStopAfter99999) {
     s.twoLevels(1, {0.5});
     s.regression(2, 0.0, std::numeric_limits<double>::quiet_NaN());
     SimulationCounts counts;
-    std::unique_ptr<BitVector> excluded = simulateIndividuals(s.network, 5, false, &counts);
+    std::shared_ptr<const BitVector> excluded = simulateIndividuals(s.network, 5, false, &counts);
     EXPECT_EQ(counts.added, 99999u);
     EXPECT_EQ(counts.complete, 0u);
     EXPECT_EQ(excluded->size(), 100004u);

@@ -34,7 +34,7 @@ struct MixedFiles {
         network = std::make_unique<NetworkType>(&store, args...);
         for (const char* n : {"A", "B", "Y", "X"}) network->addNode(n);
         network->setEdgeTypes({});
-        excluded = network->buildExcludedIndividuals();
+        network->buildExcludedIndividuals();
         network->addEdge(1, 2);
         network->addEdge(1, 3);
         network->addEdge(1, 4);
@@ -53,7 +53,6 @@ struct MixedFiles {
     }
     TaskContext context;
     std::unique_ptr<NetworkType> network;
-    std::unique_ptr<BitVector> excluded;
     ScratchDir dir;
 };
 
@@ -125,7 +124,7 @@ TEST(BNLearnParameterFiles, EdgeCasesOfTheBlocks) {
     NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     for (const char* n : {"A", "C", "U", "V", "W"}) network.addNode(n);
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     network.addEdge(1, 2);
     network.addEdge(3, 5);
     network.addEdge(4, 5);
@@ -176,7 +175,7 @@ TEST(BNLearnParameterFiles, FactorNodesAndFactorParents) {
     network.addNode("F");
     network.addNode("Y");
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     network.addEdge(1, 3);
     ScratchDir dir;
     network.calculatePosteriors();
@@ -419,7 +418,7 @@ TEST(DealParameterFiles, NetworkWithoutDiscreteNodes) {
     network.addNode("U");
     network.addNode("V");
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     network.addEdge(1, 2);
     ScratchDir dir;
     network.calculatePosteriors();

@@ -28,7 +28,7 @@ TEST(EdgeTests, ChiSquareAndDegreesOfFreedom) {
     NetworkBNLearn network(&store, ScoreType::BIC, ScoreFix::None);
     for (const char* n : {"A", "B", "C", "D"}) network.addNode(n);
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     network.addEdge(1, 2);
     network.addEdge(1, 3);
 

@@ -258,7 +258,7 @@ TEST(NetworkData, ExcludedIndividualsJoinEveryNodesMissingFlags) {
     t.cts("a", 1, {1, nan, 3, 4});
     t.discrete("b", 2, {"x", "y", "NA", "x"});
     auto net = t.networkOf({"a", "b"});
-    std::unique_ptr<BitVector> excluded = net->buildExcludedIndividuals();
+    std::shared_ptr<const BitVector> excluded = net->buildExcludedIndividuals();
     ASSERT_EQ(excluded->size(), 4u);
     EXPECT_EQ((*excluded)[0], false);
     EXPECT_EQ((*excluded)[1], true);

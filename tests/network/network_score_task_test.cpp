@@ -75,7 +75,7 @@ struct Walk {
     void build() {
         for (const auto& [name, number] : store().numbersByName()) network.addNode(name);
         network.setEdgeTypes({});
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
     }
     unsigned run(const std::string& file = "all.txt") {
         return network.calculateAllNetworkScores(dir.file(file), best, bestStructure);
@@ -84,7 +84,6 @@ struct Walk {
 
     TaskContext context;
     NetworkBNLearn network;
-    std::unique_ptr<BitVector> excluded;
     ScratchDir dir;
     double best = 0;
     std::string bestStructure;
@@ -260,7 +259,7 @@ TEST(Enumeration, EachStepRescoresTheChangedNodesInIdOrder) {
     RecordingNetwork network(&store, ScoreType::BIC, ScoreFix::None);
     for (const char* n : {"d1", "x", "d2", "y"}) network.addNode(n);
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
 
     network.setFirstEnumeratedNetwork();
     // (d1,x) and (d1,y): one way; (d1,d2) and (x,y): both; (x,d2): d2 -> x; (d2,y): one way.

@@ -66,7 +66,7 @@ struct MixedData {
 
 TEST(GreedySearch, RunningScoreEqualsAFullRescoreAfterEveryMove) {
     MixedData m(600);
-    auto excluded = m.network.buildExcludedIndividuals();
+    m.network.buildExcludedIndividuals();
     m.network.prepareForSearch();
     m.network.beginSearch();
     double score = m.network.calculateSearchScore();
@@ -87,7 +87,7 @@ TEST(GreedySearch, RunningScoreEqualsAFullRescoreAfterEveryMove) {
 
 TEST(GreedySearch, CachedScoresAgreeWithTheFullPassOnEveryCandidate) {
     MixedData m(800);
-    auto excluded = m.network.buildExcludedIndividuals();
+    m.network.buildExcludedIndividuals();
     ScoringCache::verify = true;
     ScoringCache::largestRelativeDifference = 0;
     GreedySearch search;
@@ -98,14 +98,14 @@ TEST(GreedySearch, CachedScoresAgreeWithTheFullPassOnEveryCandidate) {
 
 TEST(GreedySearch, FindsTheTrueNetworkOnEnoughData) {
     MixedData m(4000);
-    auto excluded = m.network.buildExcludedIndividuals();
+    m.network.buildExcludedIndividuals();
 
     NetworkBNLearn truth(&m.context.allNodeData(), ScoreType::BIC, ScoreFix::None);
     for (const char* name : {"d1", "d2", "c1", "c2", "c3"}) truth.addNode(name);
     truth.setEdgeTypes({});
     for (auto [from, to] : std::initializer_list<std::pair<unsigned, unsigned>>{{1, 2}, {1, 3}, {3, 4}, {2, 4}, {4, 5}})
         truth.addEdge(from, to);
-    auto truthExcluded = truth.buildExcludedIndividuals();
+    truth.buildExcludedIndividuals();
     const double trueScore = truth.calculateScore();
 
     GreedySearch search;
@@ -128,7 +128,7 @@ TEST(GreedySearch, TiesAreBrokenByTheRandomGenerator) {
         network.addNode("a");
         network.addNode("b");
         network.setEdgeTypes({});
-        auto excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
         seedRandom(seed);
         GreedySearch search;
         search.search(network);
@@ -146,7 +146,7 @@ TEST(GreedySearch, GainsOfAtMostTheToleranceAreNotTaken) {
     network.addNode("a");
     network.addNode("b");
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     GreedySearch search;
     const double score = search.search(network);
     EXPECT_EQ(network.getStructureString(0), "[a][b]");
@@ -234,9 +234,9 @@ TEST(RestartNetworks, SingleNodeNetworkStaysWithoutEdges) {
 
 TEST(RestartNetworks, RandomEdgesAndJitterStepsKeepTheNetworkAcyclic) {
     MixedData m(50);
-    auto excluded = m.network.buildExcludedIndividuals();
+    m.network.buildExcludedIndividuals();
     NetworkBNLearn scratch(&m.context.allNodeData(), ScoreType::BIC, ScoreFix::None);
-    auto scratchExcluded = makeSearchNetwork(scratch, m.network);
+    makeSearchNetwork(scratch, m.network);
     seedRandom(17);
     for (int round = 0; round < 50; ++round) {
         makeRestartNetwork(scratch, m.network, 1, 15, false);

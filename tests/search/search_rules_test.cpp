@@ -38,7 +38,7 @@ struct FiveVariables {
         addCts(s, "e", {2.1, 0.4, -0.8, 0.6, 1.3, 0.9, -0.2, 0.5, 1.8, -1.3, 0.1, 0.8});
         for (const char* n : {"a", "b", "c", "d", "e"}) network.addNode(n);
         network.setEdgeTypes({});
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
         network.prepareForSearch();
         network.beginSearch();
         score = network.calculateSearchScore();
@@ -54,7 +54,6 @@ struct FiveVariables {
     TaskContext context;
     NetworkBNLearn network;
     IncrementalStrategy strategy{network};
-    std::unique_ptr<BitVector> excluded;
     double score = 0;
 };
 
@@ -93,7 +92,7 @@ TEST(SearchRules, TiesAreMovesWithinTheToleranceOfTheBest) {
 TEST(SearchRules, RandomRestartNetworksKeepTheirEdgeCountRange) {
     FiveVariables f;
     NetworkBNLearn scratch(&f.context.allNodeData(), ScoreType::BIC, ScoreFix::None);
-    const std::unique_ptr<BitVector> scratchExcluded = makeSearchNetwork(scratch, f.network);
+    makeSearchNetwork(scratch, f.network);
     seedRandom(23);
     std::vector<unsigned> seen(8, 0);
     for (int round = 0; round < 200; ++round) {

@@ -48,7 +48,7 @@ TEST(AverageNetworksReport, ScoreFixLoopAndInvalidAverageNetworks) {
     network->addEdgeByName("a", "b");
     network->addEdgeByName("b", "c");
     network->addEdgeByName("c", "a");
-    auto excluded = network->buildExcludedIndividuals();
+    network->buildExcludedIndividuals();
     const std::string start =
         "Network: net\nNumber of bootstrap iterations: 4\nRandom restarts: 1\nRandom jitter restarts: 2\n"
         "Set edge threshold: 0.5\nNetwork structure (after above threshold): [a|c][b|a][c|b]\n"

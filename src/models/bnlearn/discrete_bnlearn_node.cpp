@@ -293,7 +293,7 @@ void DiscreteBNLearnNode::clearModel() {
 // usual configuration indexes once the constant of the 1-based codes is taken
 // off. Up to three discrete parents are counted in one fused pass.
 bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
-    if (nodeId >= cache.codes.size() || excludedIndividuals != cache.excluded) return false;
+    if (nodeId >= cache.codes.size() || !cache.isFor(excludedIndividuals, excludedGeneration)) return false;
     // Packed columns are read as bytes through scratch columns, except for
     // the one-SNP-parent case below, which counts on the packed fields.
     thread_local std::vector<uint8_t> decoded[8];

@@ -55,11 +55,16 @@ void centredCrossProducts(const std::vector<const double*>& columns, size_t n, s
         for (size_t b = 0; b < a; ++b) out[a * m + b] = out[b * m + a];
 }
 
+// Whether the node leaves out the individuals the cache is built without.
+bool sameExcluded(const Node& node, const ScoringCache& cache) {
+    return cache.isFor(node.excludedIndividuals, node.excludedGeneration);
+}
+
 // The discrete columns the cache can hold: one-byte codes over every
 // individual, with the cache's excluded individuals.
-bool cacheableCodes(const Node& node, size_t n, const BitVector* excluded) {
+bool cacheableCodes(const Node& node, size_t n, const ScoringCache& cache) {
     const DiscreteData* d = static_cast<const DiscreteNode&>(node).data;
-    return d->values.width() == 1 && d->values.size() == n && node.excludedIndividuals == excluded;
+    return d->values.width() == 1 && d->values.size() == n && sameExcluded(node, cache);
 }
 
 // For a network without continuous nodes: merges each run of included
@@ -67,16 +72,15 @@ bool cacheableCodes(const Node& node, size_t n, const BitVector* excluded) {
 // individual, with the run's length as weight (a run longer than the
 // largest weight is split). Left as it is (no weights) when that would save
 // less than an eighth of the rows.
-void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& included,
-                    std::vector<ScoringCache::Weight>& weights) {
+void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& included, ScoringCache& cache) {
+    std::vector<ScoringCache::Weight>& weights = cache.weights;
     weights.clear();
     if (!network.continuousNodes.empty() || included.size() < 2) return;
-    const BitVector* excluded = network.nodes.begin()->second->excludedIndividuals;
     std::vector<const uint8_t*> columns;
     for (const auto& [id, node] : network.discreteNodes) {
         // Packed columns (SNPs) are cached row by row: no runs are merged.
         if (static_cast<const DiscreteNode*>(node)->data->values.isPacked()) return;
-        if (!cacheableCodes(*node, n, excluded)) continue;
+        if (!cacheableCodes(*node, n, cache)) continue;
         static_cast<const DiscreteNode*>(node)->data->values.visit([&](auto span) {
             if constexpr (sizeof(span[0]) == 1) columns.push_back(span.data());
         });
@@ -145,6 +149,7 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     if (network.nodes.empty()) return cache;
     const Node& first = *network.nodes.begin()->second;
     cache->excluded = first.excludedIndividuals;
+    cache->excludedGeneration = first.excludedGeneration;
     if (!cache->excluded) return cache;
     const BitVector& excluded = *cache->excluded;
     const size_t n = excluded.size();
@@ -152,7 +157,7 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     included.reserve(n);
     for (size_t i = 0; i < n; ++i)
         if (!excluded[i]) included.push_back(static_cast<uint32_t>(i));
-    mergeEqualRuns(network, n, included, cache->weights);
+    mergeEqualRuns(network, n, included, *cache);
     const bool compact = included.size() != n;
     cache->individuals = included.size();
 
@@ -173,12 +178,12 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
         anyPacked = anyPacked || static_cast<const DiscreteNode*>(node)->data->values.isPacked();
     for (const auto& [id, node] : network.discreteNodes) {
         const DiscreteData* d = static_cast<const DiscreteNode*>(node)->data;
-        if (d->values.size() != n || node->excludedIndividuals != cache->excluded) continue;
+        if (d->values.size() != n || !sameExcluded(*node, *cache)) continue;
         if (d->values.isPacked()) {
             cachePacked(*cache, id, d->values.packed(), d->numberOfLevels(), compact ? &included : nullptr);
             continue;
         }
-        if (!cacheableCodes(*node, n, cache->excluded)) continue;
+        if (!cacheableCodes(*node, n, *cache)) continue;
         std::vector<uint8_t>& column = cache->ownedCodes.emplace_back(included.size());
         uint32_t largest = 0;
         d->values.visit([&](auto span) {
@@ -202,7 +207,7 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     std::vector<const double*> columns;
     for (const auto& [id, node] : network.continuousNodes) {
         const CtsData* d = node->getCtsData();
-        if (!d || d->values.size() != n || node->excludedIndividuals != cache->excluded) continue;
+        if (!d || d->values.size() != n || !sameExcluded(*node, *cache)) continue;
         if (compact) {
             std::vector<double>& column = cache->ownedValues.emplace_back(included.size());
             for (size_t k = 0; k < included.size(); ++k) column[k] = d->values[included[k]];

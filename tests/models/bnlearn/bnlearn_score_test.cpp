@@ -43,12 +43,11 @@ struct Mixed {
     }
     void edge(unsigned from, unsigned to) { network.addEdge(from, to); }
     double score(unsigned id) {
-        if (!excluded) excluded = network.buildExcludedIndividuals();
+        if (!network.excludedIndividuals()) network.buildExcludedIndividuals();
         return network.getNode(id)->prepareAndCalculateScore(network.scoreContext());
     }
     TaskContext context;
     NetworkBNLearn network;
-    std::unique_ptr<BitVector> excluded;
 };
 
 const double kLn7 = std::log(7.0);
@@ -143,7 +142,7 @@ TEST(ContinuousScore, NetworkScoreIsTheSumOfNodeScores) {
     m.edge(1, 2);
     m.edge(1, 3);
     m.edge(4, 3);
-    m.excluded = m.network.buildExcludedIndividuals();
+    m.network.buildExcludedIndividuals();
     const double expected = (kLogLikeA - 0.5 * kLn7) + (kLogLikeBgivenA - kLn7) +
                             (kLogLikeY - 0.5 * kLn7 * 6) + (kLogLikeX - kLn7);
     EXPECT_NEAR(m.network.calculateScore(), expected, 1e-9);
@@ -174,7 +173,7 @@ TEST(ContinuousScore, FactorNodesScoreZeroAndInvalidNetworksStop) {
     network.addNode("y");
     network.addNode("f");
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     network.addEdge(2, 1);
     EXPECT_EQ(network.getNode(2)->prepareAndCalculateScore(network.scoreContext()), 0.0);
     network.addEdge(1, 2);   // a factor never has parents
@@ -193,11 +192,10 @@ struct ZeroVariance {
         network.addNode("Z");
         network.setEdgeTypes({});
         network.addEdge(1, 2);
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
     }
     TaskContext context;
     NetworkBNLearn network;
-    std::unique_ptr<BitVector> excluded;
 };
 
 TEST(ContinuousScore, ZeroVarianceUnderEachScoreFix) {
@@ -233,7 +231,7 @@ TEST(ContinuousScore, FewerIndividualsThanParametersAndSingularFits) {
     NetworkBNLearn network(&store, ScoreType::LogLike, ScoreFix::None);
     for (const char* n : {"y", "x1", "x2"}) network.addNode(n);
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     network.addEdge(2, 1);
     network.getNode(1)->prepareAndCalculateScore(network.scoreContext());
     // Two individuals, two parameters: an exact fit, d = 0, variance 0.

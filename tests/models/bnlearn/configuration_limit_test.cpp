@@ -54,7 +54,7 @@ struct WideNode {
         network.addNode("y");
         network.setEdgeTypes({});
         for (const std::string& n : names) network.addEdgeByName(n, "y");
-        auto excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
         Node& y = *network.getNode(static_cast<unsigned>(names.size() + 1));
         const double plain = y.prepareAndCalculateScore(network.scoreContext());
         network.prepareForSearch();

@@ -73,13 +73,12 @@ struct Fitted {
         for (unsigned j = 0; j < covariates; ++j) network.addEdgeByName(covariateName(j), "y");
         if (snpParents)
             for (unsigned s = 0; s < snps; ++s) network.addEdgeByName(snpName(s), "y");
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
         y = static_cast<CtsBNLearnNode*>(network.getNode(context.allNodeData().getDataNumber("y")));
         score = y->prepareAndCalculateScore(network.scoreContext());
     }
     TaskContext context;
     NetworkBNLearn network;
-    std::unique_ptr<BitVector> excluded;
     CtsBNLearnNode* y = nullptr;
     double score = 0;
 };

@@ -66,6 +66,55 @@ TEST(ScoringCache, RunsOfEqualIndividualsShareWeightedRowsWithExactScores) {
     network->endSearch();
 }
 
+// The allocator may give a network's rebuilt list of excluded individuals
+// the memory of its last one. The rebuilt list has a new generation, so the
+// cache built for the old list is not read for it: each node scores as a
+// pass over the data with the new list does, discrete counts and continuous
+// fits alike.
+TEST(ScoringCache, AListRebuiltAtTheSameAddressDoesNotMatchTheCache) {
+    TestStore t;
+    std::vector<std::string> a, b;
+    std::vector<double> x, y;
+    for (int i = 0; i < 40; ++i) {
+        a.push_back(i % 3 == 0 ? "p" : "q");
+        b.push_back((i % 3 == 0) != (i % 7 == 0) ? "r" : "s");
+        x.push_back(i % 5 + 0.5 * (i % 2));
+        y.push_back(2.0 * x.back() + (i % 4) - (i < 10 ? 9.0 : 0.0));
+    }
+    t.discrete("a", 1, a);
+    t.discrete("b", 1, b);
+    t.cts("x", 1, x);
+    t.cts("y", 1, y);
+    auto network = t.networkOf({"a", "b", "x", "y"});
+    network->setEdgeTypes({});
+    network->addEdgeByName("a", "b");
+    network->addEdgeByName("x", "y");
+    const unsigned yId = t.store().getDataNumber("y");
+    std::shared_ptr<const BitVector> first = network->buildExcludedIndividuals();
+    network->beginSearch();
+    ScoringCache& cache = *network->scoringCache;
+    network->getNode(yId)->prepareAndCalculateScore(network->scoreContext());
+    ASSERT_TRUE(cache.fittedFromCache[yId]);   // the cache serves the list it was built for
+    cache.fittedFromCache[yId] = 0;
+
+    // Individuals 0 .. 9 lose a value of each kind; the rebuilt list's
+    // contents go where the first list is, with the rebuilt list's generation.
+    for (const char* v : {"a", "x"})
+        for (size_t i = 0; i < 10; ++i) t.store().getDataByName(v)->missing.set(i, true);
+    std::shared_ptr<const BitVector> rebuilt = network->buildExcludedIndividuals();
+    ASSERT_EQ(rebuilt->count(), 10u);
+    const_cast<BitVector&>(*first) = *rebuilt;
+    for (auto& [id, node] : network->nodes) node->excludedIndividuals = first.get();
+    ASSERT_EQ(cache.excluded, first.get());
+
+    std::map<unsigned, double> during;
+    for (auto& [id, node] : network->nodes) during[id] = node->prepareAndCalculateScore(network->scoreContext());
+    EXPECT_FALSE(cache.fittedFromCache[yId]);
+    network->endSearch();
+    for (auto& [id, node] : network->nodes)
+        EXPECT_EQ(during[id], node->prepareAndCalculateScore(network->scoreContext())) << id;
+}
+
 // Eight discrete variables of 2 to 4 levels drawn from a network in which
 // v4 and v7 have three parents each, so the search scores candidates with
 // up to five parents, the added one at every place among them by id.
@@ -102,7 +151,7 @@ TEST(ScoringCache, EveryCandidateOfASearchCountsAsAPlainPass) {
             writeLayeredStudy(t, runs);
             auto network = t.networkOf({"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7"});
             network->setEdgeTypes({});
-            auto excluded = network->buildExcludedIndividuals();
+            network->buildExcludedIndividuals();
             setThreadsOption(threads);
             ScoringCache::verify = true;
             ScoringCache::countsVerified = ScoringCache::countMismatches = ScoringCache::countsShared = 0;

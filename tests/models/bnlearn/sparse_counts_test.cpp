@@ -35,7 +35,7 @@ struct WideParents {
         for (const char* n : {"a", "b", "c", "d", "y"}) network.addNode(n);
         network.setEdgeTypes({});
         for (const char* p : parents) network.addEdgeByName(p, "y");
-        auto excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
         Node& y = *network.getNode(5);
         const double plain = y.prepareAndCalculateScore(network.scoreContext());
         network.prepareForSearch();

@@ -35,14 +35,13 @@ struct Deal {
         network->imaginarySampleSize = imaginarySampleSize;
         for (const auto& [name, number] : store().numbersByName()) network->addNode(name);
         network->setEdgeTypes({});
-        excluded = network->buildExcludedIndividuals();
+        network->buildExcludedIndividuals();
         return *network;
     }
     CtsDealNode& cts(unsigned id) { return *static_cast<CtsDealNode*>(network->getNode(id)); }
     DiscreteDealNode& discrete(unsigned id) { return *static_cast<DiscreteDealNode*>(network->getNode(id)); }
     TaskContext context;
     std::unique_ptr<NetworkDeal> network;
-    std::unique_ptr<BitVector> excluded;
 };
 
 void expectMatrix(const Matrix& m, std::initializer_list<std::initializer_list<double>> rows, double tolerance) {
@@ -500,7 +499,7 @@ TEST(DealContinuous, RandomMovesInsideASearchScoreAsAFreshNetwork) {
         NetworkDeal fresh(&d.store(), ScoreType::BIC);
         for (const auto& [name, number] : d.store().numbersByName()) fresh.addNode(name);
         fresh.setEdgeTypes({});
-        auto excluded = fresh.buildExcludedIndividuals();
+        fresh.buildExcludedIndividuals();
         for (const auto& [id, node] : searching.nodes)
             for (const auto& [pid, parent] : node->parents) fresh.addEdge(pid, id);
         return fresh.calculateScore();

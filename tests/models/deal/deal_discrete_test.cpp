@@ -34,12 +34,11 @@ struct TwoDiscrete {
         network.addNode("A");
         network.addNode("B");
         network.setEdgeTypes({});
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
     }
     DiscreteDealNode& node(unsigned id) { return *static_cast<DiscreteDealNode*>(network.getNode(id)); }
     TaskContext context;
     NetworkDeal network;
-    std::unique_ptr<BitVector> excluded;
 };
 
 TEST(DealDiscrete, JointAndMasterPriorsOfTwoAndThreeLevels) {
@@ -104,7 +103,7 @@ TEST(DealDiscrete, LevelCountsOfAnotherTwoLevelNode) {
     network.addNode("P");
     network.addNode("Q");
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     network.calculatePosteriors();
     auto& p = *static_cast<DiscreteDealNode*>(network.getNode(1));
     for (const auto& [c, m] : p.masterPrior) EXPECT_NEAR(m, 5.0, 1e-12);
@@ -121,7 +120,7 @@ TEST(DealDiscrete, IndividualsMissingElsewhereAreNotCounted) {
     network.addNode("A");
     network.addNode("B");
     network.setEdgeTypes({});
-    auto excluded = network.buildExcludedIndividuals();
+    network.buildExcludedIndividuals();
     network.calculatePosteriors();
     auto& a = *static_cast<DiscreteDealNode*>(network.getNode(1));
     // Individual 3 is left out: a twice, b once.

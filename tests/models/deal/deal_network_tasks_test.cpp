@@ -33,11 +33,10 @@ struct Small {
         addCts(store, "Y", {2, 4, 1, 1, 5, 4, 9, 2, 5});
         for (const char* n : {"A", "X", "Y"}) network.addNode(n);
         network.setEdgeTypes({});
-        excluded = network.buildExcludedIndividuals();
+        network.buildExcludedIndividuals();
     }
     TaskContext context;
     NetworkDeal network;
-    std::unique_ptr<BitVector> excluded;
 };
 
 TEST(DealNetworkTasks, EnumerationScoresEveryNetworkInFull) {
@@ -61,7 +60,7 @@ TEST(DealNetworkTasks, EnumerationScoresEveryNetworkInFull) {
         NetworkDeal other(&s.context.allNodeData(), ScoreType::BIC);
         for (const char* n : {"A", "X", "Y"}) other.addNode(n);
         other.setEdgeTypes({});
-        auto excluded = other.buildExcludedIndividuals();
+        other.buildExcludedIndividuals();
         NetworkDeal parsed(&s.context.allNodeData(), ScoreType::BIC);
         parsed.loadFromStructureString(structure, "");
         for (const auto& [id, node] : parsed.nodes)
