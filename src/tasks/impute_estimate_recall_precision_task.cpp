@@ -104,10 +104,10 @@ void ImputeEstimateRecallPrecisionTask::doTask() {
 
     network = &findNetwork();
     context->allNodeData().checkDataSizes();
-    std::shared_ptr<const BitVector> excluded = network->buildExcludedIndividuals();
-    individualsWithMissingData = static_cast<unsigned>(excluded->count());
-    individualsWithData = static_cast<unsigned>(excluded->size()) - individualsWithMissingData;
-    context->keepExcludedIndividuals(std::move(excluded));
+    network->buildExcludedIndividuals();
+    const BitVector& excluded = *network->excludedIndividuals();
+    individualsWithMissingData = static_cast<unsigned>(excluded.count());
+    individualsWithData = static_cast<unsigned>(excluded.size()) - individualsWithMissingData;
     if (individualsWithData < 2) return;
 
     // Simulated data of the right size whose flags keep the real missing pattern
@@ -205,7 +205,7 @@ void ImputeEstimateRecallPrecisionTask::simulate(const std::string& name) {
 
     Network& copy = *simulation.simulationNetwork;
     keepCompleteIndividuals(copy);
-    context->keepExcludedIndividuals(copy.buildExcludedIndividuals());
+    copy.buildExcludedIndividuals();
     // Zero variances in the searches on simulated data say nothing about the
     // user's variables, whose names the copy's nodes show.
     copy.suppressZeroVarianceWarning = true;

@@ -192,7 +192,7 @@ void InputNetworkTask::outputResults() {
         print("The network has nodes with no data\n");
         return;
     }
-    printDataAtEachNode(*network, *context);
+    printDataAtEachNode(*network);
 }
 
 void InputNetworkTask::registerOptions(OptionRegistry& registry) {

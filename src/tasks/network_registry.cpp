@@ -54,7 +54,7 @@ Network* TaskContext::getPreviousNetwork(std::string& networkName) {
     if (network->hasLoop()) print("The network contains a loop!\n");
     if (network->scoreType == ScoreType::Bayes || network->kind() == NetworkKind::Deal)
         print(cat("Imaginary sample size: ", network->imaginarySampleSize, "\n"));
-    printDataAtEachNode(*network, *this);
+    printDataAtEachNode(*network);
     print(kSeparatorLine);
     return network;
 }

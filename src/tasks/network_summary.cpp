@@ -2,7 +2,6 @@
 
 #include "frame/output.hpp"
 #include "frame/text.hpp"
-#include "tasks/task_context.hpp"
 
 namespace tarnwick {
 
@@ -14,8 +13,8 @@ void printNodeAndEdgeCounts(const NodeCounts& c) {
     print(cat("Total number of edges: ", c.edges, "\n"));
 }
 
-void printDataAtEachNode(Network& network, TaskContext& context) {
-    const BitVector* excluded = context.keepExcludedIndividuals(network.buildExcludedIndividuals());
+void printDataAtEachNode(Network& network) {
+    const std::shared_ptr<const BitVector> excluded = network.buildExcludedIndividuals();
     const size_t missing = excluded->count();
     print(cat("Total data at each node: ", excluded->size() - missing, "\n"));
     print(cat("Missing data at each node: ", missing, "\n"));

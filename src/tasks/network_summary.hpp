@@ -5,13 +5,11 @@
 
 namespace tarnwick {
 
-class TaskContext;
-
 // "Total number of nodes: ..." and "Total number of edges: ...".
 void printNodeAndEdgeCounts(const NodeCounts& counts);
 
-// Builds the network's excluded-individuals list, hands it to the context and
-// prints "Total data at each node: " and "Missing data at each node: ".
-void printDataAtEachNode(Network& network, TaskContext& context);
+// Rebuilds the network's excluded-individuals list and prints "Total data at
+// each node: " and "Missing data at each node: ".
+void printDataAtEachNode(Network& network);
 
 }  // namespace tarnwick

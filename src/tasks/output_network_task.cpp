@@ -64,7 +64,7 @@ void OutputNetworkTask::doTask() {
 void OutputNetworkTask::writeIgraphFiles() {
     // The edge tests fit every node, so every node needs data.
     context->allNodeData().checkDataSizes();
-    context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    network->buildExcludedIndividuals();
     const std::string nodesFile = igraphPrefix + "-nodes.dat";
     const std::string edgesFile = igraphPrefix + "-edges.dat";
     network->writeIgraphEdgesFile(edgesFile);

@@ -12,7 +12,7 @@ namespace tarnwick {
 void ParameterTask::prepareNetwork() {
     network = &findNetwork();
     context->allNodeData().checkDataSizes();
-    requireIncludedIndividuals(*network, *context->keepExcludedIndividuals(network->buildExcludedIndividuals()));
+    requireIncludedIndividuals(*network, *network->buildExcludedIndividuals());
 }
 
 void ParameterTask::outputResults() {

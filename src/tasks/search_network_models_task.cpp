@@ -28,8 +28,8 @@ void SearchNetworkModelsTask::doTask() {
     searcher = std::make_unique<GreedySearch>();
     AllNodeData& store = context->allNodeData();
     store.checkDataSizes();
-    const BitVector* excluded = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
-    if (checkIncludedIndividuals) requireIncludedIndividuals(*network, *excluded);
+    network->buildExcludedIndividuals();
+    if (checkIncludedIndividuals) requireIncludedIndividuals(*network, *network->excludedIndividuals());
     requireNoLoop(*network);
     if (!searchPathFileName.empty()) searcher->openSearchPathFile(searchPathFileName);
 

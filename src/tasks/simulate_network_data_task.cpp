@@ -32,14 +32,13 @@ void SimulateNetworkDataTask::doTask() {
     else buildFromNetwork();
     simulationNetwork->setEdgeTypes({});
 
-    excludedIndividuals_ = context->keepExcludedIndividuals(
-        simulateIndividuals(*simulationNetwork, numberOfSimulations, snpIntegers));
+    excludedIndividuals_ = simulateIndividuals(*simulationNetwork, numberOfSimulations, snpIntegers);
     imposeMissingData(context->allNodeData(), missingData);
     const bool listsGiven = !whitelistFileName.empty() || !blacklistFileName.empty();
     if (listsGiven) applyEdgeLists();
     // The list of excluded individuals describes the data as they are left.
     if (listsGiven || !missingData.empty())
-        excludedIndividuals_ = context->keepExcludedIndividuals(simulationNetwork->buildExcludedIndividuals());
+        excludedIndividuals_ = simulationNetwork->buildExcludedIndividuals();
 }
 
 void SimulateNetworkDataTask::buildFromNetwork() {
@@ -49,8 +48,7 @@ void SimulateNetworkDataTask::buildFromNetwork() {
     // from, which needs at least two individuals.
     if (sourceNetwork->noDataNodes.empty()) {
         context->allNodeData().checkDataSizes();
-        requireIncludedIndividuals(*sourceNetwork,
-                                   *context->keepExcludedIndividuals(sourceNetwork->buildExcludedIndividuals()));
+        requireIncludedIndividuals(*sourceNetwork, *sourceNetwork->buildExcludedIndividuals());
     }
     simulationNetwork = &makeNetworkCopy(*context, *sourceNetwork, name, newData);
     counts = simulationNetwork->countNodesAndEdges();
@@ -63,7 +61,7 @@ void SimulateNetworkDataTask::buildFromParameterFile() {
     simulationNetwork = network.get();
     const unsigned dataInputNumber = context->nextDataInputNumber++;
     readSimulationParameterFile(parameterFileName, *network, dataInputNumber);
-    context->keepExcludedIndividuals(network->resetExcludedIndividuals(numberOfSimulations));
+    network->resetExcludedIndividuals(numberOfSimulations);
     counts = network->countNodesAndEdges();
     network->imaginarySampleSize = imaginarySampleSize;
     context->addNetwork(name, std::move(network));

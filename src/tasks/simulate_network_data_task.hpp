@@ -12,6 +12,7 @@
 // only. doTask prints nothing of its own (outputResults is the report), so
 // an embedded simulation is silent.
 
+#include <memory>
 #include <string>
 
 #include "analyses/imposed_missing_data.hpp"
@@ -55,7 +56,8 @@ private:
     void buildFromParameterFile();
     void applyEdgeLists();
 
-    const BitVector* excludedIndividuals_ = nullptr;
+    // The simulation network's list as the data were left, for the report.
+    std::shared_ptr<const BitVector> excludedIndividuals_;
 };
 
 }  // namespace tarnwick

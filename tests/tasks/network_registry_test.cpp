@@ -62,8 +62,9 @@ TEST(PreviousNetwork, TheDefaultNetworkIsBuiltOnceWithItsSummary) {
                                             "Total data at each node: 2\n"
                                             "Missing data at each node: 1\n" +
                                             kSep);
-    // The summary's excluded individuals are kept: the nodes may use them.
+    // The summary's list of excluded individuals stays the network's, which its nodes use.
     ASSERT_NE(net->getNode(1)->excludedIndividuals, nullptr);
+    EXPECT_EQ(net->getNode(1)->excludedIndividuals, net->excludedIndividuals());
     EXPECT_TRUE((*net->getNode(1)->excludedIndividuals)[1]);
 
     processState().logBuffer.clear();
