@@ -58,7 +58,7 @@ void AverageNetworksTask::bootstrapping() {
     network = &findNetwork();
     AllNodeData& store = context->allNodeData();
     store.checkDataSizes();
-    context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    network->buildExcludedIndividuals();
     if (!familyFileName.empty()) readFamilyFile(bootstrapData, familyFileName, store, *network);
     Network& copy = makeNetworkCopy(*context, *network, name, true);
     setUpBootstrapData(bootstrapData, *context, copy, *network, false, 0);

@@ -19,7 +19,7 @@ void CalculateNetworkScoreTask::announce() {
 void CalculateNetworkScoreTask::doTask() {
     network = &findNetwork();
     context->allNodeData().checkDataSizes();
-    requireIncludedIndividuals(*network, *context->keepExcludedIndividuals(network->buildExcludedIndividuals()));
+    requireIncludedIndividuals(*network, *network->buildExcludedIndividuals());
 
     if (!allScoresFile.empty()) {
         networksEvaluated = network->calculateAllNetworkScores(allScoresFile, score, bestStructure);
