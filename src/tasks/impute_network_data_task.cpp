@@ -39,7 +39,7 @@ void ImputeNetworkDataTask::announce() {
 void ImputeNetworkDataTask::doTask() {
     network = &findNetwork();
     context->allNodeData().checkDataSizes();
-    excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    excluded_ = network->buildExcludedIndividuals();
     notImputedAfterPass = {0, 0, 0};   // a task run again (embedded) starts afresh
 
     runPass(1, false, false);
@@ -55,7 +55,7 @@ void ImputeNetworkDataTask::doTask() {
     }
     if (notImputedCount > 0) {
         fillMissingAtRandom(*network);
-        excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+        excluded_ = network->buildExcludedIndividuals();
     }
     missingValueCount = firstPassMissing;
     removeTrainingNetwork();
@@ -106,9 +106,6 @@ void ImputeNetworkDataTask::runPass(int pass, bool relaxed, bool clearMissing) {
     mapNodeIds();
     donors_ = std::make_unique<DonorSearch>(*network, *trainingNetwork, ids_);
     if (usePreviousNetwork) structure_ = network->getStructureString(0);
-    // Every fit rebuilds the copy's excluded individuals (and its search
-    // network's); only the copy's latest list stays in use.
-    keptLists_ = context->keptExcludedIndividuals();
 
     if (pass == 1) individualsWithMissingData = individualsImputed = 0;
     missingValueCount = notImputedCount = 0;
@@ -151,7 +148,7 @@ void ImputeNetworkDataTask::runPass(int pass, bool relaxed, bool clearMissing) {
     if (progress) progress->finish();
 
     for (auto& [id, node] : network->nodes) node->acceptImputedValues();
-    excluded_ = context->keepExcludedIndividuals(network->buildExcludedIndividuals());
+    excluded_ = network->buildExcludedIndividuals();
 }
 
 void ImputeNetworkDataTask::prepareTrainingNetwork() {
@@ -215,7 +212,6 @@ void ImputeNetworkDataTask::fitNetwork(bool drawSample) {
     if (usePreviousNetwork) trainingNetwork->loadFromStructureString(structure_, prefix);
     trainingNetwork->copyConstraintsWithPrefix(*network, prefix);
     search_->doTask();
-    context->releaseExcludedIndividualsAfter(keptLists_, trainingNetwork->nodes.begin()->second->excludedIndividuals);
     donors_->refreshStructure();
 }
 

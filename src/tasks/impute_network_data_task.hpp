@@ -91,8 +91,7 @@ private:
     // the fits of passes 2 and 3, which search the last sample of pass 1 again.
     KnownScores knownScores_;
     std::string structure_;                // the network's own structure, for usePreviousNetwork
-    const BitVector* excluded_ = nullptr;  // the network's excluded individuals, last built
-    size_t keptLists_ = 0;                 // lists the context kept before this pass's fits
+    std::shared_ptr<const BitVector> excluded_;   // the network's excluded individuals, last built
 };
 
 }  // namespace tarnwick

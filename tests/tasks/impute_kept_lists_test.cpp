@@ -1,7 +1,7 @@
 // The imputation task keeps no per-fit list of excluded individuals: each
-// fit of the training copy rebuilds the copy's list, and the lists of
-// earlier fits are released, so the lists kept by the context do not grow
-// with the individuals imputed.
+// fit of the training copy rebuilds the copy's list, which frees the list of
+// the fit before, so the lists alive do not grow with the individuals
+// imputed: the task leaves only the network's own list behind.
 
 #include <gtest/gtest.h>
 
@@ -62,13 +62,19 @@ struct Imputed {
 };
 
 TEST(ImputeKeptLists, DoNotGrowWithTheIndividualsImputed) {
-    Imputed few(3), many(15);
+    const size_t before = Network::excludedListsAlive();
+    Imputed few(3);
+    const size_t afterFew = Network::excludedListsAlive();
+    Imputed many(15);
+    const size_t afterMany = Network::excludedListsAlive();
     EXPECT_EQ(few.task.individualsImputed, 3u);
     EXPECT_EQ(many.task.individualsImputed, 15u);
     EXPECT_EQ(few.missingLeft() + many.missingLeft(), 0u);
-    EXPECT_EQ(few.t.context->keptExcludedIndividuals(), many.t.context->keptExcludedIndividuals());
-    // The network's nodes still read a kept list: scoring it touches every one.
+    EXPECT_EQ(afterFew - before, 1u);
+    EXPECT_EQ(afterMany - afterFew, 1u);
+    // The network's nodes read its own list: scoring it touches every one.
     Network& net = *many.t.context->getNetwork("net");
+    EXPECT_EQ(net.nodes.begin()->second->excludedIndividuals, net.excludedIndividuals());
     EXPECT_TRUE(std::isfinite(net.calculateScore()));
 }
 
