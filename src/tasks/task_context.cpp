@@ -12,7 +12,6 @@ TaskContext::TaskContext() : allNodeData_(std::make_unique<AllNodeData>()) {}
 
 TaskContext::~TaskContext() {
     networks_.clear();
-    excludedIndividualLists_.clear();
     allNodeData_.reset();
 }
 
@@ -27,23 +26,6 @@ unsigned TaskContext::getDataInputNumber(const std::string& taskName) const {
 
 void TaskContext::registerDataInput(const std::string& taskName) {
     dataInputNumbers[taskName] = nextDataInputNumber++;
-}
-
-const BitVector* TaskContext::keepExcludedIndividuals(std::shared_ptr<const BitVector> list) {
-    excludedIndividualLists_.push_back(std::move(list));
-    return excludedIndividualLists_.back().get();
-}
-
-void TaskContext::releaseExcludedIndividualsAfter(size_t count, const BitVector* stillUsed) {
-    auto& lists = excludedIndividualLists_;
-    if (count >= lists.size()) return;
-    for (size_t k = count; k < lists.size(); ++k)
-        if (lists[k].get() == stillUsed) {
-            std::swap(lists[count], lists[k]);
-            ++count;
-            break;
-        }
-    lists.resize(count);
 }
 
 bool TaskContext::setJobSubset(unsigned job, unsigned total, unsigned& start, unsigned& end) const {

@@ -1,7 +1,7 @@
 #pragma once
 // What tasks share: the data store, the registry of networks, the data-input
-// numbers of the input-data tasks, kept per-individual flag lists, the score
-// code last set by an input-network task and the run's random seed.
+// numbers of the input-data tasks, the score code last set by an
+// input-network task and the run's random seed.
 
 #include <cstdint>
 #include <map>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/bit_vector.hpp"
 #include "nodes/score_context.hpp"
 
 namespace tarnwick {
@@ -29,15 +28,6 @@ public:
     // Data inputs, by the name of the input-data task that loaded them.
     unsigned getDataInputNumber(const std::string& taskName) const;
     void registerDataInput(const std::string& taskName);
-
-    // Keeps a per-individual flag list until the end of the run.
-    const BitVector* keepExcludedIndividuals(std::shared_ptr<const BitVector> list);
-    // For work that rebuilds a network's list over and over (a search per
-    // individual): how many lists are kept, and the release of every list
-    // kept after the first `count` except `stillUsed`, once no node points
-    // at them any more.
-    size_t keptExcludedIndividuals() const { return excludedIndividualLists_.size(); }
-    void releaseExcludedIndividualsAfter(size_t count, const BitVector* stillUsed);
 
     // The first and last individual (1-based) of job `job` of `total`.
     // False when the job's share holds no individual (more jobs than
@@ -61,9 +51,8 @@ public:
 
 private:
     // Declaration order is destruction order reversed: networks point into the
-    // data and into the kept lists, so they go first.
+    // data, so they go first.
     std::unique_ptr<AllNodeData> allNodeData_;
-    std::vector<std::shared_ptr<const BitVector>> excludedIndividualLists_;
     std::map<std::string, std::unique_ptr<Network>> networks_;
     std::vector<std::string> networkNames_;
 };
