@@ -44,13 +44,14 @@ struct DonorSearch::Term {
     }
 };
 
-DonorSearch::DonorSearch(Network& network, Network& fitted, const ImputationIdMap& ids)
-    : network_(network), fitted_(fitted), ids_(ids) {}
+DonorSearch::DonorSearch(Network& network, Network& fitted, const ImputationIdMap& ids, bool rescoreWhenRead)
+    : network_(network), fitted_(fitted), ids_(ids), rescoreWhenRead_(rescoreWhenRead) {}
 
 void DonorSearch::refreshStructure() {
     const unsigned top = fitted_.nodes.empty() ? 0 : fitted_.nodes.rbegin()->first;
     children_.resize(top + 1);
     for (auto& c : children_) c.clear();
+    rescored_.assign(top + 1, 0);
     for (const auto& [id, node] : fitted_.nodes)
         for (const auto& [parentId, parent] : node->parents) children_[parentId].push_back(id);
 }
@@ -124,7 +125,15 @@ double DonorSearch::nonMissingEdgeFraction() const {
 // further continuous parent J of X (outside the group, neither parent nor
 // child of that group node, observed for the individual) is listed. The
 // listed parents' terms are taken off X, except in the relaxed pass.
-void DonorSearch::buildTerm(const Group& group, Node& x, Term& term, bool relaxed) const {
+Node& DonorSearch::rescored(Node& fittedNode) {
+    if (rescoreWhenRead_ && !rescored_[fittedNode.nodeId]) {
+        fittedNode.prepareAndCalculateScore(fitted_.scoreContext());
+        rescored_[fittedNode.nodeId] = 1;
+    }
+    return fittedNode;
+}
+
+void DonorSearch::buildTerm(const Group& group, Node& x, Term& term, bool relaxed) {
     term = Term{};
     term.x = &x;
     if (x.isDiscrete) {
@@ -167,7 +176,7 @@ void DonorSearch::buildTerm(const Group& group, Node& x, Term& term, bool relaxe
     }
     if (listed.empty()) return;
 
-    auto* fittedX = dynamic_cast<CtsNode*>(xc);
+    auto* fittedX = dynamic_cast<CtsNode*>(&rescored(*xc));
     if (!fittedX) return;
     term.regression = true;
     term.model.parameters = &fittedX->parameters;

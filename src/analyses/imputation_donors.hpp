@@ -15,6 +15,14 @@
 // position (the individual) and scan position (the donor); the structure and
 // the regressions come from the fitted copy, whose node ids map to the
 // network's through IdMap.
+//
+// The regressions must be those of a rescoring of the fitted copy after its
+// search. With `rescoreWhenRead`, the search leaves that rescoring out and
+// the donor search rescores each node whose regression it reads, once per
+// fit, just before reading it: a node's fit depends only on its parents and
+// the data, so it comes out as the rescoring of every node would have left
+// it, and the nodes whose models nothing reads (most of them, and every
+// discrete one) are not fitted again.
 
 #include <cstdint>
 #include <vector>
@@ -37,9 +45,10 @@ struct ImputationIdMap {
 class DonorSearch {
 public:
     // `network` is imputed; `fitted` is its copy holding the fitted network.
-    DonorSearch(Network& network, Network& fitted, const ImputationIdMap& ids);
+    DonorSearch(Network& network, Network& fitted, const ImputationIdMap& ids, bool rescoreWhenRead = false);
 
-    // Call after every fit: the fitted copy's children lists.
+    // Call after every fit: the fitted copy's children lists (and, with
+    // rescoreWhenRead, every node marked as not rescored yet).
     void refreshStructure();
 
     // Forms the impute groups of the individual at the impute position from
@@ -61,12 +70,16 @@ public:
 
 private:
     struct Term;
-    void buildTerm(const Group& group, Node& x, Term& term, bool relaxed) const;
+    void buildTerm(const Group& group, Node& x, Term& term, bool relaxed);
+    // The fitted copy's node, rescored first when it has not been since the fit.
+    Node& rescored(Node& fittedNode);
 
     Network& network_;
     Network& fitted_;
     const ImputationIdMap& ids_;
     std::vector<std::vector<unsigned>> children_;   // by copy id, copy ids
+    bool rescoreWhenRead_;
+    std::vector<char> rescored_;                    // by copy id, since the last fit
     std::vector<Group> groups_;
     std::vector<char> missing_;                     // by network id, for the individual
     std::vector<unsigned> missingIds_;

@@ -101,10 +101,14 @@ void ImputeNetworkDataTask::runPass(int pass, bool relaxed, bool clearMissing) {
     search_->context = context;
     search_->randomRestarts = randomRestarts;
     search_->jitterRestarts = jitterRestarts;
-    search_->rescoreAtEnd = true;
+    // The fitted copy is rescored after each search. Of a bnlearn copy the
+    // donor search reads only the regressions of some continuous nodes: it
+    // rescores those as it reads them, and the search skips the rest.
+    const bool rescoreWhenRead = dynamic_cast<NetworkBNLearn*>(trainingNetwork) != nullptr;
+    search_->rescoreAtEnd = !rescoreWhenRead;
     search_->checkIncludedIndividuals = false;   // the copy's rows past the sample are padding
     mapNodeIds();
-    donors_ = std::make_unique<DonorSearch>(*network, *trainingNetwork, ids_);
+    donors_ = std::make_unique<DonorSearch>(*network, *trainingNetwork, ids_, rescoreWhenRead);
     if (usePreviousNetwork) structure_ = network->getStructureString(0);
 
     if (pass == 1) individualsWithMissingData = individualsImputed = 0;

@@ -21,7 +21,10 @@ using Edges = std::vector<std::pair<std::string, std::string>>;
 // The network over `names` and its copy over "T-<name>" (whose variables
 // the fill makes too), with the copy's edges given by name pairs.
 struct Case {
-    Case(const std::function<void(TestStore&)>& fill, const std::vector<std::string>& names, const Edges& edges) {
+    // With `rescoreWhenRead` the copy is left unscored after its edges are
+    // set, as a search leaves it, and the donor search rescores what it reads.
+    Case(const std::function<void(TestStore&)>& fill, const std::vector<std::string>& names, const Edges& edges,
+         bool rescoreWhenRead = false) {
         fill(t);
         network = t.networkOf(names);
         std::vector<std::string> copyNames;
@@ -40,12 +43,12 @@ struct Case {
         }
         network->buildExcludedIndividuals();
         copy->buildExcludedIndividuals();
-        copy->calculateScore();   // fits the copy's regressions
+        if (!rescoreWhenRead) copy->calculateScore();   // fits the copy's regressions
         for (auto& [id, node] : network->nodes) {
             node->startImputeIteration();
             node->calculateStandardDeviation();
         }
-        donors = std::make_unique<DonorSearch>(*network, *copy, ids);
+        donors = std::make_unique<DonorSearch>(*network, *copy, ids, rescoreWhenRead);
         donors->refreshStructure();
     }
     void prepare(const std::vector<std::string>& missingNames) {
@@ -144,6 +147,20 @@ TEST(DonorSearch, AContinuousChildOfTheGroupComparesWhatTheGroupExplains) {
     Case c(regressionCase(), {"g", "j", "x"}, {{"g", "x"}, {"j", "x"}});
     EXPECT_EQ(c.impute({"g"}), 0u);
     EXPECT_EQ(c.value("g"), 7.0);
+}
+
+TEST(DonorSearch, ARegressionReadIsFittedToTheCopysCurrentData) {
+    Case c(regressionCase(), {"g", "j", "x"}, {{"g", "x"}, {"j", "x"}}, true);
+    EXPECT_EQ(c.impute({"g"}), 0u);
+    EXPECT_EQ(c.value("g"), 7.0);
+    // A new training sample in the copy, x = g there: j's coefficient is 0,
+    // so x less the intercept is compared (1 against 11, 1.5 and 30). A
+    // regression kept from the fit before would choose donor 2 again.
+    auto& x = static_cast<CtsData&>(*c.t.store().getDataByName("T-x"));
+    x.values = static_cast<CtsData&>(*c.t.store().getDataByName("T-g")).values;
+    c.donors->refreshStructure();
+    EXPECT_EQ(c.impute({"g"}), 0u);
+    EXPECT_EQ(c.value("g"), 9.0);
 }
 
 TEST(DonorSearch, TheRelaxedPassLeavesTheFurtherParentsOut) {
