@@ -159,6 +159,10 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
         if (!excluded[i]) included.push_back(static_cast<uint32_t>(i));
     mergeEqualRuns(network, n, included, *cache);
     const bool compact = included.size() != n;
+    // Included individuals that are the first rows, one row each (an
+    // analysis copy's sample with padding rows after it): the columns can be
+    // the data's own, read no further than the last included row.
+    const bool prefix = cache->weights.empty() && (included.empty() || included.back() + 1 == included.size());
     cache->individuals = included.size();
 
     const unsigned maxId = network.nodes.rbegin()->first;
@@ -184,22 +188,32 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
             continue;
         }
         if (!cacheableCodes(*node, n, *cache)) continue;
-        std::vector<uint8_t>& column = cache->ownedCodes.emplace_back(included.size());
-        uint32_t largest = 0;
+        const uint8_t* column = nullptr;
         d->values.visit([&](auto span) {
-            for (size_t k = 0; k < included.size(); ++k) {
-                column[k] = static_cast<uint8_t>(span[included[k]]);
-                largest = std::max<uint32_t>(largest, column[k]);
-            }
+            if constexpr (sizeof(span[0]) == 1)
+                if (prefix) column = reinterpret_cast<const uint8_t*>(span.data());
         });
+        if (!column) {
+            std::vector<uint8_t>& copied = cache->ownedCodes.emplace_back(included.size());
+            d->values.visit([&](auto span) {
+                for (size_t k = 0; k < included.size(); ++k) copied[k] = static_cast<uint8_t>(span[included[k]]);
+            });
+            column = copied.data();
+        }
+        const size_t rows = included.size();
         // Only columns whose codes are all levels (1 .. r) can index a count table.
-        if (std::find(column.begin(), column.end(), 0) == column.end() && largest <= d->numberOfLevels()) {
-            cache->codes[id] = column.data();
+        uint8_t smallest = std::numeric_limits<uint8_t>::max(), largest = 0;
+        for (size_t k = 0; k < rows; ++k) {
+            smallest = std::min(smallest, column[k]);
+            largest = std::max(largest, column[k]);
+        }
+        if (smallest >= 1 && largest <= d->numberOfLevels()) {
+            cache->codes[id] = column;
             if (anyPacked && d->numberOfLevels() <= ScoringCache::kMaskLevels) {
                 std::vector<uint64_t>& masks = cache->levelMasks[id];
                 const size_t words = cache->words();
                 masks.assign(d->numberOfLevels() * words, 0);
-                for (size_t k = 0; k < column.size(); ++k)
+                for (size_t k = 0; k < rows; ++k)
                     masks[(column[k] - 1u) * words + k / 32] |= uint64_t{1} << (2 * (k % 32));
             }
         }
@@ -208,7 +222,7 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     for (const auto& [id, node] : network.continuousNodes) {
         const CtsData* d = node->getCtsData();
         if (!d || d->values.size() != n || !sameExcluded(*node, *cache)) continue;
-        if (compact) {
+        if (compact && !prefix) {
             std::vector<double>& column = cache->ownedValues.emplace_back(included.size());
             for (size_t k = 0; k < included.size(); ++k) column[k] = d->values[included[k]];
             cache->values[id] = column.data();
