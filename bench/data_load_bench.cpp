@@ -6,6 +6,7 @@
 
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
+#include "data/blank_fields.hpp"
 #include "data/line_reader.hpp"
 #include "frame/output.hpp"
 #include "tasks/input_data_task.hpp"
@@ -42,12 +43,12 @@ static void split(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         LineReader reader;
         reader.open(path);
-        std::string_view line, field;
+        BlankFields fieldsOfLine;
+        std::string_view line;
         size_t fields = 0;
         while (reader.nextLine(line)) {
-            const char* p = line.data();
-            const char* end = p + line.size();
-            while (nextBlankField(p, end, field)) ++fields;
+            fieldsOfLine.split(line);
+            fields += fieldsOfLine.size();
         }
         benchmark::DoNotOptimize(fields);
     }

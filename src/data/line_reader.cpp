@@ -29,8 +29,8 @@ bool LineReader::open(const std::string& fileName) {
     if (!isReadableFile(fileName)) return false;
     file_ = std::fopen(fileName.c_str(), "rb");
     if (!file_) return false;
-    buffer_.resize(2 * kChunk);
-    begin_ = end_ = 0;
+    buffer_.assign(kReadableBefore + 2 * kChunk, 0);
+    begin_ = end_ = kReadableBefore;
     eof_ = failed_ = false;
     lineNumber_ = 0;
     return true;
@@ -43,10 +43,11 @@ void LineReader::close() {
 
 bool LineReader::refill() {
     if (eof_ || !file_) return false;
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
+    // What is left of the buffer moves to its start, behind the padding.
+    if (begin_ > kReadableBefore) {
+        std::memmove(buffer_.data() + kReadableBefore, buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_ - kReadableBefore;
+        begin_ = kReadableBefore;
     }
     if (buffer_.size() - end_ < kChunk) buffer_.resize(buffer_.size() * 2);
     size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);

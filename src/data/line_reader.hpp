@@ -1,6 +1,9 @@
 #pragma once
 // Reads a text file line by line through a large buffer, handing out views
-// of each line without copying. Lines of any length are supported.
+// of each line without copying. Lines of any length are supported. The
+// kReadableBefore bytes before the end of every line handed out are
+// readable memory (before the line's start they hold earlier text or
+// padding), so a parser may read a field's last bytes as one word.
 
 #include <array>
 #include <cstdio>
@@ -12,6 +15,8 @@ namespace tarnwick {
 
 class LineReader {
 public:
+    static constexpr size_t kReadableBefore = 16;
+
     LineReader() = default;
     ~LineReader();
     LineReader(const LineReader&) = delete;

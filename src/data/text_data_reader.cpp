@@ -8,15 +8,20 @@
 #include <memory>
 
 #include "data/all_node_data.hpp"
+#include "data/blank_fields.hpp"
+#include "data/cts_column_writer.hpp"
 #include "data/data_file_input.hpp"
 #include "data/line_reader.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/decimal_field.hpp"
 #include "frame/text.hpp"
 
 namespace tarnwick {
 
 namespace {
+
+static_assert(LineReader::kReadableBefore >= kDecimalFieldReach, "a field's last bytes are read as one word");
 
 // Columns of a header line: a count that grows at every separator following
 // a non-separator; leading separators do not count, a trailing one does.
@@ -243,16 +248,17 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         ++in.numberOfVariables;
     }
 
-    // Rows are parsed into a column-major block and appended to the
-    // variables a block at a time, so each variable's storage is written
-    // sequentially rather than one value per row.
+    // Continuous values are gathered by the column writer. Discrete rows are
+    // coded into a column-major block and appended to the variables a block
+    // at a time, so each variable's storage is written sequentially rather
+    // than one value per row.
     // Each column's part of a block is a little longer than the block, so
     // that the parts of neighbouring columns do not all fall on the same
     // cache sets.
     constexpr size_t kBlockRows = 128, kStride = kBlockRows + 8;
-    std::vector<double> blockValues(cts ? width * kStride : 0);
+    CtsColumnWriter ctsWriter(cts ? ctsColumns : std::vector<CtsData*>(), in.ctsMissingValue, in.ctsMissingValueSet);
     std::vector<uint32_t> blockCodes(!cts && !factor ? width * kStride : 0);
-    std::vector<uint8_t> blockMissing(width * kStride);
+    std::vector<uint8_t> blockMissing(!cts && !factor ? width * kStride : 0);
     std::vector<ColumnCoder> coders(width);
     std::vector<OneCharacterLevels> oneCharacterLevels(width);
     for (size_t c = 0; c < width; ++c) coders[c].data = discreteColumns[c];
@@ -260,11 +266,7 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     auto flush = [&] {
         for (size_t c = ids; c < width; ++c) {
             const uint8_t* flags = &blockMissing[c * kStride];
-            if (CtsData* d = ctsColumns[c]) {
-                const double* v = &blockValues[c * kStride];
-                d->values.insert(d->values.end(), v, v + blockRow);
-                d->missing.append(flags, blockRow);
-            } else if (DiscreteData* d = discreteColumns[c]) {
+            if (DiscreteData* d = discreteColumns[c]) {
                 d->values.append(&blockCodes[c * kStride], blockRow);
                 d->missing.append(flags, blockRow);
             }
@@ -277,14 +279,6 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     const std::string_view missingLevel = in.discreteMissingValue;
     // The number of continuous column c in the current row, or a missing
     // value where the field is no number.
-    auto takeNumber = [&](size_t c, bool isNumber, double v) {
-        const size_t at = c * kStride + blockRow;
-        bool isMissing = !isNumber;
-        if (isMissing) v = 0;
-        else if (in.ctsMissingValueSet && v == in.ctsMissingValue) isMissing = true;
-        blockValues[at] = v;
-        blockMissing[at] = isMissing;
-    };
     // The level of discrete column c in the current row. The marker never
     // becomes a level of a variable this reader makes, so a missing value
     // is code 0.
@@ -302,10 +296,10 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     // The value of column c (past the identifiers) in the current row.
     auto takeValue = [&](size_t c, std::string_view token) {
         if (cts) {
-            if (!ctsColumns[c]) return;
+            if (!ctsWriter.keeps(c)) return;
             double v = 0;
-            const bool isNumber = parseWholeNumber(token, v);
-            takeNumber(c, isNumber, v);
+            if (parseWholeNumber(token, v)) ctsWriter.set(c, v);
+            else ctsWriter.setMissing(c);
         } else if (discreteColumns[c]) {
             takeLevel(c, token);
         } else if (factorColumnOf[c] >= 0) {
@@ -324,38 +318,30 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         fatalError(cat("Line ", reader.lineNumber(), " of data file ", in.dataFileName, " has ", count,
                        " fields, but the header has ", width, "!"));
     };
-    // Whitespace-separated rows of values kept in blocks are split and taken
-    // in one pass, a plain decimal read where it stands; a row of the wrong
-    // width stops the run before it is kept. Factor codes are kept as they
-    // come, so their rows are checked first.
-    const bool onePass = !in.csv && !factor;
+    // Whitespace-separated rows are split with every field's bounds found at
+    // once; a row of the wrong width stops the run before any of it is
+    // taken. A continuous value is a plain decimal read where it stands,
+    // or else goes to the full parser.
+    BlankFields blankFields;
     while (reader.nextLine(line)) {
-        if (onePass) {
-            const char* p = line.data();
-            const char* end = p + line.size();
-            std::string_view token;
-            size_t count = 0;
-            for (; count < width; ++count) {
-                while (p < end && isFieldBlank(*p)) ++p;
-                if (p == end) break;
-                if (cts && count >= ids && ctsColumns[count]) {
-                    double v = 0;
-                    const char* after = parsePlainDecimalPrefix(p, end, v);
-                    if (after && (after == end || isFieldBlank(*after))) {
-                        takeNumber(count, true, v);
-                        p = after;
-                        continue;
-                    }
-                }
-                nextBlankField(p, end, token);
-                if (count < ids) identifiers.emplace_back(token);
-                else if (discreteColumns[count]) takeLevel(count, token);
-                else takeValue(count, token);
-            }
+        if (!in.csv) {
+            blankFields.split(line);
+            const size_t count = blankFields.size();
             if (count == 0) continue;
-            if (count < width || nextBlankField(p, end, token)) {
-                splitBlankFields(line, fields);
-                wrongWidth(fields.size());
+            if (count != width) wrongWidth(count);
+            for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(blankFields.field(c));
+            if (cts) {
+                for (size_t c = ids; c < width; ++c) {
+                    if (!ctsWriter.keeps(c)) continue;
+                    double v = 0;
+                    if (parseDecimalField(blankFields.start(c), blankFields.end(c), v)) ctsWriter.set(c, v);
+                    else takeValue(c, blankFields.field(c));
+                }
+            } else {
+                for (size_t c = ids; c < width; ++c) {
+                    if (discreteColumns[c]) takeLevel(c, blankFields.field(c));
+                    else takeValue(c, blankFields.field(c));
+                }
             }
         } else {
             splitRow(in, line, fields);
@@ -364,9 +350,11 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
             for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(fields[c]);
             for (size_t c = ids; c < width; ++c) takeValue(c, fields[c]);
         }
-        if (++blockRow == kBlockRows) flush();
+        if (cts) ctsWriter.endRow();
+        else if (++blockRow == kBlockRows) flush();
     }
     flush();
+    ctsWriter.finish();
     if (reader.failed()) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
     reader.close();
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,90 @@ TEST(TextData, RowsBeyondTheGuessFromTheFirstLineAreAllRead) {
         ASSERT_EQ(y.values[static_cast<size_t>(r)], -r) << r;
     }
     EXPECT_EQ(x.missing.count() + y.missing.count(), 0u);
+}
+
+// A file of every kind of field, megabytes long, without ID columns (the
+// first value starts its line and the file), in both separators: each value
+// is what strtod reads from the whole field, bit for bit, a field it cannot
+// read whole is missing, and the missing marker makes a value missing.
+TEST(TextData, EveryValueIsWhatTheReferenceParserReads) {
+    quietProcess();
+    ScratchDir dir;
+    std::mt19937_64 rng(17);
+    const char* words[] = {"NA", "?", "-", ".", "1.2.3", "12abc", "--1", "-9", "-9.0", "1e5", "-2.5E-3", "4.9e-324",
+                           "9007199254740993", "0.1", "-0", "00012.50", "123456789.123456789", ".5", "7."};
+    const size_t columns = 57, rows = 4100;
+    std::vector<std::vector<std::string>> table(rows, std::vector<std::string>(columns));
+    char buf[64];
+    for (auto& row : table)
+        for (std::string& field : row) {
+            switch (rng() % 4) {
+                case 0:
+                    field = words[rng() % (sizeof words / sizeof *words)];
+                    break;
+                case 1:
+                    std::snprintf(buf, sizeof buf, "%.*g", static_cast<int>(1 + rng() % 17),
+                                  std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 60)));
+                    field = buf;
+                    break;
+                default:
+                    std::snprintf(buf, sizeof buf, "%s%.*f", rng() % 2 ? "-" : "", static_cast<int>(rng() % 9),
+                                  static_cast<double>(rng() % 10000000) / 1000.0);
+                    field = buf;
+            }
+        }
+    // No ID columns; commas or blanks; a missing value -9 or none.
+    static void (*const kConfigure[2][2])(InputDataTask&) = {
+        {[](InputDataTask& t) { t.numberOfIdColumns = 0; },
+         [](InputDataTask& t) {
+             t.numberOfIdColumns = 0;
+             t.ctsMissingValue = -9;
+             t.ctsMissingValueSet = true;
+         }},
+        {[](InputDataTask& t) {
+             t.numberOfIdColumns = 0;
+             t.csv = true;
+         },
+         [](InputDataTask& t) {
+             t.numberOfIdColumns = 0;
+             t.csv = true;
+             t.ctsMissingValue = -9;
+             t.ctsMissingValueSet = true;
+         }}};
+    for (bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "blanks");
+        std::string text;
+        for (size_t c = 0; c < columns; ++c) text += cat(c ? (csv ? "," : " ") : "", "v", c);
+        text += "\n";
+        for (size_t r = 0; r < rows; ++r) {
+            for (size_t c = 0; c < columns; ++c) text += cat(c ? (csv ? "," : (r % 3 ? " " : " \t ")) : "", table[r][c]);
+            text += r % 5 == 0 ? "\r\n" : "\n";
+            if (!csv && r % 97 == 0) text += "  \n";
+        }
+        const std::string path = dir.write("all.dat", text);
+        ASSERT_GT(text.size(), size_t{2} << 20);   // more than the reader's first read
+        for (bool marker : {false, true}) {
+            SCOPED_TRACE(marker ? "missing value -9" : "no missing value");
+            auto l = load(path, InputDataType::Cts, kConfigure[csv][marker]);
+            for (size_t c = 0; c < columns; ++c) {
+                const CtsData& v = cts(*l, cat("v", c));
+                ASSERT_EQ(v.values.size(), rows);
+                ASSERT_EQ(v.missing.size(), rows);
+                for (size_t r = 0; r < rows; ++r) {
+                    const std::string& field = table[r][c];
+                    char* end = nullptr;
+                    const double reference = std::strtod(field.c_str(), &end);
+                    const bool number = *end == '\0';
+                    const bool missing = !number || (marker && reference == -9);
+                    ASSERT_EQ(v.missing[r], missing) << field << " row " << r << " column " << c;
+                    if (number) {
+                        ASSERT_EQ(std::bit_cast<uint64_t>(v.values[r]), std::bit_cast<uint64_t>(reference))
+                            << field << " row " << r << " column " << c;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(TextData, FactorsBecomeIndicatorVariables) {
