@@ -267,6 +267,24 @@ TEST(NetworkData, ExcludedIndividualsJoinEveryNodesMissingFlags) {
     EXPECT_EQ(net->getNode(1)->excludedIndividuals, excluded.get());
     EXPECT_EQ(net->getNode(2)->excludedIndividuals, excluded.get());
 
+    // The network owns its list: its nodes share one generation; a rebuild
+    // gives them a new list and generation and frees the old list once no
+    // caller holds it, and the network's end frees its list.
+    EXPECT_EQ(net->excludedIndividuals(), excluded.get());
+    const uint32_t generation = net->getNode(1)->excludedGeneration;
+    EXPECT_NE(generation, 0u);
+    EXPECT_EQ(net->getNode(2)->excludedGeneration, generation);
+    const size_t alive = Network::excludedListsAlive();
+    excluded.reset();
+    EXPECT_EQ(Network::excludedListsAlive(), alive);
+    net->buildExcludedIndividuals();
+    EXPECT_EQ(Network::excludedListsAlive(), alive);
+    EXPECT_EQ(net->getNode(1)->excludedIndividuals, net->excludedIndividuals());
+    EXPECT_NE(net->getNode(1)->excludedGeneration, generation);
+    EXPECT_EQ(net->getNode(2)->excludedGeneration, net->getNode(1)->excludedGeneration);
+    net.reset();
+    EXPECT_EQ(Network::excludedListsAlive(), alive - 1);
+
     auto withNoData = t.networkOf({"a", "z|dis"});
     EXPECT_FATAL(withNoData->buildExcludedIndividuals(),
                  "Node z has no data!\nThe network requires data for every node except when simulating data, or "
