@@ -10,17 +10,14 @@
 // any of those inputs change.
 
 #include <cstddef>
-#include <map>
-#include <vector>
+
+#include "models/bnlearn/parent_set_scores.hpp"
 
 namespace tarnwick {
 
 struct KnownScores {
-    struct Entry {
-        double score;
-        bool zeroVariance;   // a fit met a zero variance
-    };
-    std::map<std::vector<unsigned>, Entry> entries;   // by (node id, parent ids in increasing order)
+    using Entry = ParentSetScores::Entry;
+    ParentSetScores entries;
     // Searches add no more once it holds this many (some tens of MB), so a
     // genome-scale search repeated on one data set keeps what it found
     // first and no more.

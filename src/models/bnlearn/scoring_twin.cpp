@@ -59,9 +59,9 @@ double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bo
         return known->score;
     }
     if (carried_) {
-        if (auto known = carried_->entries.find(key_); known != carried_->entries.end()) {
-            if (known->second.zeroVariance) zeroVariance = true;
-            return known->second.score;
+        if (const Known* known = carried_->entries.find(key_)) {
+            if (known->zeroVariance) zeroVariance = true;
+            return known->score;
         }
     }
     Node& twin = twinOf(node);
@@ -81,14 +81,13 @@ double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bo
         older_.swap(known_);
         known_.clear();
     }
-    known_.emplace(key_, Known{s, met});
+    known_.insert(key_, Known{s, met});
     return s;
 }
 
 const TwinScorer::Known* TwinScorer::recall(const std::vector<unsigned>& key) const {
-    if (auto known = known_.find(key); known != known_.end()) return &known->second;
-    if (auto known = older_.find(key); known != older_.end()) return &known->second;
-    return nullptr;
+    if (const Known* known = known_.find(key)) return known;
+    return older_.find(key);
 }
 
 void TwinScorer::moveScoresTo(KnownScores& known) {

@@ -68,7 +68,7 @@ private:
     // newer one holds kMostKnown entries it becomes the older one and the
     // older one is dropped, so at most 2 * kMostKnown are kept.
     static constexpr size_t kMostKnown = size_t{1} << 15;
-    std::map<std::vector<unsigned>, Known> known_, older_;
+    ParentSetScores known_, older_;
     const Known* recall(const std::vector<unsigned>& key) const;
     std::vector<unsigned> key_;
 };

@@ -95,14 +95,14 @@ TEST(KnownScores, ASearchRepeatedOnTheSameDataScoresNoParentSetAnew) {
     EXPECT_EQ(known.entries.size(), entries);
     // Each entry is the score the node has with those parents (here: b with two).
     Node& b = *study.network->getNode(4);
-    for (const auto& [key, entry] : known.entries) {
-        if (key.front() != 4 || key.size() != 3) continue;
+    known.entries.forEach([&](ParentSetScores::Key key, const KnownScores::Entry& entry) {
+        if (key.front() != 4 || key.size() != 3) return;
         study.network->removeAllEdges();
         study.network->addEdge(key[1], 4);
         study.network->addEdge(key[2], 4);
         const double full = b.prepareAndCalculateScore(study.network->scoreContext());
         EXPECT_NEAR(entry.score, full, 1e-9 * std::fabs(full)) << key[1] << " " << key[2];
-    }
+    });
 }
 
 }  // namespace
