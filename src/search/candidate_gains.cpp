@@ -31,9 +31,12 @@ struct Rescored {
 
 // A node's parents after a move: `parent` added (with the level nodes of its
 // factor) or removed (with the level nodes of its factor group), as the
-// network's addEdge and removeEdge change them.
-std::map<unsigned, Node*> changedParents(const NetworkBNLearn& network, const Node& node, Node& parent, bool add) {
-    std::map<unsigned, Node*> parents = node.parents;
+// network's addEdge and removeEdge change them. Written into `parents`,
+// whose tree nodes the copy reuses, so that scoring a candidate allocates
+// nothing for its parent set.
+const std::map<unsigned, Node*>& changedParents(const NetworkBNLearn& network, const Node& node, Node& parent,
+                                                bool add, std::map<unsigned, Node*>& parents) {
+    parents = node.parents;
     if (add) {
         parents[parent.nodeId] = &parent;
         if (parent.isFactor())
@@ -85,7 +88,7 @@ private:
 };
 
 double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, double s, Rescored& rescored,
-              const std::vector<const Node*>* upcoming) {
+              const std::vector<const Node*>* upcoming, std::map<unsigned, Node*>& parents) {
     Node& from = *network.getNode(move.from);
     Node& to = *network.getNode(move.to);
     unsigned lo = move.to, hi = move.kind == MoveKind::Reversal ? move.from : 0;
@@ -99,10 +102,10 @@ double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& 
         bool zeroVariance = false;
         double score;
         if (id == move.to)
-            score = scorer.score(to, changedParents(network, to, from, move.kind != MoveKind::Removal), zeroVariance,
-                                 move.kind == MoveKind::Removal ? nullptr : upcoming);
+            score = scorer.score(to, changedParents(network, to, from, move.kind != MoveKind::Removal, parents),
+                                 zeroVariance, move.kind == MoveKind::Removal ? nullptr : upcoming);
         else   // the reversal takes `to` off `from`'s parents
-            score = scorer.score(from, changedParents(network, from, to, false), zeroVariance);
+            score = scorer.score(from, changedParents(network, from, to, false, parents), zeroVariance);
         changed += score - stored->second;
         rescored.ids[k] = id;
         rescored.zeroVariance[k++] = zeroVariance;
@@ -155,6 +158,7 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
 
     std::vector<Rescored> rescored(candidates.size());
     std::vector<UpcomingParents> upcoming(threads);
+    std::vector<std::map<unsigned, Node*>> parents(threads);   // each worker's candidate parent set
     std::vector<char> done(candidates.size(), 0);
     try {
         forEachItem(items, threads, [&](unsigned worker, size_t item) {
@@ -171,7 +175,7 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
                 }
                 const std::vector<const Node*>* next =
                     discrete ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
-                gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c], next);
+                gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c], next, parents[worker]);
                 done[c] = 1;
             }
         });

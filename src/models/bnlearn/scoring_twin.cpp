@@ -48,7 +48,7 @@ Node& TwinScorer::twinOf(const Node& node) {
     return *twin;
 }
 
-double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance,
+double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& parents, bool& zeroVariance,
                          const std::vector<const Node*>* upcoming) {
     if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_.scoreContext());
     key_.clear();
@@ -65,7 +65,7 @@ double TwinScorer::score(const Node& node, std::map<unsigned, Node*> parents, bo
         }
     }
     Node& twin = twinOf(node);
-    twin.parents = std::move(parents);
+    twin.parents = parents;   // a copy into the twin's own tree nodes
     auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
     if (cts) cts->sawZeroVariance = false;
     auto* discrete = cts ? nullptr : dynamic_cast<DiscreteBNLearnNode*>(&twin);

@@ -51,7 +51,7 @@ public:
     // the next questions about this node will add to its own parents, one
     // each and in that order; a discrete node may count them in the same
     // pass over the data. The scores are the same with or without it.
-    double score(const Node& node, std::map<unsigned, Node*> parents, bool& zeroVariance,
+    double score(const Node& node, const std::map<unsigned, Node*>& parents, bool& zeroVariance,
                  const std::vector<const Node*>* upcoming = nullptr);
 
     // Moves the scores this scorer worked out into `known` while it has room
