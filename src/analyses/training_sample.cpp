@@ -35,16 +35,30 @@ void writeTrainingSample(std::span<const uint32_t> individuals, const std::vecto
                          std::span<const std::pair<CtsData*, CtsData*>> ctsPairs,
                          std::span<const TrainingFactor> factors) {
     // The drawn individuals in individual order, once for every variable:
-    // row r of the copy takes chosen[r]. A variable without missing values
-    // is copied without looking at its flags.
+    // row r of the copy takes chosen[r]; and as a mask of one bit each. A
+    // variable none of them misses is copied without looking at its flags
+    // (with complete training, every variable).
     thread_local std::vector<uint32_t> chosen;
+    thread_local std::vector<uint64_t> chosenMask;
     chosen.clear();
-    for (size_t k = 0; k < individuals.size(); ++k)
-        if (drawn[k]) chosen.push_back(individuals[k]);
+    chosenMask.clear();
+    for (size_t k = 0; k < individuals.size(); ++k) {
+        if (!drawn[k]) continue;
+        const uint32_t i = individuals[k];
+        chosen.push_back(i);
+        if (chosenMask.size() <= i / 64) chosenMask.resize(i / 64 + 1, 0);
+        chosenMask[i / 64] |= uint64_t{1} << (i % 64);
+    }
     const size_t rows = chosen.size();
+    auto missesSome = [&](const BitVector& missing) {
+        const std::vector<uint64_t>& words = missing.words();
+        for (size_t w = 0; w < words.size() && w < chosenMask.size(); ++w)
+            if (words[w] & chosenMask[w]) return true;
+        return false;
+    };
 
     for (const auto& [source, copy] : discretePairs) {
-        const bool anyMissing = !source->missing.words().empty();
+        const bool anyMissing = missesSome(source->missing);
         for (size_t r = 0; r < rows; ++r) {
             const uint32_t i = chosen[r];
             copy->values.set(r, anyMissing && source->missing[i] ? source->randomLevel() : source->values[i]);
@@ -53,7 +67,7 @@ void writeTrainingSample(std::span<const uint32_t> individuals, const std::vecto
     for (const auto& [source, copy] : ctsPairs) {
         double* out = copy->values.data();
         const double* in = source->values.data();
-        if (source->missing.words().empty()) {
+        if (!missesSome(source->missing)) {
             for (size_t r = 0; r < rows; ++r) out[r] = in[chosen[r]];
             continue;
         }
