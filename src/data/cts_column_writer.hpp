@@ -2,18 +2,19 @@
 // Gathers the values of a text file's continuous columns row by row and
 // appends them to the variables that keep them, a tile of rows at a time.
 //
-// A row's values go into a small row-major tile that stays in the nearest
-// caches; a full tile is appended column by column, so each variable's
-// storage is written in runs of kTileRows values rather than one value per
-// row in a thousand places. While the file is read the variables' value
-// lists are held here side by side (and handed back at the end), so the
-// variables themselves are not touched. Missing flags are gathered 64 rows
-// to a word; only columns with a missing value keep any words.
+// A row's values go into a row-major tile; a full tile is appended column by
+// column, so that each variable's storage is written in runs of up to 512
+// values (4 KiB, a page: the page is filled while it is in the cache) rather
+// than one value per row in a thousand places. The tile holds about 4 MiB
+// (at least 16 rows). While the file is read the variables' value lists are
+// held here side by side (and handed back at the end), so the variables
+// themselves are not touched. Only columns with a missing value get words
+// of missing flags.
 //
-// A row's values are written with `set`/`setMissing`, and the row is kept
-// by `endRow`. `finish` hands every variable its values and missing flags
-// for the rows kept; the destructor does the same, so that the variables
-// are consistent when reading stops at an error in a row.
+// A row's values are written into `row()` (or marked by `setMissing`), and
+// the row is kept by `endRow`. `finish` hands every variable its values and
+// missing flags for the rows kept; the destructor does the same, so that
+// the variables are consistent when reading stops at an error in a row.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,6 @@ namespace tarnwick {
 
 class CtsColumnWriter {
 public:
-    static constexpr size_t kTileRows = 16;
-
     // One slot per file column: the variable it fills, or null for columns
     // that are not kept. A value equal to `missingValue` is missing when
     // `missingValueSet`.
@@ -35,49 +34,51 @@ public:
     CtsColumnWriter(const CtsColumnWriter&) = delete;
     CtsColumnWriter& operator=(const CtsColumnWriter&) = delete;
 
+    // The kept file columns, in order.
+    const std::vector<size_t>& keptColumns() const { return keptColumns_; }
     // True when column c is kept.
-    bool keeps(size_t c) const { return kept_[c] != 0; }
-    // The number of kept column c in the current row.
-    void set(size_t c, double v) {
-        tile_[tileRow_ * width_ + c] = v;
-        if (missingValueSet_ && v == missingValue_) markMissing(c);
-    }
-    // A missing value of kept column c in the current row, keeping `v` (0
-    // for a field that is no number).
-    void setMissing(size_t c, double v = 0) {
-        tile_[tileRow_ * width_ + c] = v;
-        markMissing(c);
+    bool keeps(size_t c) const { return keptIndex_[c] != kNotKept; }
+    // The current row's values by file column: the number of each kept
+    // column is written there (a number equal to the missing value is found
+    // missing when the tile is appended).
+    double* row() { return &tile_[tileRow_ * width_]; }
+    // A field of kept column c in the current row that is no number: 0,
+    // and missing.
+    void setMissing(size_t c) {
+        row()[c] = 0;
+        unreadable_.push_back({keptIndex_[c], rows_});
     }
     // Keeps the current row.
     void endRow() {
         ++rows_;
-        if (++tileRow_ == kTileRows) appendTile();
-        if ((rows_ & 63) == 0) endGroup((rows_ - 1) >> 6);
+        if (++tileRow_ == tileRows_) appendTile();
     }
     size_t rows() const { return rows_; }
     void finish();
 
 private:
-    void markMissing(size_t c) {
-        groupMissing_[c] |= uint64_t{1} << (rows_ & 63);
-        anyMissingInGroup_ = true;
-    }
+    static constexpr uint32_t kNotKept = ~uint32_t{0};
+    struct Unreadable {
+        uint32_t kept;
+        size_t row;
+    };
+
     void appendTile();
-    void endGroup(size_t group);
+    void markMissing(size_t k, size_t row);
 
     std::vector<CtsData*> variables_;          // the kept ones
     std::vector<size_t> keptColumns_;          // their file columns
-    std::vector<uint8_t> kept_;                // by file column
+    std::vector<uint32_t> keptIndex_;          // by file column
     std::vector<std::vector<double>> values_;  // the kept variables' values while reading
-    std::vector<double> tile_;                 // kTileRows rows of every file column
-    std::vector<uint64_t> groupMissing_;       // the current 64 rows' missing flags by file column
-    std::vector<std::vector<uint64_t>> missingWords_;   // by kept column
+    std::vector<std::vector<uint64_t>> missingWords_;   // by kept column, none until one is missing
+    std::vector<Unreadable> unreadable_;       // fields of the tile that are no number
+    std::vector<double> tile_;                 // tileRows_ rows of every file column
     size_t width_;
+    size_t tileRows_;
     size_t rows_ = 0;
     size_t tileRow_ = 0;
     double missingValue_;
     bool missingValueSet_;
-    bool anyMissingInGroup_ = false;
     bool finished_ = false;
 };
 

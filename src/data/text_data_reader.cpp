@@ -298,7 +298,7 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         if (cts) {
             if (!ctsWriter.keeps(c)) return;
             double v = 0;
-            if (parseWholeNumber(token, v)) ctsWriter.set(c, v);
+            if (parseWholeNumber(token, v)) ctsWriter.row()[c] = v;
             else ctsWriter.setMissing(c);
         } else if (discreteColumns[c]) {
             takeLevel(c, token);
@@ -323,6 +323,9 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     // taken. A continuous value is a plain decimal read where it stands,
     // or else goes to the full parser.
     BlankFields blankFields;
+    std::vector<uint64_t> mantissas(ctsWriter.keptColumns().size());
+    std::vector<unsigned> scales(ctsWriter.keptColumns().size());
+    std::vector<size_t> unusual;
     while (reader.nextLine(line)) {
         if (!in.csv) {
             blankFields.split(line);
@@ -331,12 +334,21 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
             if (count != width) wrongWidth(count);
             for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(blankFields.field(c));
             if (cts) {
-                for (size_t c = ids; c < width; ++c) {
-                    if (!ctsWriter.keeps(c)) continue;
-                    double v = 0;
-                    if (parseDecimalField(blankFields.start(c), blankFields.end(c), v)) ctsWriter.set(c, v);
-                    else takeValue(c, blankFields.field(c));
-                }
+                // The digits of the whole row first, then the divisions, so
+                // that the work of many fields overlaps; fields that are no
+                // plain decimal go to the full parser after them.
+                const std::vector<size_t>& kept = ctsWriter.keptColumns();
+                for (size_t k = 0; k < kept.size(); ++k)
+                    if (!scanDecimalField(blankFields.start(kept[k]), blankFields.end(kept[k]), mantissas[k],
+                                          scales[k])) {
+                        mantissas[k] = 0;
+                        scales[k] = 0;
+                        unusual.push_back(kept[k]);
+                    }
+                double* values = ctsWriter.row();
+                for (size_t k = 0; k < kept.size(); ++k) values[kept[k]] = decimalValue(mantissas[k], scales[k]);
+                for (size_t c : unusual) takeValue(c, blankFields.field(c));
+                unusual.clear();
             } else {
                 for (size_t c = ids; c < width; ++c) {
                     if (discreteColumns[c]) takeLevel(c, blankFields.field(c));

@@ -2,8 +2,9 @@
 // The exact parse of a whole field that is a plain decimal, done on the 16
 // bytes that end the field at once.
 //
-// Contract: the 16 bytes before `last` are readable memory (those before
-// `first` may hold anything). True when all of [first, last) is an optional
+// Contract: the field [first, last) is not empty, and the 16 bytes before
+// `last` are readable memory (those before `first` may hold anything).
+// True when all of the field is an optional
 // minus, then digits with at most one point, at least one digit and at most
 // 16 characters after the minus, making an integer of at most 2^53; `value`
 // is then the correctly rounded double, the one std::from_chars and strtod
@@ -12,16 +13,16 @@
 // with `value` left alone, for anything else (exponents, a plus, words,
 // longer numbers, more digits), which the general parser then reads.
 //
-// On x86-64 the field is checked and its digits combined in one vector
-// register, without a branch on its characters; elsewhere the plain
-// decimal parse of frame/text.hpp stands in.
+// The parse comes in two halves, so that a reader can read the digits of
+// many fields before it divides: `scanDecimalField` checks the field and
+// gives its digits as an integer and a scale, `decimalValue` makes the
+// double of them. On x86-64 the field is checked and its digits combined in
+// one vector register, without a branch on its characters; elsewhere the
+// same check runs a character at a time.
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
-
-#include "frame/text.hpp"
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -31,16 +32,51 @@ namespace tarnwick {
 
 inline constexpr size_t kDecimalFieldReach = 16;
 
+// The divisors by scale: 10^k for a positive field, -10^k for a negative one
+// (so that a negative zero stays one).
+inline constexpr double kDecimalScales[32] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,  1e11,  1e12,  1e13,  1e14,  1e15,
+    -1e0, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7, -1e8, -1e9, -1e10, -1e11, -1e12, -1e13, -1e14, -1e15};
+
+// The value of a field scanned: the integer (at most 2^53) over its divisor.
+inline double decimalValue(uint64_t mantissa, unsigned scale) {
+    return static_cast<double>(static_cast<int64_t>(mantissa)) / kDecimalScales[scale];
+}
+
+// The same check a character at a time, for machines without the vector
+// parse.
+inline bool scanDecimalFieldByCharacter(const char* first, const char* last, uint64_t& mantissa, unsigned& scale) {
+    const bool negative = *first == '-';
+    const char* p = first + negative;
+    const size_t length = static_cast<size_t>(last - p);
+    if (length - 1 >= 16) return false;
+    uint64_t digits = 0;
+    const char* point = nullptr;
+    for (; p < last; ++p) {
+        if (*p == '.') {
+            if (point) return false;
+            point = p;
+        } else if (static_cast<unsigned>(*p - '0') < 10) {
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        } else {
+            return false;
+        }
+    }
+    if (length == (point != nullptr) || digits > (uint64_t{1} << 53)) return false;
+    mantissa = digits;
+    scale = (point ? static_cast<unsigned>(last - point - 1) : 0) + 16 * negative;
+    return true;
+}
+
 #if defined(__SSE2__) && defined(__x86_64__)
 
-[[gnu::always_inline]] inline bool parseDecimalField(const char* first, const char* last, double& value) {
+[[gnu::always_inline]] inline bool scanDecimalField(const char* first, const char* last, uint64_t& mantissa,
+                                                  unsigned& scale) {
     // 16 clear bytes then 16 set ones: 16 bytes read from kRamp + k have
     // their last 16 - k set.
     alignas(16) static constexpr unsigned char kRamp[32] = {
         0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = *first == '-';
     const size_t length = static_cast<size_t>(last - first) - negative;
     if (length - 1 >= 16) return false;   // none, or too long
@@ -64,19 +100,27 @@ inline constexpr size_t kDecimalFieldReach = 16;
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));   // 100, 1
     const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));   // 10000, 1
     const uint64_t halves = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
-    const uint64_t mantissa = (halves & 0xFFFFFFFFu) * 100000000u + (halves >> 32);
-    if (mantissa > (uint64_t{1} << 53)) return false;
-    const double v = static_cast<double>(static_cast<int64_t>(mantissa)) / kPowers[point ? 16 - cut : 0];
-    value = std::bit_cast<double>(std::bit_cast<uint64_t>(v) | (uint64_t{negative} << 63));
+    const uint64_t digits = (halves & 0xFFFFFFFFu) * 100000000u + (halves >> 32);
+    if (digits > (uint64_t{1} << 53)) return false;
+    mantissa = digits;
+    scale = (point ? 16 - cut : 0) + 16 * negative;
     return true;
 }
 
 #else
 
-inline bool parseDecimalField(const char* first, const char* last, double& value) {
-    return parsePlainDecimal(std::string_view(first, static_cast<size_t>(last - first)), value);
+inline bool scanDecimalField(const char* first, const char* last, uint64_t& mantissa, unsigned& scale) {
+    return scanDecimalFieldByCharacter(first, last, mantissa, scale);
 }
 
 #endif
+
+[[gnu::always_inline]] inline bool parseDecimalField(const char* first, const char* last, double& value) {
+    uint64_t mantissa;
+    unsigned scale;
+    if (!scanDecimalField(first, last, mantissa, scale)) return false;
+    value = decimalValue(mantissa, scale);
+    return true;
+}
 
 }  // namespace tarnwick

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "frame/decimal_field.hpp"
-#include "frame/text.hpp"
 
 namespace tarnwick {
 namespace {
 
-// Whether the field is one the fast parse promises to take: an optional
+// Whether the field is one the fast parse promises to take (the field is
+// never empty: a reader hands out only fields of one byte or more): an optional
 // minus, at most 16 characters of digits with at most one point, a digit at
 // least, the digits making an integer of at most 2^53.
 bool promised(const std::string& field) {
@@ -41,14 +41,19 @@ struct Outcome {
 };
 
 // The field parsed where it ends 20 bytes into a buffer whose other bytes
-// are digits and points, so that what lies before the field must be ignored.
-Outcome parseInBuffer(const std::string& field, char filler) {
+// are `filler`, so that what lies before the field must be ignored; by the
+// vector scan (through parseDecimalField) or a character at a time.
+Outcome parseInBuffer(const std::string& field, char filler, bool byCharacter) {
     std::string buffer(64 + field.size(), filler);
     std::memcpy(&buffer[20], field.data(), field.size());
     const char* first = buffer.data() + 20;
+    const char* last = first + field.size();
     double v = -12345;
-    const bool ok = parseDecimalField(first, first + field.size(), v);
-    return {ok, v};
+    if (!byCharacter) return {parseDecimalField(first, last, v), v};
+    uint64_t mantissa = 0;
+    unsigned scale = 0;
+    if (!scanDecimalFieldByCharacter(first, last, mantissa, scale)) return {false, v};
+    return {true, decimalValue(mantissa, scale)};
 }
 
 void expectExact(const std::string& field) {
@@ -56,22 +61,21 @@ void expectExact(const std::string& field) {
     char* end = nullptr;
     const double reference = std::strtod(field.c_str(), &end);
     const bool wholeNumber = !field.empty() && *end == '\0';
-    for (char filler : {'7', '.', ' ', '-'}) {
-        const Outcome got = parseInBuffer(field, filler);
-#if defined(__SSE2__) && defined(__x86_64__)
-        EXPECT_EQ(got.accepted, promised(field)) << "filler " << filler;
-#endif
-        if (!got.accepted) {
-            EXPECT_EQ(got.value, -12345) << "a refused field leaves the value alone";
-            continue;
+    for (bool byCharacter : {false, true})
+        for (char filler : {'7', '.', ' ', '-'}) {
+            const Outcome got = parseInBuffer(field, filler, byCharacter);
+            EXPECT_EQ(got.accepted, promised(field)) << "filler " << filler << (byCharacter ? ", by character" : "");
+            if (!got.accepted) {
+                EXPECT_EQ(got.value, -12345) << "a refused field leaves the value alone";
+                continue;
+            }
+            ASSERT_TRUE(wholeNumber);
+            EXPECT_EQ(std::bit_cast<uint64_t>(got.value), std::bit_cast<uint64_t>(reference));
+            double fromChars = 0;
+            const auto r = std::from_chars(field.data(), field.data() + field.size(), fromChars);
+            EXPECT_EQ(r.ptr, field.data() + field.size());
+            EXPECT_EQ(std::bit_cast<uint64_t>(got.value), std::bit_cast<uint64_t>(fromChars));
         }
-        ASSERT_TRUE(wholeNumber);
-        EXPECT_EQ(std::bit_cast<uint64_t>(got.value), std::bit_cast<uint64_t>(reference));
-        double fromChars = 0;
-        const auto r = std::from_chars(field.data(), field.data() + field.size(), fromChars);
-        EXPECT_EQ(r.ptr, field.data() + field.size());
-        EXPECT_EQ(std::bit_cast<uint64_t>(got.value), std::bit_cast<uint64_t>(fromChars));
-    }
 }
 
 TEST(DecimalField, TrickyFieldsMatchTheReferenceParsers) {
@@ -90,7 +94,7 @@ TEST(DecimalField, TrickyFieldsMatchTheReferenceParsers) {
         "1e5", "1E-5", "-2.5e-3", "4.9e-324", "2.2250738585072014e-308", "1e-400", "1.7976931348623157e308",
         "+1", "+.5", "inf", "-inf", "nan", "NaN", "0x1p3", "NA", "?", "-9", "-99",
         // malformed
-        "", "-", ".", "-.", "--1", "1-", "1-2", "1.2.3", "..5", "1..", "12a", "a12", "1,5", "1 5", "\xff" "1",
+        "-", ".", "-.", "--1", "1-", "1-2", "1.2.3", "..5", "1..", "12a", "a12", "1,5", "1 5", "\xff" "1",
         "5/", ":5", "0.5:",
     };
     for (const char* f : fields) expectExact(f);
