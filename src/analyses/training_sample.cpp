@@ -57,11 +57,25 @@ void writeTrainingSample(std::span<const uint32_t> individuals, const std::vecto
         return false;
     };
 
+    thread_local std::vector<uint32_t> codes;
     for (const auto& [source, copy] : discretePairs) {
-        const bool anyMissing = missesSome(source->missing);
+        if (!missesSome(source->missing)) {
+            // The column rewritten whole: the drawn codes gathered in their
+            // stored type, then the copy's own rows after them.
+            codes.resize(copy->values.size());
+            copy->values.visit([&](auto span) {
+                for (size_t r = rows; r < codes.size(); ++r) codes[r] = span[r];
+            });
+            source->values.visit([&](auto span) {
+                for (size_t r = 0; r < rows; ++r) codes[r] = span[chosen[r]];
+            });
+            copy->values.clear();
+            copy->values.append(codes.data(), codes.size());
+            continue;
+        }
         for (size_t r = 0; r < rows; ++r) {
             const uint32_t i = chosen[r];
-            copy->values.set(r, anyMissing && source->missing[i] ? source->randomLevel() : source->values[i]);
+            copy->values.set(r, source->missing[i] ? source->randomLevel() : source->values[i]);
         }
     }
     for (const auto& [source, copy] : ctsPairs) {
