@@ -11,6 +11,7 @@
 #include "data/all_node_data.hpp"
 #include "frame/text.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
+#include "tasks/calculate_network_score_task.hpp"
 #include "tasks/task_context.hpp"
 
 using namespace tarnwick;
@@ -57,7 +58,7 @@ void runEnumeration(benchmark::State& state, bool discrete) {
     std::string structure;
     unsigned count = 0;
     for (auto _ : state) {
-        count = f.network.calculateAllNetworkScores(f.file, best, structure);
+        count = calculateAllNetworkScores(f.network, f.file, best, structure);
         benchmark::DoNotOptimize(best);
     }
     state.counters["networks"] = count;

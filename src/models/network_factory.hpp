@@ -3,7 +3,8 @@
 // network kind with its nodes and scores, and this factory that makes them.
 //
 // The one place that makes a network of a model family; everything above
-// this layer makes its networks here and otherwise sees only Network.
+// this layer makes its networks here and otherwise sees only Network (and,
+// in a search, the kind's scoring: models/search_scoring.hpp).
 
 #include <memory>
 #include <string>

@@ -58,16 +58,6 @@ public:
     virtual void addNodeForData(unsigned nodeId) = 0;
     // What its nodes are scored from (nodes/score_context.hpp).
     virtual ScoreContext scoreContext() = 0;
-    virtual double calculateSearchScore() { return calculateScore(); }
-    virtual void recalculateNodeScore(unsigned) {}
-    virtual void setNodeScore(unsigned, double) {}
-    virtual double sumNodeScores() { return calculateScore(); }
-    virtual double getNodeScore(unsigned) { return calculateScore(); }
-    virtual double scoreWithNodesRescored(double, unsigned, unsigned) { return calculateScore(); }
-    // A search brackets its work with these; a network may keep per-search
-    // state for its scores in between.
-    virtual void beginSearch() {}
-    virtual void endSearch() {}
 
     // ---- nodes ----
     Node* getNode(unsigned nodeId) const;
@@ -165,18 +155,17 @@ public:
     bool edgeClosesLoop(unsigned from, unsigned to);
 
     // ---- all-networks enumeration (network_enumeration.cpp) ----
-    // Walks every network the constraints allow over this network's nodes,
-    // writing one line "<n> <score> <structure>" per acyclic network to the
-    // file; the best finite score (the first one visited among equals) and
-    // its structure are returned in bestScore and bestStructure. Returns the
-    // number of acyclic networks visited. Leaves the last network visited.
-    unsigned calculateAllNetworkScores(const std::string& fileName, double& bestScore, std::string& bestStructure);
-    // The first network of the walk: exactly the whitelisted edges; fills
-    // enumerationPairs and enumerationStates with the pairs left free.
+    // A walk over every network the constraints allow over this network's
+    // nodes. The first network of the walk: exactly the whitelisted edges;
+    // fills enumerationPairs and enumerationStates with the pairs left free.
     void setFirstEnumeratedNetwork();
     // Advances to the next network of the walk; more becomes false (and the
     // network stays as it is) when every network has been visited.
     void setNextEnumeratedNetwork(bool& more);
+    // The nodes whose parents the last step of the walk changed, in ascending
+    // id order; empty once the first network is set and after the step that
+    // finds no next network.
+    const std::vector<unsigned>& changedByLastStep() const { return enumerationChanged_; }
 
     // ---- edge constraints ----
     void addWhitelistNode(const std::string& name);
@@ -226,6 +215,7 @@ private:
     void setExcludedIndividuals(std::shared_ptr<const BitVector> list);
 
     std::shared_ptr<const BitVector> excludedIndividuals_;
+    std::vector<unsigned> enumerationChanged_;
 };
 
 }  // namespace tarnwick

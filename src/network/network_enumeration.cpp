@@ -4,16 +4,14 @@
 // Each free pair (a, b), a < b, has a state: 1 no edge, 2 the edge a -> b,
 // 3 the edge b -> a. Whitelisted edges are fixed; a pair whitelisted in both
 // directions alternates between its two directions (its reset state is 2).
-// Every step changes the parents of a few nodes only, and a bnlearn network
-// rescores just those nodes through its node score cache.
+// Every step changes the parents of a few nodes only and names them, so
+// that a network that keeps its node scores rescores just those.
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
-#include "frame/output_file.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
 
@@ -45,6 +43,7 @@ void Network::setFirstEnumeratedNetwork() {
     removeAllEdges();
     enumerationPairs.clear();
     enumerationStates.clear();
+    enumerationChanged_.clear();
 
     for (const auto& [from, to] : constraints.whitelistEdges) {
         if (!canHaveEdge(from, to)) {
@@ -90,6 +89,8 @@ void Network::setFirstEnumeratedNetwork() {
 
 void Network::setNextEnumeratedNetwork(bool& more) {
     more = false;
+    std::vector<unsigned>& changed = enumerationChanged_;
+    changed.clear();
     if (enumerationPairs.empty()) return;
 
     // Advance the odometer, the first pair turning fastest.
@@ -112,7 +113,6 @@ void Network::setNextEnumeratedNetwork(bool& more) {
     if (!more) return;
 
     // Bring the edges in line with the states, noting whose parents changed.
-    std::vector<unsigned> changed;
     for (size_t i = 0; i < enumerationPairs.size(); ++i) {
         const auto [a, b] = enumerationPairs[i];
         switch (enumerationStates[i]) {
@@ -151,41 +151,6 @@ void Network::setNextEnumeratedNetwork(bool& more) {
     }
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    for (unsigned id : changed) recalculateNodeScore(id);
-}
-
-unsigned Network::calculateAllNetworkScores(const std::string& fileName, double& bestScore, std::string& bestStructure) {
-    setFirstEnumeratedNetwork();
-    calculateSearchScore();   // fills the node score cache of a bnlearn network
-
-    OutputFile file(fileName);
-    unsigned count = 0;
-    bool first = true;
-    bool more = true;
-    std::string line;
-    do {
-        if (!hasLoop()) {
-            const double x = sumNodeScores();
-            std::string structure = getStructureString(300);
-            if (std::isfinite(x) && (first || x > bestScore)) {
-                bestScore = x;
-                bestStructure = structure;
-                first = false;
-            }
-            ++count;
-            line.clear();
-            appendNumber(line, count);
-            line += ' ';
-            appendNumber(line, x);
-            line += ' ';
-            line += structure;
-            line += '\n';
-            file.write(line);
-        }
-        setNextEnumeratedNetwork(more);
-    } while (more);
-    file.close();
-    return count;
 }
 
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frame/text.hpp"
+#include "models/search_scoring.hpp"
 #include "network/network.hpp"
 #include "search/search_strategy.hpp"
 
@@ -33,8 +34,9 @@ double GreedySearch::search(Network& network) {
         return 0;
     }
     network.prepareForSearch();
-    network.beginSearch();
-    double score = network.calculateSearchScore();
+    SearchScoring& scoring = searchScoringOf(network);
+    scoring.beginSearch();
+    double score = scoring.calculateSearchScore();
     std::unique_ptr<SearchStrategy> strategy = makeSearchStrategy(network);
     strategy->start();
     bool start = writeStartLine;
@@ -45,7 +47,7 @@ double GreedySearch::search(Network& network) {
         start = false;
         strategy->findCandidateMoves();
     } while (strategy->makeBestMove(score));
-    network.endSearch();
+    scoring.endSearch();
     return score;
 }
 

@@ -13,8 +13,10 @@
 #include "frame/progress_display.hpp"
 #include "frame/random.hpp"
 #include "frame/text.hpp"
+#include "models/search_scoring.hpp"
 #include "network/network.hpp"
 #include "tasks/bootstrap_runs.hpp"
+#include "tasks/calculate_network_score_task.hpp"
 #include "tasks/network_copies.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/search_network_models_task.hpp"
@@ -124,8 +126,9 @@ void AverageNetworksTask::scoreMethod() {
     search.doTask();
     scoreOffset = -network->calculateScore();
 
+    SearchScoring& scoring = searchScoringOf(*network);
     network->setFirstEnumeratedNetwork();
-    network->calculateSearchScore();
+    scoring.calculateSearchScore();
     bool more = true;
     do {
         if (!network->hasLoop()) {
@@ -138,7 +141,7 @@ void AverageNetworksTask::scoreMethod() {
             }
             edgeTotals.addNetwork(networkShares(*network, weight));
         }
-        network->setNextEnumeratedNetwork(more);
+        setNextEnumeratedNetworkRescored(*network, scoring, more);
     } while (more);
 
     edgeTotals.finishWeights(totalWeight);

@@ -10,6 +10,7 @@
 #include "frame/progress_display.hpp"
 #include "frame/random.hpp"
 #include "frame/thread_count.hpp"
+#include "models/search_scoring.hpp"
 #include "network/network.hpp"
 #include "tasks/network_copies.hpp"
 #include "tasks/search_network_models_task.hpp"
@@ -51,7 +52,7 @@ struct BootstrapWorker {
         copy->copyConstraintsWithPrefix(source, settings.copyName + "-");
         search.doTask();
         BootstrapResult result;
-        result.score = copy->sumNodeScores();
+        result.score = searchScoringOf(*copy).sumNodeScores();
         result.edges = classEdgeShares(*copy, settings.copyName + "-", settings.weighted);
         result.finalRandomState = randomState();
         return result;

@@ -1,15 +1,59 @@
 #include "tasks/calculate_network_score_task.hpp"
 
+#include <cmath>
+
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "frame/output_file.hpp"
 #include "frame/text.hpp"
+#include "models/search_scoring.hpp"
 #include "network/network.hpp"
 #include "tasks/option_registry.hpp"
 #include "tasks/task_context.hpp"
 #include "network/scorable_network.hpp"
 
 namespace tarnwick {
+
+void setNextEnumeratedNetworkRescored(Network& network, SearchScoring& scoring, bool& more) {
+    network.setNextEnumeratedNetwork(more);
+    for (unsigned id : network.changedByLastStep()) scoring.recalculateNodeScore(id);
+}
+
+unsigned calculateAllNetworkScores(Network& network, const std::string& fileName, double& bestScore,
+                                   std::string& bestStructure) {
+    SearchScoring& scoring = searchScoringOf(network);
+    network.setFirstEnumeratedNetwork();
+    scoring.calculateSearchScore();   // keeps the node scores the steps update
+
+    OutputFile file(fileName);
+    unsigned count = 0;
+    bool first = true;
+    bool more = true;
+    std::string line;
+    do {
+        if (!network.hasLoop()) {
+            const double x = scoring.sumNodeScores();
+            std::string structure = network.getStructureString(300);
+            if (std::isfinite(x) && (first || x > bestScore)) {
+                bestScore = x;
+                bestStructure = structure;
+                first = false;
+            }
+            ++count;
+            line.clear();
+            appendNumber(line, count);
+            line += ' ';
+            appendNumber(line, x);
+            line += ' ';
+            line += structure;
+            line += '\n';
+            file.write(line);
+        }
+        setNextEnumeratedNetworkRescored(network, scoring, more);
+    } while (more);
+    file.close();
+    return count;
+}
 
 void CalculateNetworkScoreTask::announce() {
     printTaskName();
@@ -22,7 +66,7 @@ void CalculateNetworkScoreTask::doTask() {
     requireIncludedIndividuals(*network, *network->buildExcludedIndividuals());
 
     if (!allScoresFile.empty()) {
-        networksEvaluated = network->calculateAllNetworkScores(allScoresFile, score, bestStructure);
+        networksEvaluated = calculateAllNetworkScores(*network, allScoresFile, score, bestStructure);
         return;
     }
 

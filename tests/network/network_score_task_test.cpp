@@ -15,6 +15,7 @@
 #include "support/fatal_check.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
+#include "tasks/calculate_network_score_task.hpp"
 #include "tasks/task_context.hpp"
 
 namespace tarnwick {
@@ -78,7 +79,7 @@ struct Walk {
         network.buildExcludedIndividuals();
     }
     unsigned run(const std::string& file = "all.txt") {
-        return network.calculateAllNetworkScores(dir.file(file), best, bestStructure);
+        return calculateAllNetworkScores(network, dir.file(file), best, bestStructure);
     }
     std::vector<Line> lines(const std::string& file = "all.txt") { return readLines(dir.file(file)); }
 
@@ -275,7 +276,7 @@ TEST(Enumeration, EachStepRescoresTheChangedNodesInIdOrder) {
         EXPECT_NEAR(network.sumNodeScores(), full, 1e-9) << network.getStructureString(0);
         auto before = parentSets(network);
         network.rescored.clear();
-        network.setNextEnumeratedNetwork(more);
+        setNextEnumeratedNetworkRescored(network, network, more);
         if (!more) break;
         ++visited;
         auto after = parentSets(network);
@@ -326,7 +327,7 @@ TEST(Enumeration, BestIsTheFirstFiniteScoreAndOnlyAStrictlyGreaterOneReplacesIt)
         ScratchDir dir;
         double best = 100;   // what the caller held before; only a finite score replaces it
         std::string bestStructure = "unset";
-        EXPECT_EQ(network.calculateAllNetworkScores(dir.file("all.txt"), best, bestStructure), 3u) << c.name;
+        EXPECT_EQ(calculateAllNetworkScores(network, dir.file("all.txt"), best, bestStructure), 3u) << c.name;
         EXPECT_EQ(bestStructure, c.bestStructure) << c.name;
         EXPECT_EQ(best, c.best) << c.name;
         std::vector<Line> lines = readLines(dir.file("all.txt"));

@@ -3,17 +3,21 @@
 // discrete nodes, linear regressions for continuous ones, with the score
 // types loglike, BIC, AIC, cost and BICprob. Keeps every node's score so a
 // search rescores only the nodes a move changes.
+//
+// Its search scoring (models/search_scoring.hpp) keeps the node scores; the
+// search's inner loop reads and sets them through the plain members below.
 
 #include <memory>
 #include <vector>
 
 #include "models/bnlearn/scoring_cache_builder.hpp"
 #include "models/bnlearn/scoring_twin.hpp"
+#include "models/search_scoring.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {
 
-class NetworkBNLearn : public Network {
+class NetworkBNLearn : public Network, public SearchScoring {
 public:
     NetworkBNLearn(AllNodeData* allNodeData, ScoreType scoreType, ScoreFix scoreFix) : Network(allNodeData, scoreType, scoreFix) {}
     ~NetworkBNLearn() override;
@@ -26,14 +30,19 @@ public:
     NetworkKind kind() const override { return NetworkKind::BNLearn; }
     void addNodeForData(unsigned nodeId) override;
     ScoreContext scoreContext() override;
-    double calculateSearchScore() override;
-    void recalculateNodeScore(unsigned nodeId) override;
-    void setNodeScore(unsigned nodeId, double score) override { nodeScores[nodeId] = score; }
-    double sumNodeScores() override;
-    double getNodeScore(unsigned nodeId) override;
-    double scoreWithNodesRescored(double score, unsigned id1, unsigned id2) override;
+
+    // ---- search scoring ----
     void beginSearch() override;
     void endSearch() override;
+    double calculateSearchScore() override;
+    void recalculateNodeScore(unsigned nodeId) override;
+    double sumNodeScores() override;
+    // The kept score of a node (0 for a node without one), and its new one.
+    double getNodeScore(unsigned nodeId);
+    void setNodeScore(unsigned nodeId, double score) { nodeScores[nodeId] = score; }
+    // The score with the kept scores of the nodes id1 and id2 (0 names no
+    // node) replaced by fresh ones, which are not kept.
+    double scoreWithNodesRescored(double score, unsigned id1, unsigned id2);
 
     std::map<unsigned, double> nodeScores;
     // Present while a search runs (see ScoringCache).

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "models/search_scoring.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {
@@ -58,7 +59,7 @@ struct CtsJointPrior {
     std::string label;
 };
 
-class NetworkDeal : public Network {
+class NetworkDeal : public Network, public SearchScoring {
 public:
     NetworkDeal(AllNodeData* allNodeData, ScoreType scoreType) : Network(allNodeData, scoreType, ScoreFix::None) {}
     ~NetworkDeal() override;
@@ -73,10 +74,15 @@ public:
     NetworkKind kind() const override { return NetworkKind::Deal; }
     std::string getScoreTypeName() const override { return "deal standard"; }
     void addNodeForData(unsigned nodeId) override;
+
+    // ---- search scoring: no node scores are kept, every score is in full ----
     // Between these the data and the excluded individuals stay as they are,
     // so a node refitted for a parent set it had before takes that fit again.
     void beginSearch() override;
     void endSearch() override;
+    double calculateSearchScore() override { return calculateScore(); }
+    void recalculateNodeScore(unsigned) override {}
+    double sumNodeScores() override { return calculateScore(); }
 
     // The record of joint configuration j, created empty when absent.
     CtsJointPrior* getCtsJointPrior(unsigned jointIndex);

@@ -13,6 +13,7 @@
 #include "search/moves.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
+#include "tasks/calculate_network_score_task.hpp"
 #include "tasks/task_context.hpp"
 
 namespace tarnwick {
@@ -44,7 +45,7 @@ TEST(DealNetworkTasks, EnumerationScoresEveryNetworkInFull) {
     ScratchDir dir;
     double best = 0;
     std::string bestStructure;
-    const unsigned count = s.network.calculateAllNetworkScores(dir.file("all.txt"), best, bestStructure);
+    const unsigned count = calculateAllNetworkScores(s.network, dir.file("all.txt"), best, bestStructure);
     // Three pairs; A may not have continuous parents: A-X and A-Y have two
     // states each, X-Y three: 12 networks, none with a loop.
     EXPECT_EQ(count, 12u);
