@@ -9,7 +9,9 @@
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
 #include "frame/text.hpp"
+#include "models/bnlearn/cts_bnlearn_node.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
+#include "nodes/candidate_fits.hpp"
 #include "tasks/task_context.hpp"
 
 using namespace tarnwick;
@@ -113,11 +115,65 @@ struct SearchFixture {
         network.endSearch();
         state.counters["fits_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     }
+    // Scores the candidates that add each of `added` to `child` with the
+    // parents named, fitted side by side (one iteration: all of them).
+    void runSideBySide(benchmark::State& state, const std::string& child, const std::vector<std::string>& parents,
+                       const std::vector<std::string>& added) {
+        for (const std::string& p : parents) network.addEdgeByName(p, child);
+        network.buildExcludedIndividuals();
+        network.prepareForSearch();
+        network.beginSearch();
+        auto* node = dynamic_cast<CtsBNLearnNode*>(network.getNode(context.allNodeData().getDataNumber(child)));
+        const std::map<unsigned, Node*> base = node->parents;
+        std::vector<std::map<unsigned, Node*>> sets(added.size(), base);
+        std::vector<CandidateFit> fits(added.size());
+        for (size_t j = 0; j < added.size(); ++j) {
+            Node* parent = network.getNode(context.allNodeData().getDataNumber(added[j]));
+            sets[j][parent->nodeId] = parent;
+            fits[j].parents = &sets[j];
+            fits[j].added = parent;
+        }
+        std::vector<double> scores;
+        for (auto _ : state) {
+            node->scoreCandidates(network.scoreContext(), base, fits, scores);
+            benchmark::DoNotOptimize(scores.data());
+        }
+        for (const CandidateFit& fit : fits)
+            if (!fit.fitted) state.SkipWithError("a candidate was not fitted side by side");
+        network.endSearch();
+        state.counters["fits_per_second"] =
+            benchmark::Counter(static_cast<double>(state.iterations() * added.size()), benchmark::Counter::kIsRate);
+    }
     TaskContext context;
     NetworkBNLearn network;
 };
 
+// s1 .. s8: the SNPs a trait's candidates add one at a time.
+std::vector<std::string> nextSnps() { return {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"}; }
+
 }  // namespace
+
+// Eight candidates of a genome search fitted side by side: a trait gaining
+// one SNP, over no parents, a trait, a SNP, a SNP and a trait; and a
+// continuous node over a 5-level parent gaining one continuous parent.
+static void BM_TraitGainingSnpSideBySide(benchmark::State& state) { SearchFixture(9, 2).runSideBySide(state, "c0", {}, nextSnps()); }
+BENCHMARK(BM_TraitGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOverTraitGainingSnpSideBySide(benchmark::State& state) {
+    SearchFixture(9, 2).runSideBySide(state, "c0", {"c1"}, nextSnps());
+}
+BENCHMARK(BM_TraitOverTraitGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOverSnpGainingSnpSideBySide(benchmark::State& state) {
+    SearchFixture(9, 2).runSideBySide(state, "c0", {"s0"}, nextSnps());
+}
+BENCHMARK(BM_TraitOverSnpGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOverSnpTraitGainingSnpSideBySide(benchmark::State& state) {
+    SearchFixture(9, 2).runSideBySide(state, "c0", {"s0", "c1"}, nextSnps());
+}
+BENCHMARK(BM_TraitOverSnpTraitGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
+static void BM_ContinuousOverFiveLevelsGainingOneSideBySide(benchmark::State& state) {
+    SearchFixture(0, 6).runSideBySide(state, "c0", {"group"}, {"c1", "c2", "c3", "c4", "c5"});
+}
+BENCHMARK(BM_ContinuousOverFiveLevelsGainingOneSideBySide)->Unit(benchmark::kMicrosecond);
 
 // The candidates of a genome search: a trait over SNPs (packed) and traits.
 static void BM_TraitOneSnpOneTrait(benchmark::State& state) { SearchFixture(3, 2).run(state, "c0", {"s0", "c1"}); }

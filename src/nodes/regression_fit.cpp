@@ -51,12 +51,6 @@ FitScratch& scratch() {
     return s;
 }
 
-// d > 0: RSS / d; d = 0: 0; d < 0: RSS / n, with d = n - k - 1.
-double residualVariance(double count, size_t k, double rss) {
-    const double d = count - static_cast<double>(k) - 1;
-    return d > 0 ? rss / d : d == 0 ? 0.0 : rss / count;
-}
-
 // The sums of the fit for up to four configurations and few covariates,
 // with every accumulator of every configuration held apart: each
 // individual adds its terms to the accumulators of its configuration and
@@ -399,23 +393,10 @@ namespace {
 // The record of one configuration from its sums (layout as in
 // fitFromColumns); the betas are left in rhs.
 void solveConfiguration(const double* acc, size_t k, FitScratch& s, RegressionParameters& record) {
-    const size_t dim = k + 1;
-    const double count = acc[0];
-    const double* sx = acc + 2;
-    const double* sxy = sx + k;
-    const double* sxx = sxy + k;
-    double* a = s.matrix.data();
-    a[0] = count;
-    s.rhs[0] = acc[1];
-    for (size_t j = 0; j < k; ++j) {
-        a[j + 1] = a[(j + 1) * dim] = sx[j];
-        s.rhs[j + 1] = sxy[j];
-        for (size_t l = j; l < k; ++l) a[(j + 1) * dim + l + 1] = a[(l + 1) * dim + j + 1] = sxx[j * k + l];
-    }
-    gaussJordan(a, dim, s.rhs.data(), 1);
+    solveSlot(acc, k, s.matrix.data(), s.rhs.data());
     record.intercept = s.rhs[0];
     for (size_t j = 0; j < k; ++j) record.coefficients[s.covariateIds[j]] = s.rhs[1 + j];
-    record.mean = acc[1] / count;
+    record.mean = acc[1] / acc[0];
 }
 
 }  // namespace

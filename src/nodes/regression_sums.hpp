@@ -17,7 +17,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "stats/gauss_jordan.hpp"
+
 namespace tarnwick {
+
+// The residual variance of a fit of `count` individuals on k covariates:
+// d > 0: RSS / d; d = 0: 0; d < 0: RSS / n, with d = n - k - 1.
+inline double residualVariance(double count, size_t k, double rss) {
+    const double d = count - static_cast<double>(k) - 1;
+    return d > 0 ? rss / d : d == 0 ? 0.0 : rss / count;
+}
+
+// The intercept and coefficients of one slot from its sums (layout below),
+// into beta (k + 1 values); a (dim x dim) is scratch.
+inline void solveSlot(const double* acc, size_t k, double* a, double* beta) {
+    const size_t dim = k + 1;
+    const double* sx = acc + 2;
+    const double* sxy = sx + k;
+    const double* sxx = sxy + k;
+    a[0] = acc[0];
+    beta[0] = acc[1];
+    for (size_t j = 0; j < k; ++j) {
+        a[j + 1] = a[(j + 1) * dim] = sx[j];
+        beta[j + 1] = sxy[j];
+        for (size_t l = j; l < k; ++l) a[(j + 1) * dim + l + 1] = a[(l + 1) * dim + j + 1] = sxx[j * k + l];
+    }
+    gaussJordan(a, dim, beta, 1);
+}
 
 struct GatheredSlots {
     // offsets[s] .. offsets[s + 1]: the positions of slot s (0 = left out).

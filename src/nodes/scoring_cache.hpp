@@ -93,7 +93,10 @@ struct ScoringCache {
     // And the discrete counts: how many were compared, how many differed,
     // and how many of them came from a pass that counted another candidate.
     static inline unsigned countsVerified = 0, countMismatches = 0, countsShared = 0;
-    static inline std::mutex verifyMutex;   // guards the two while nodes are scored on several threads
+    // And the continuous candidates fitted side by side: how many were
+    // compared with the fit of one set, and how many differed in any bit.
+    static inline unsigned sideBySideVerified = 0, sideBySideMismatches = 0;
+    static inline std::mutex verifyMutex;   // guards the counters while nodes are scored on several threads
 
     // The storage behind the columns, where they are copies: byte codes,
     // packed fields of the included individuals (while some are left out),

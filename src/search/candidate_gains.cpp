@@ -167,14 +167,17 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
             // On one thread the items run in order, so the next item's candidates come next too.
             const size_t reach = threads == 1 ? candidates.size() : last;
             unsigned lastTo = std::numeric_limits<unsigned>::max();   // none yet, so the first node is looked up, node 0 too
-            bool discrete = false;
+            bool batched = false;
             for (size_t c = first; c < last; ++c) {
                 if (candidates[c].to != lastTo) {
                     lastTo = candidates[c].to;
-                    discrete = network.getNode(lastTo)->isDiscrete;
+                    // Discrete nodes count upcoming parents in one pass,
+                    // continuous ones (not factors, which score 0) fit them side by side.
+                    const Node* node = network.getNode(lastTo);
+                    batched = node->isDiscrete || !(node->isFactor() || node->isFactorLevel());
                 }
                 const std::vector<const Node*>* next =
-                    discrete ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
+                    batched ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
                 gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c], next, parents[worker]);
                 done[c] = 1;
             }

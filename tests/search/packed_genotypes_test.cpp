@@ -16,6 +16,7 @@
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "nodes/scoring_cache.hpp"
 #include "search/greedy_search.hpp"
+#include "support/genotype_study.hpp"
 #include "support/test_support.hpp"
 #include "tasks/input_data_task.hpp"
 #include "tasks/program.hpp"
@@ -26,14 +27,7 @@ namespace {
 
 using testing::ScratchDir;
 
-// A fixed stream of numbers, so the fixture is the same on every machine.
-struct Stream {
-    uint32_t state;
-    uint32_t next(uint32_t n) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    }
-};
+using Stream = testing::FixedStream;
 
 // g.bed/.bim/.fam with `snps` SNPs of 150 individuals (individuals 7 and 90
 // missing in SNP 2 when `withMissing`), traits.dat with two continuous
@@ -46,28 +40,9 @@ void writeStudy(const ScratchDir& dir, int snps, bool withMissing) {
     for (auto& snp : g)
         for (int& v : snp) v = static_cast<int>(r.next(3));
     if (withMissing) g[2][7] = g[2][90] = -1;
-    std::string fam, bim, bed = {'\x6C', '\x1B', '\x01'};
+    testing::writeFileset(dir, "g", g);
     std::vector<std::string> ids;
-    for (int i = 0; i < kIndividuals; ++i) {
-        std::string id = "F";
-        id.append(std::to_string(i)).append(" I").append(std::to_string(i));
-        fam.append(id).append(" 0 0 1 -9\n");
-        ids.push_back(id);
-    }
-    for (int s = 0; s < snps; ++s) {
-        bim.append("1 rs").append(std::to_string(s + 1)).append(" 0 ").append(std::to_string(100 * (s + 1))).append(" A G\n");
-        for (int i = 0; i < kIndividuals; i += 4) {
-            unsigned byte = 0;
-            for (int k = 0; k < 4 && i + k < kIndividuals; ++k) {
-                const int v = g[static_cast<size_t>(s)][static_cast<size_t>(i + k)];
-                byte |= (v < 0 ? 1u : v == 2 ? 0u : v == 1 ? 2u : 3u) << (2 * k);
-            }
-            bed += static_cast<char>(byte);
-        }
-    }
-    dir.write("g.fam", fam);
-    dir.write("g.bim", bim);
-    dir.write("g.bed", bed);
+    for (int i = 0; i < kIndividuals; ++i) ids.push_back(std::string("F").append(std::to_string(i)).append(" I").append(std::to_string(i)));
     std::string traits = "FAMID ID t1 t2\n", status = "FAMID ID status\n";
     for (int i = 0; i < kIndividuals; ++i) {
         const double t1 = 1.2 * g[1][static_cast<size_t>(i)] + static_cast<double>(r.next(1000)) / 400.0;
@@ -80,14 +55,7 @@ void writeStudy(const ScratchDir& dir, int snps, bool withMissing) {
     dir.write("status.dat", status);
 }
 
-void load(TaskContext& context, const std::string& file, InputDataType type, unsigned number) {
-    InputDataTask task;
-    task.name = "load" + std::to_string(number);
-    task.dataFileName = file;
-    task.dataFileType = type;
-    task.context = &context;
-    task.doTask();
-}
+using testing::loadDataFile;
 
 class PackedGenotypes : public ::testing::Test {
 protected:
@@ -107,9 +75,9 @@ TEST_F(PackedGenotypes, KernelsAgreeWithAPlainPassOnEveryCandidate) {
         ScratchDir dir;
         writeStudy(dir, 12, withMissing);
         TaskContext context;
-        load(context, dir.file("g.bed"), InputDataType::DiscreteSnpBinary, 1);
-        load(context, dir.file("traits.dat"), InputDataType::Cts, 2);
-        load(context, dir.file("status.dat"), InputDataType::Discrete, 3);
+        loadDataFile(context, dir.file("g.bed"), InputDataType::DiscreteSnpBinary, 1);
+        loadDataFile(context, dir.file("traits.dat"), InputDataType::Cts, 2);
+        loadDataFile(context, dir.file("status.dat"), InputDataType::Discrete, 3);
         ASSERT_TRUE(static_cast<DiscreteData*>(context.allNodeData().getDataByName("rs1"))->values.isPacked());
         std::unique_ptr<Network> network = context.createNetworkFromData();
         auto excluded = network->buildExcludedIndividuals();

@@ -17,6 +17,7 @@
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "models/bnlearn/scoring_cache_builder.hpp"
 #include "models/bnlearn/simulation_levels.hpp"
+#include "nodes/candidate_fits.hpp"
 #include "nodes/configuration_count.hpp"
 #include "stats/distributions.hpp"
 #include "stats/normal_draws.hpp"
@@ -151,7 +152,15 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
         }
     }
 
-    // 0.5 * n_s * ln(2 pi s2) for every distinct variance value, in increasing order.
+    return finishScore(score, varianceCounts, skipped, covariates.size(), parents, context);
+}
+
+// The terms of the variances (0.5 * n_s * ln(2 pi s2) for every distinct
+// variance value s2, in increasing order), the score fix and the penalty,
+// for a parent set with `covariates` continuous parents.
+double CtsBNLearnNode::finishScore(double score, std::vector<std::pair<double, uint64_t>>& varianceCounts,
+                                   uint64_t skipped, size_t covariates, const std::map<unsigned, Node*>& parents,
+                                   const ScoreContext& context) const {
     std::sort(varianceCounts.begin(), varianceCounts.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < varianceCounts.size();) {
@@ -164,15 +173,20 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
         i = j;
     }
 
-    const double included = excludedIndividuals
-                                ? static_cast<double>(excludedIndividuals->size() - excludedIndividuals->count())
-                                : 0.0;
+    // The individuals included: during a search, the rows of the cache (one
+    // an individual when the rows carry no weights), without counting the list.
+    const ScoringCache* cache = context.scoringCache;
+    const double included =
+        cache && cache->isFor(excludedIndividuals, excludedGeneration) && cache->weights.empty()
+            ? static_cast<double>(cache->individuals)
+        : excludedIndividuals ? static_cast<double>(excludedIndividuals->size() - excludedIndividuals->count())
+                              : 0.0;
     if (context.scoreFix == ScoreFix::Average && skipped > 0) score *= included / (included - static_cast<double>(skipped));
 
     double discreteLevels = 1;
     for (const auto& [id, parent] : parents)
         if (parent->isDiscrete) discreteLevels *= parent->getNumberOfLevels();
-    const double b = (2.0 + static_cast<double>(covariates.size())) * discreteLevels;
+    const double b = (2.0 + static_cast<double>(covariates)) * discreteLevels;
     switch (context.scoreType) {
     case ScoreType::LogLike: return score;
     case ScoreType::BIC: return score - 0.5 * std::log(included) * b;
@@ -186,6 +200,52 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
         return score;
     }
     default: return score - b;
+    }
+}
+
+// The candidates fitted side by side: each slot's part of the score as the
+// score of a fit of one set takes it (slots in increasing order), then the
+// same finish. A slot whose variance is not a finite positive number, or
+// whose residual sum of squares is not finite, is walked individual by
+// individual there. Without a score fix, a slot of variance 0 or NaN makes
+// that walk's score NaN whatever the rest (each term of a variance of 0 is
+// +inf or NaN, and its logarithm term then adds +inf; each term of a NaN
+// variance is NaN), which is what the candidate scores; every other such
+// candidate is left to the fit of one set.
+void CtsBNLearnNode::scoreCandidates(const ScoreContext& context, const std::map<unsigned, Node*>& base,
+                                     std::vector<CandidateFit>& candidates, std::vector<double>& scores) {
+    for (CandidateFit& fit : candidates) fit.fitted = false;
+    scores.assign(candidates.size(), 0.0);
+    if (isFactor() || isFactorLevel() || !context.scoringCache ||
+        !context.scoringCache->isFor(excludedIndividuals, excludedGeneration))
+        return;
+    fitSideBySide(*context.scoringCache, nodeId, base, candidates);
+    thread_local std::vector<std::pair<double, uint64_t>> varianceCounts;
+    for (size_t j = 0; j < candidates.size(); ++j) {
+        CandidateFit& fit = candidates[j];
+        fit.zeroVariance = false;
+        if (!fit.fitted) continue;
+        varianceCounts.clear();
+        double score = 0;
+        bool walked = false, poisoned = false;
+        for (uint32_t c = 1; c <= fit.configurations; ++c) {
+            if (fit.counts[c] == 0) continue;
+            const double variance = fit.variances[c];
+            const double rss = fit.residualSums[c];
+            if (variance > 0 && std::isfinite(variance) && std::isfinite(rss)) {
+                score -= rss * 0.5 / variance;
+                varianceCounts.emplace_back(variance, fit.counts[c]);
+            } else if (variance == 0) {
+                fit.zeroVariance = poisoned = true;
+            } else if (std::isnan(variance)) {
+                poisoned = true;
+            } else {
+                walked = true;
+            }
+        }
+        if (walked || (poisoned && context.scoreFix != ScoreFix::None)) fit.fitted = false;
+        else if (poisoned) scores[j] = std::numeric_limits<double>::quiet_NaN();
+        else scores[j] = finishScore(score, varianceCounts, 0, fit.covariates, *fit.parents, context);
     }
 }
 

@@ -2,11 +2,14 @@
 // A continuous node of a bnlearn network: for every configuration of its
 // discrete parents, a normal linear regression on its continuous parents.
 
+#include <utility>
 #include <vector>
 
 #include "nodes/cts_node.hpp"
 
 namespace tarnwick {
+
+struct CandidateFit;
 
 class CtsBNLearnNode : public CtsNode {
 public:
@@ -15,6 +18,14 @@ public:
     double prepareAndCalculateScore(const ScoreContext& context) override;
     double calculateScore(const ScoreContext& context) override;
     void clearModel() override { clearParameters(); }
+    // The scores of candidate parent sets of this node, each `base` with one
+    // parent more, fitted side by side from the search's cache
+    // (nodes/candidate_fits.hpp): scores[j] is the score the node would have
+    // with candidates[j]'s parents, where the candidate comes back `fitted`;
+    // the others are left to a fit of their own. Sets no parents and leaves
+    // the node's model alone.
+    void scoreCandidates(const ScoreContext& context, const std::map<unsigned, Node*>& base,
+                         std::vector<CandidateFit>& candidates, std::vector<double>& scores);
 
     // Set on the stand-in nodes that score candidate parent sets during a
     // search (see scoring_twin.hpp): they leave the search's record of
@@ -48,6 +59,8 @@ public:
                             Network& targetNetwork, bool usePrefix);
 
 private:
+    double finishScore(double score, std::vector<std::pair<double, uint64_t>>& varianceCounts, uint64_t skipped,
+                       size_t covariates, const std::map<unsigned, Node*>& parents, const ScoreContext& context) const;
     std::vector<const Node*> coefficientParents_;   // simulateValue's scratch
 };
 

@@ -1,9 +1,15 @@
 #include "models/bnlearn/scoring_twin.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
 #include "models/bnlearn/cts_bnlearn_node.hpp"
 #include "models/bnlearn/discrete_bnlearn_node.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "nodes/no_data_node.hpp"
+#include "nodes/scoring_cache.hpp"
 
 namespace tarnwick {
 
@@ -65,8 +71,18 @@ double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& pare
         }
     }
     Node& twin = twinOf(node);
-    twin.parents = parents;   // a copy into the twin's own tree nodes
     auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
+    // A question the last side-by-side fit declined is asked on its own.
+    if (cts && upcoming && !upcoming->empty() && std::find(declined_.begin(), declined_.end(), key_) == declined_.end()) {
+        double s = 0;
+        bool met = false;
+        if (scoreSideBySide(node, *cts, parents, *upcoming, s, met)) {
+            if (met) zeroVariance = true;
+            remember(key_, Known{s, met});
+            return s;
+        }
+    }
+    twin.parents = parents;   // a copy into the twin's own tree nodes
     if (cts) cts->sawZeroVariance = false;
     auto* discrete = cts ? nullptr : dynamic_cast<DiscreteBNLearnNode*>(&twin);
     if (discrete) {
@@ -77,12 +93,87 @@ double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& pare
     if (discrete) discrete->upcomingParents = nullptr;
     const bool met = cts && cts->sawZeroVariance;
     if (met) zeroVariance = true;
+    remember(key_, Known{s, met});
+    return s;
+}
+
+void TwinScorer::remember(const std::vector<unsigned>& key, const Known& entry) {
     if (known_.size() >= kMostKnown) {
         older_.swap(known_);
         known_.clear();
     }
-    known_.insert(key_, Known{s, met});
-    return s;
+    known_.insert(key, entry);
+}
+
+// The questions to come that add one parent each to the node's parents are
+// fitted with this one, and their scores kept for when they are asked;
+// those known already are left out. A candidate the side-by-side fit does
+// not cover is asked on its own when its turn comes.
+bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const std::map<unsigned, Node*>& parents,
+                                 const std::vector<const Node*>& upcoming, double& score, bool& zeroVariance) {
+    const ScoreContext context = network_.scoreContext();
+    if (!context.scoringCache || parents.size() != node.parents.size() + 1) return false;
+    const Node* added = nullptr;
+    for (const auto& [id, parent] : parents)
+        if (!node.parents.count(id)) added = parent;
+    if (!added) return false;
+    fitAdded_.assign(1, added);
+    fitParents_.resize(1 + upcoming.size());
+    fitKeys_.resize(1 + upcoming.size());
+    fitParents_[0] = parents;
+    fitKeys_[0] = key_;
+    size_t count = 1;
+    for (const Node* p : upcoming) {
+        if (p->nodeId == node.nodeId || node.parents.count(p->nodeId)) continue;
+        std::map<unsigned, Node*>& set = fitParents_[count];
+        set = node.parents;
+        set.emplace(p->nodeId, const_cast<Node*>(p));
+        std::vector<unsigned>& key = fitKeys_[count];
+        key.clear();
+        key.push_back(node.nodeId);
+        for (const auto& [id, parent] : set) key.push_back(id);
+        if (isKnown(key) || std::find(fitKeys_.begin(), fitKeys_.begin() + static_cast<std::ptrdiff_t>(count), key) !=
+                                fitKeys_.begin() + static_cast<std::ptrdiff_t>(count))
+            continue;
+        fitAdded_.push_back(p);
+        ++count;
+    }
+    if (count < 2) return false;
+    fits_.resize(count);
+    for (size_t j = 0; j < count; ++j) {
+        fits_[j].parents = &fitParents_[j];
+        fits_[j].added = fitAdded_[j];
+    }
+    twin.scoreCandidates(context, node.parents, fits_, fitScores_);
+    if (ScoringCache::verify) {
+        // Each one fitted side by side against the fit of its set alone, to the bit.
+        for (size_t j = 0; j < count; ++j) {
+            if (!fits_[j].fitted) continue;
+            twin.parents = fitParents_[j];
+            twin.sawZeroVariance = false;
+            const double alone = twin.prepareAndCalculateScore(context);
+            // (A NaN score is never a gain: any NaN is the same to the search.)
+            const bool equal = std::memcmp(&alone, &fitScores_[j], sizeof alone) == 0 ||
+                               (std::isnan(alone) && std::isnan(fitScores_[j]));
+            const bool same = equal && twin.sawZeroVariance == fits_[j].zeroVariance;
+            const std::lock_guard<std::mutex> lock(ScoringCache::verifyMutex);
+            ++ScoringCache::sideBySideVerified;
+            if (!same) ++ScoringCache::sideBySideMismatches;
+        }
+    }
+    declined_.clear();
+    for (size_t j = 1; j < count; ++j) {
+        if (fits_[j].fitted) remember(fitKeys_[j], Known{fitScores_[j], fits_[j].zeroVariance});
+        else declined_.push_back(fitKeys_[j]);
+    }
+    if (!fits_[0].fitted) return false;
+    score = fitScores_[0];
+    zeroVariance = fits_[0].zeroVariance;
+    return true;
+}
+
+bool TwinScorer::isKnown(const std::vector<unsigned>& key) const {
+    return recall(key) || (carried_ && carried_->entries.find(key));
 }
 
 const TwinScorer::Known* TwinScorer::recall(const std::vector<unsigned>& key) const {

@@ -27,9 +27,11 @@
 #include <vector>
 
 #include "models/bnlearn/known_scores.hpp"
+#include "nodes/candidate_fits.hpp"
 
 namespace tarnwick {
 
+class CtsBNLearnNode;
 class Network;
 class NetworkBNLearn;
 class Node;
@@ -50,7 +52,9 @@ public:
     // a fit met a zero variance. `upcoming`, when given, lists parents that
     // the next questions about this node will add to its own parents, one
     // each and in that order; a discrete node may count them in the same
-    // pass over the data. The scores are the same with or without it.
+    // pass over the data, and a continuous node fit them side by side with
+    // this question when it adds one parent too, keeping their scores for
+    // when they are asked. The scores are the same with or without it.
     double score(const Node& node, const std::map<unsigned, Node*>& parents, bool& zeroVariance,
                  const std::vector<const Node*>* upcoming = nullptr);
 
@@ -60,6 +64,13 @@ public:
 
 private:
     Node& twinOf(const Node& node);
+    // The side-by-side fit of the question (parents, which add one to the
+    // node's) and of the upcoming ones not known yet; true with `score` (and
+    // `zeroVariance` when the fit met one) when the question itself was
+    // fitted that way.
+    bool scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const std::map<unsigned, Node*>& parents,
+                         const std::vector<const Node*>& upcoming, double& score, bool& zeroVariance);
+    void remember(const std::vector<unsigned>& key, const KnownScores::Entry& entry);
     NetworkBNLearn& network_;
     const KnownScores* carried_;
     std::map<unsigned, std::unique_ptr<Node>> twins_;   // by node id
@@ -70,7 +81,15 @@ private:
     static constexpr size_t kMostKnown = size_t{1} << 15;
     ParentSetScores known_, older_;
     const Known* recall(const std::vector<unsigned>& key) const;
+    bool isKnown(const std::vector<unsigned>& key) const;
     std::vector<unsigned> key_;
+    // Scratch of the side-by-side fits: each candidate's parents and key.
+    std::vector<CandidateFit> fits_;
+    std::vector<std::map<unsigned, Node*>> fitParents_;
+    std::vector<const Node*> fitAdded_;
+    std::vector<std::vector<unsigned>> declined_;   // the keys the last one did not fit
+    std::vector<std::vector<unsigned>> fitKeys_;
+    std::vector<double> fitScores_;
 };
 
 }  // namespace tarnwick
