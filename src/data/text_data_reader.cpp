@@ -265,10 +265,9 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     size_t blockRow = 0;
     auto flush = [&] {
         for (size_t c = ids; c < width; ++c) {
-            const uint8_t* flags = &blockMissing[c * kStride];
             if (DiscreteData* d = discreteColumns[c]) {
                 d->values.append(&blockCodes[c * kStride], blockRow);
-                d->missing.append(flags, blockRow);
+                d->missing.append(&blockMissing[c * kStride], blockRow);
             }
         }
         blockRow = 0;
