@@ -304,7 +304,7 @@ NodeDataFilesWritten writeNodeData(AllNodeData& store, const VariablesToWrite& v
     } else {
         written.snpDiscrete = writeTextFile(prefix + "-SNPs-discrete.dat", discreteColumns(variables, store, true),
                                             store, n, range, header);
-        written.snpContinuous =
+        written.snpCts =
             writeTextFile(prefix + "-SNPs-cts.dat", continuousColumns(variables, true), store, n, range, header);
     }
     written.discrete =

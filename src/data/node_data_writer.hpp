@@ -31,7 +31,7 @@ struct NodeDataFilesWritten {
     bool discrete = false;        // P-discrete.dat
     bool continuous = false;      // P-cts.dat
     bool snpDiscrete = false;     // P-SNPs-discrete.dat
-    bool snpContinuous = false;   // P-SNPs-cts.dat
+    bool snpCts = false;          // P-SNPs-cts.dat
     bool binaryFileset = false;   // P.bed, P.bim, P.fam
 };
 

@@ -12,7 +12,7 @@ bool isFactorVariable(const Node& node) { return node.isFactor() || node.isFacto
 
 const char* discreteNodeHeading(const Node& node) { return node.isSnp() ? "DISCRETE SNP NODE: " : "DISCRETE NODE: "; }
 
-const char* continuousNodeHeading(const Node& node) {
+const char* ctsNodeHeading(const Node& node) {
     return node.isSnp() ? "CONTINUOUS SNP NODE: " : "CONTINUOUS NODE: ";
 }
 
@@ -33,7 +33,7 @@ bool showsDiscreteParents(const Node& node) {
 
 void appendRegressionBlock(std::string& out, const CtsNode& node) {
     const bool factor = isFactorVariable(node);
-    out += continuousNodeHeading(node);
+    out += ctsNodeHeading(node);
     out += node.getDisplayName();
     if (factor) out += cat("(", node.getFactorLevelName(), ")");
     out += "\n";

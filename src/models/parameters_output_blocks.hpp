@@ -10,7 +10,7 @@ class CtsNode;
 
 // "DISCRETE NODE: " or "DISCRETE SNP NODE: " (and the continuous forms).
 const char* discreteNodeHeading(const Node& node);
-const char* continuousNodeHeading(const Node& node);
+const char* ctsNodeHeading(const Node& node);
 
 // The display names of the node's discrete parents in parent order, ":"
 // following a name only when the next parent is discrete too.

@@ -55,7 +55,7 @@ bool Node::nextConfiguration() {
     return nextParentConfiguration();
 }
 
-std::vector<unsigned> Node::getContinuousParentIds() const {
+std::vector<unsigned> Node::getCtsParentIds() const {
     std::vector<unsigned> ids;
     for (const auto& [id, p] : parents)
         if (p->getTypeCode() == "c") ids.push_back(id);

@@ -155,7 +155,7 @@ public:
     bool nextConfiguration();
     bool nextParentConfiguration();
 
-    std::vector<unsigned> getContinuousParentIds() const;
+    std::vector<unsigned> getCtsParentIds() const;
     // Labels of the parent configurations and configurations, for output.
     void buildLabels();
 

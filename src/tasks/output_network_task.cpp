@@ -96,13 +96,13 @@ void OutputNetworkTask::outputResults() {
 
     const NodeDataFilesWritten& w = nodeDataFilesWritten;
     if (nodeDataFilePrefix.empty() ||
-        !(w.discrete || w.continuous || w.snpDiscrete || w.snpContinuous || w.binaryFileset))
+        !(w.discrete || w.continuous || w.snpDiscrete || w.snpCts || w.binaryFileset))
         return;
     print("Node data output to files:\n");
     if (w.discrete) print(cat(" ", nodeDataFilePrefix, "-discrete.dat\n"));
     if (w.snpDiscrete) print(cat(" ", nodeDataFilePrefix, "-SNPs-discrete.dat\n"));
     if (w.continuous) print(cat(" ", nodeDataFilePrefix, "-cts.dat\n"));
-    if (w.snpContinuous) print(cat(" ", nodeDataFilePrefix, "-SNPs-cts.dat\n"));
+    if (w.snpCts) print(cat(" ", nodeDataFilePrefix, "-SNPs-cts.dat\n"));
     if (w.binaryFileset) print(cat(" ", nodeDataFilePrefix, ".bed/.bim/.fam\n"));
     if (jobNumber != 0) print(cat("Job ", jobNumber, " of ", jobTotal, "\n"));
     if (jobShareEmpty) print("Individuals: none, as there are more jobs than individuals\n");

@@ -81,7 +81,7 @@ TEST(NodeDataWriter, ContinuousNodesOnlyWriteTheContinuousFile) {
            InputDataType::Cts);
     NodeDataFilesWritten w = s.write(dir.file("P"), false);
     EXPECT_TRUE(w.continuous);
-    EXPECT_FALSE(w.discrete || w.snpDiscrete || w.snpContinuous || w.binaryFileset);
+    EXPECT_FALSE(w.discrete || w.snpDiscrete || w.snpCts || w.binaryFileset);
     EXPECT_EQ(dir.read("P-cts.dat"),
               "ID1 ID2 x y\na 1 0.5 NA\nb 2 1.23457e+06 -0.000123457\nc 3 1e+06 -0\nd 4 100000 2.5\n");
     EXPECT_FALSE(dir.exists("P-discrete.dat"));
@@ -159,7 +159,7 @@ TEST(NodeDataWriter, EveryKindOfColumnGoesToItsTextFile) {
     Session s;
     loadEveryKind(s, dir);
     NodeDataFilesWritten w = s.write(dir.file("P"), false);
-    EXPECT_TRUE(w.discrete && w.continuous && w.snpDiscrete && w.snpContinuous);
+    EXPECT_TRUE(w.discrete && w.continuous && w.snpDiscrete && w.snpCts);
     EXPECT_FALSE(w.binaryFileset);
     // Discrete nodes, then factors, each factor once under its own name and
     // written back as the tokens it was read from.
@@ -185,7 +185,7 @@ TEST(NodeDataWriter, BinaryFilesetOfTheSnpNodes) {
     loadEveryKind(s, dir);
     NodeDataFilesWritten w = s.write(dir.file("B"), true);
     EXPECT_TRUE(w.binaryFileset && w.discrete && w.continuous);
-    EXPECT_FALSE(w.snpDiscrete || w.snpContinuous);
+    EXPECT_FALSE(w.snpDiscrete || w.snpCts);
     EXPECT_FALSE(dir.exists("B-SNPs-discrete.dat") || dir.exists("B-SNPs-cts.dat"));
     // Continuous SNPs first at position 10; then discrete SNPs and SNP factors at 10, 20, ...
     EXPECT_EQ(dir.read("B.bim"), "1 c 0 10 1 2\n1 s 0 10 1 2\n1 f 0 20 1 2\n");

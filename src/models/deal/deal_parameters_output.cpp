@@ -54,7 +54,7 @@ template <class Record>
 void appendContinuousParameters(std::string& out, const CtsDealNode& node,
                                 const std::map<unsigned, std::unique_ptr<Record>>& records, const char* mismatch) {
     if (records.size() != node.parentConfigurationLabels.size()) fatalError(mismatch);
-    out += cat(continuousNodeHeading(node), node.getDisplayName(), "\n");
+    out += cat(ctsNodeHeading(node), node.getDisplayName(), "\n");
     const bool labelled = !node.parentConfigurationLabels.empty() && !node.parentConfigurationLabels.begin()->second.empty();
     if (labelled) out += cat(" DISCRETE PARENTS: ", discreteParentList(node), "\n");
     auto label = node.parentConfigurationLabels.begin();
@@ -101,11 +101,11 @@ void NetworkDeal::buildParameterLabels() {
         }
     }
 
-    continuousNodeNames.clear();
+    ctsNodeNames.clear();
     topologicalOrder(order_);
     for (Node* node : order_) {
         if (node->isDiscrete || !dynamic_cast<CtsDealNode*>(node)) continue;
-        continuousNodeNames[node->nodeId] = node->getDisplayName();
+        ctsNodeNames[node->nodeId] = node->getDisplayName();
         for (const auto& [index, label] : jointConfigurationLabels) {
             CtsJointPrior* record = getCtsJointPrior(index);
             if (record->label.empty()) record->label = label;
@@ -143,13 +143,13 @@ void NetworkDeal::outputPriors(const std::string& fileName) {
     out += cat("\nContinuous Joint Priors:\n DISCRETE PARENTS: ", discreteNames, "\n");
     for (const auto& [index, record] : ctsJointPriors) {
         out += cat(record->label, ":\n  Means:\n   ");
-        if (continuousNodeNames.size() != record->numberOfMeans())
+        if (ctsNodeNames.size() != record->numberOfMeans())
             fatalError("Problem setting up continuous joint prior means!");
-        for (const auto& [id, name] : continuousNodeNames) out += cat(name, ": ", record->mean(id), " ");
+        for (const auto& [id, name] : ctsNodeNames) out += cat(name, ": ", record->mean(id), " ");
         out += "\n  Covariance matrix:\n";
-        for (const auto& [row, rowName] : continuousNodeNames) {
+        for (const auto& [row, rowName] : ctsNodeNames) {
             out += "   ";
-            for (const auto& [column, columnName] : continuousNodeNames)
+            for (const auto& [column, columnName] : ctsNodeNames)
                 out += cat(covarianceInJointPrior(*record, row, column), " ");
             out += "\n";
         }
@@ -171,11 +171,11 @@ void NetworkDeal::outputPriors(const std::string& fileName) {
         out += "\n";
     }
     for (CtsDealNode* node : ctsDealNodes) {
-        out += cat(continuousNodeHeading(*node), node->getDisplayName(), "\n");
+        out += cat(ctsNodeHeading(*node), node->getDisplayName(), "\n");
         const bool discreteParents = showsDiscreteParents(*node);
         if (discreteParents) out += cat(" DISCRETE PARENTS: ", discreteParentList(*node), "\n");
         if (node->configurationLabels.size() != node->masterPriors.size()) fatalError("Problem with continous master priors!");
-        const std::vector<unsigned> continuousParents = node->getContinuousParentIds();
+        const std::vector<unsigned> continuousParents = node->getCtsParentIds();
         auto label = node->configurationLabels.begin();
         for (const auto& [c, master] : node->masterPriors) {
             if (discreteParents) out += cat(label->second, ":\n");

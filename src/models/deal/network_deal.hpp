@@ -114,7 +114,7 @@ public:
     std::map<unsigned, double> discreteJointPrior;
     std::map<unsigned, std::string> jointConfigurationLabels;
     std::map<unsigned, std::unique_ptr<CtsJointPrior>> ctsJointPriors;
-    std::map<unsigned, std::string> continuousNodeNames;
+    std::map<unsigned, std::string> ctsNodeNames;
     // The discrete and continuous deal nodes of the network, in id order (not owned).
     std::vector<DiscreteDealNode*> discreteDealNodes;
     std::vector<CtsDealNode*> ctsDealNodes;
