@@ -154,22 +154,14 @@ std::vector<std::string> nextSnps() { return {"s1", "s2", "s3", "s4", "s5", "s6"
 }  // namespace
 
 // Eight candidates of a genome search fitted side by side: a trait gaining
-// one SNP, over no parents, a trait, a SNP, a SNP and a trait; and a
-// continuous node over a 5-level parent gaining one continuous parent.
+// one SNP, over no parents and over a SNP; and a continuous node over a
+// 5-level parent gaining one continuous parent.
 static void BM_TraitGainingSnpSideBySide(benchmark::State& state) { SearchFixture(9, 2).runSideBySide(state, "c0", {}, nextSnps()); }
 BENCHMARK(BM_TraitGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
-static void BM_TraitOverTraitGainingSnpSideBySide(benchmark::State& state) {
-    SearchFixture(9, 2).runSideBySide(state, "c0", {"c1"}, nextSnps());
-}
-BENCHMARK(BM_TraitOverTraitGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
 static void BM_TraitOverSnpGainingSnpSideBySide(benchmark::State& state) {
     SearchFixture(9, 2).runSideBySide(state, "c0", {"s0"}, nextSnps());
 }
 BENCHMARK(BM_TraitOverSnpGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
-static void BM_TraitOverSnpTraitGainingSnpSideBySide(benchmark::State& state) {
-    SearchFixture(9, 2).runSideBySide(state, "c0", {"s0", "c1"}, nextSnps());
-}
-BENCHMARK(BM_TraitOverSnpTraitGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
 static void BM_ContinuousOverFiveLevelsGainingOneSideBySide(benchmark::State& state) {
     SearchFixture(0, 6).runSideBySide(state, "c0", {"group"}, {"c1", "c2", "c3", "c4", "c5"});
 }

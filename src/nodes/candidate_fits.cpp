@@ -381,7 +381,10 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
         member.index = j;
         member.k = baseCovariates.size();
         if (added->isDiscrete) {
-            if (!cachedDiscrete(cache, added->nodeId) || added->getNumberOfLevels() > 4 || added->getNumberOfLevels() == 0)
+            // With covariates, the masked lanes of a discrete parent added
+            // cost more than the fit of one set gathers back.
+            if (!baseCovariates.empty() || !cachedDiscrete(cache, added->nodeId) || added->getNumberOfLevels() > 4 ||
+                added->getNumberOfLevels() == 0)
                 continue;
             member.addsDiscrete = true;
             member.levels = added->getNumberOfLevels();

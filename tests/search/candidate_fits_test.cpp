@@ -96,7 +96,7 @@ TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
             const double score = search.search(*network);
             ScoringCache::verify = false;
             const int label = static_cast<int>(type);
-            EXPECT_GT(ScoringCache::sideBySideVerified, 100u) << label << " " << threads;
+            EXPECT_GT(ScoringCache::sideBySideVerified, 50u) << label << " " << threads;
             EXPECT_EQ(ScoringCache::sideBySideMismatches, 0u) << label << " " << threads;
             const std::string structure = network->getStructureString(0);
             const std::string result = structure + " " + std::to_string(score);
