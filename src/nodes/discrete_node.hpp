@@ -59,13 +59,15 @@ public:
 
     double getUniformPriorProbability() const { return uniformPriorProbability; }
 
+    // Positions are individuals, whose count fits 32 bits (as the counts of
+    // values the interface returns do).
     DiscreteData* data;
-    size_t position = 0;
-    size_t imputePosition = 0;
-    size_t scanPosition = 0;
+    double uniformPriorProbability = -1.0;
+    uint32_t position = 0;
+    uint32_t imputePosition = 0;
+    uint32_t scanPosition = 0;
     unsigned level = 1;
     bool fixed = false;
-    double uniformPriorProbability = -1.0;
 };
 
 }  // namespace tarnwick

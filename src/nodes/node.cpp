@@ -77,8 +77,8 @@ std::string Node::parentConfigurationLabel() const {
 
 void Node::buildLabels() {
     if (freeMemory()) {
-        std::map<unsigned, std::string>().swap(parentConfigurationLabels);
-        std::map<unsigned, std::string>().swap(configurationLabels);
+        parentConfigurationLabels.release();
+        configurationLabels.release();
     } else {
         parentConfigurationLabels.clear();
         configurationLabels.clear();

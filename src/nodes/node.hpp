@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/bit_vector.hpp"
+#include "frame/on_demand_map.hpp"
 #include "nodes/imputation_regression.hpp"
 #include "nodes/regression_parameters.hpp"
 
@@ -164,20 +165,23 @@ public:
     void copyParentsTo(Node& target, Network& targetNetwork) const;
     void copyParentsByName(const std::string& prefix, Node& target, Network& targetNetwork, bool usePrefix) const;
 
+    // Members are ordered for a small object: a genome network holds one
+    // node per SNP. The test results and labels are kept only for the nodes
+    // that get them (tests and parameter output), in maps made on demand.
     std::string name;
     std::string displayName;
-    bool mark = false;
-    std::map<unsigned, EdgeTest> edgeTests;
-    unsigned nodeId = 0;
     std::map<unsigned, Node*> parents;
-    std::map<unsigned, std::string> parentConfigurationLabels;
-    std::map<unsigned, std::string> configurationLabels;
-    bool isDiscrete = false;
-    bool zeroVarianceWarned = false;
+    OnDemandMap<unsigned, EdgeTest> edgeTests;
+    OnDemandMap<unsigned, std::string> parentConfigurationLabels;
+    OnDemandMap<unsigned, std::string> configurationLabels;
     // The network's list of individuals left out and its generation
     // (network/network.hpp), which caches built for a list compare both.
-    uint32_t excludedGeneration = 0;
     const BitVector* excludedIndividuals = nullptr;
+    uint32_t excludedGeneration = 0;
+    unsigned nodeId = 0;
+    bool mark = false;
+    bool isDiscrete = false;
+    bool zeroVarianceWarned = false;
 
 private:
     std::string parentConfigurationLabel() const;

@@ -135,7 +135,7 @@ TEST(NetworkCopy, NodesWithoutDataGetVariablesOfTheirKindAndDefaults) {
     EXPECT_EQ(copy.getNode(z)->getSimulationLevels(), 4u);
     auto& discrete = static_cast<DiscreteBNLearnNode&>(*copy.getNode(z));
     EXPECT_EQ(discrete.getNumberOfLevels(), 4u);
-    EXPECT_EQ(discrete.cumulativeProbabilities.size(), 1u);
+    EXPECT_EQ(discrete.cumulativeProbabilities().size(), 1u);
     EXPECT_EQ(static_cast<CtsBNLearnNode&>(*copy.getNode(w)).describedConfigurations(), 4u);
     EXPECT_EQ(copy.getStructureString(0), "[z][w|z]");
     // The source's nodes without data keep valid variables.

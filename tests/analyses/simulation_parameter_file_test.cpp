@@ -68,16 +68,16 @@ TEST(SimulationParameterFile, MixedNetworkWithItsDistributions) {
     DiscreteBNLearnNode& a = r.discrete("A");
     EXPECT_EQ(a.getLevelName(1), "a");
     EXPECT_EQ(a.getLevelName(2), "b");
-    EXPECT_EQ(a.cumulativeProbabilities, (std::map<unsigned, std::map<unsigned, double>>{{0, {{1, 0.25}}}}));
+    EXPECT_EQ(a.cumulativeProbabilities(), (std::map<unsigned, std::map<unsigned, double>>{{0, {{1, 0.25}}}}));
 
     DiscreteBNLearnNode& g = r.discrete("G");
     EXPECT_EQ(g.getNumberOfLevels(), 3u);
     EXPECT_EQ(g.getLevelName(2), "1");
-    ASSERT_EQ(g.cumulativeProbabilities.size(), 2u);
+    ASSERT_EQ(g.cumulativeProbabilities().size(), 2u);
     // All zero: equal probabilities. Summing to 2: halved.
-    EXPECT_DOUBLE_EQ(g.cumulativeProbabilities.at(1).at(1), 1.0 / 3);
-    EXPECT_DOUBLE_EQ(g.cumulativeProbabilities.at(1).at(2), 2.0 / 3);
-    EXPECT_EQ(g.cumulativeProbabilities.at(2), (std::map<unsigned, double>{{1, 0.25}, {2, 0.75}}));
+    EXPECT_DOUBLE_EQ(g.cumulativeProbabilities().at(1).at(1), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(g.cumulativeProbabilities().at(1).at(2), 2.0 / 3);
+    EXPECT_EQ(g.cumulativeProbabilities().at(2), (std::map<unsigned, double>{{1, 0.25}, {2, 0.75}}));
 
     const RegressionParameters& x = *r.cts("X").parameters.at(1);
     EXPECT_EQ(x.intercept, 1.5);

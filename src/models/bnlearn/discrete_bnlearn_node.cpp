@@ -53,6 +53,12 @@ std::vector<uint32_t>& scratchCounts() {
     return scratch;
 }
 
+// The flat count table of the counting in progress, by configuration index.
+std::vector<uint32_t>& scratchFlatCounts() {
+    thread_local std::vector<uint32_t> scratch;
+    return scratch;
+}
+
 std::vector<uint32_t>& scratchJoint() {
     thread_local std::vector<uint32_t> scratch;
     return scratch;
@@ -282,9 +288,7 @@ void DiscreteBNLearnNode::clearModel() {
     mapsValid_ = false;
     if (freeMemory()) {
         std::vector<std::pair<uint64_t, uint32_t>>().swap(observed_);
-        std::map<unsigned, unsigned>().swap(configurationCounts_);
-        std::map<unsigned, unsigned>().swap(parentConfigurationCounts_);
-        std::vector<uint32_t>().swap(flatCounts_);
+        countMaps_.reset();
     }
 }
 
@@ -293,6 +297,7 @@ void DiscreteBNLearnNode::clearModel() {
 // usual configuration indexes once the constant of the 1-based codes is taken
 // off. Up to three discrete parents are counted in one fused pass.
 bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
+    std::vector<uint32_t>& flatCounts = scratchFlatCounts();
     if (nodeId >= cache.codes.size() || !cache.isFor(excludedIndividuals, excludedGeneration)) return false;
     // Packed columns are read as bytes through scratch columns, except for
     // the one-SNP-parent case below, which counts on the packed fields.
@@ -411,10 +416,10 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
         break;
     }
     }
-    lanes.sumInto(flatCounts_);
+    lanes.sumInto(flatCounts);
     // Shift to the 1-based configuration indexes.
-    if (offset) std::copy(flatCounts_.begin() + offset, flatCounts_.end(), flatCounts_.begin());
-    flatCounts_.resize(configurations + 1);
+    if (offset) std::copy(flatCounts.begin() + offset, flatCounts.end(), flatCounts.begin());
+    flatCounts.resize(configurations + 1);
     collectObserved(configurations);
     return true;
 }
@@ -430,6 +435,7 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
 // whose counts may be the other way round's transposed.
 bool DiscreteBNLearnNode::countOnBase(const ScoringCache& cache, const uint8_t* const* columns,
                                       const uint32_t* radices, size_t digits, uint64_t configurations) {
+    std::vector<uint32_t>& flatCounts = scratchFlatCounts();
     if (!baseParents) return false;
     unsigned ids[8], held[8];
     size_t k = 0, h = 0;
@@ -453,7 +459,7 @@ bool DiscreteBNLearnNode::countOnBase(const ScoringCache& cache, const uint8_t* 
     const uint32_t r = radices[0];
     const uint32_t levels = radices[extra + 1];
     PairCounts* pairs = h == 0 ? &pairCounts(cache.generation) : nullptr;
-    if (pairs && transposedPair(*pairs, nodeId, ids[0], r, levels, flatCounts_)) {
+    if (pairs && transposedPair(*pairs, nodeId, ids[0], r, levels, flatCounts)) {
         collectObserved(configurations);
         return true;
     }
@@ -500,11 +506,11 @@ bool DiscreteBNLearnNode::countOnBase(const ScoringCache& cache, const uint8_t* 
     for (size_t d = 1; d <= extra; ++d) lowSize *= radices[d];
     const uint32_t block = r * lowSize;
     const uint32_t highs = baseSize / block;
-    flatCounts_.assign(configurations + 1, 0);
+    flatCounts.assign(configurations + 1, 0);
     for (uint32_t p = 0; p < levels; ++p)
         for (uint32_t high = 0; high < highs; ++high)
             std::copy_n(counts.begin() + (static_cast<size_t>(p) * baseSize + static_cast<size_t>(high) * block), block,
-                        flatCounts_.begin() + (1 + static_cast<size_t>(block) * (p + static_cast<size_t>(levels) * high)));
+                        flatCounts.begin() + (1 + static_cast<size_t>(block) * (p + static_cast<size_t>(levels) * high)));
     collectObserved(configurations);
     return true;
 }
@@ -607,12 +613,13 @@ void DiscreteBNLearnNode::countAdded(const ScoringCache& cache, const uint16_t* 
 // under the same cache, else counted and kept.
 void DiscreteBNLearnNode::countPair(const ScoringCache& cache, const uint8_t* const* columns, const uint32_t* radices,
                                     uint64_t configurations) {
+    std::vector<uint32_t>& flatCounts = scratchFlatCounts();
     unsigned parentId = 0;
     for (const auto& [id, parent] : parents)
         if (parent->isDiscrete) parentId = id;
     PairCounts& store = pairCounts(cache.generation);
     const uint32_t r = radices[0];
-    if (!transposedPair(store, nodeId, parentId, r, radices[1], flatCounts_)) {
+    if (!transposedPair(store, nodeId, parentId, r, radices[1], flatCounts)) {
         const uint8_t* c0 = columns[0];
         const uint8_t* c1 = columns[1];
         LaneHistogram lanes(configurations);
@@ -620,21 +627,22 @@ void DiscreteBNLearnNode::countPair(const ScoringCache& cache, const uint8_t* co
                     [&](size_t i) { return c0[i] - 1u - r + r * c1[i]; });
         std::vector<uint32_t>& counts = scratchCounts();
         lanes.sumInto(counts);
-        flatCounts_.assign(configurations + 1, 0);
-        std::copy(counts.begin(), counts.end(), flatCounts_.begin() + 1);
+        flatCounts.assign(configurations + 1, 0);
+        std::copy(counts.begin(), counts.end(), flatCounts.begin() + 1);
         keepPair(store, nodeId, parentId, counts);
     }
     collectObserved(configurations);
 }
 
 void DiscreteBNLearnNode::collectObserved(uint64_t configurations) {
-    const uint32_t* counts = flatCounts_.data();
+    const uint32_t* counts = scratchFlatCounts().data();
     for (uint64_t c = 1; c <= configurations; ++c)
         if (counts[c]) observed_.emplace_back(c, counts[c]);
     for (const auto& [c, m] : observed_) dataCount += m;
 }
 
 void DiscreteBNLearnNode::countConfigurations(const ScoringCache* cache) {
+    std::vector<uint32_t>& flatCounts = scratchFlatCounts();
     dataCount = 0;
     observed_.clear();
     countsFromMaps_ = false;
@@ -679,8 +687,8 @@ void DiscreteBNLearnNode::countConfigurations(const ScoringCache* cache) {
     const uint64_t configurations = stride;   // indexes run 1 .. configurations
 
     if (configurations <= 4 * static_cast<uint64_t>(n) + 4096) {
-        flatCounts_.assign(configurations + 1, 0);
-        uint32_t* counts = flatCounts_.data();
+        flatCounts.assign(configurations + 1, 0);
+        uint32_t* counts = flatCounts.data();
         for (size_t i = 0; i < n; ++i)
             if (index[i] <= configurations) ++counts[index[i]];
         collectObserved(configurations);
@@ -697,23 +705,27 @@ void DiscreteBNLearnNode::countConfigurations(const ScoringCache* cache) {
     for (const auto& [c, m] : observed_) dataCount += m;
 }
 
-const std::map<unsigned, unsigned>& DiscreteBNLearnNode::configurationCounts() const {
+const DiscreteBNLearnNode::CountMaps& DiscreteBNLearnNode::countMaps() const {
+    if (!countMaps_) countMaps_ = std::make_unique<CountMaps>();
     if (!mapsValid_ && !countsFromMaps_) {
-        configurationCounts_.clear();
-        parentConfigurationCounts_.clear();
+        countMaps_->configurationCounts.clear();
+        countMaps_->parentConfigurationCounts.clear();
         for (const auto& [c, m] : observed_) {
-            configurationCounts_[static_cast<unsigned>(c)] = m;
+            countMaps_->configurationCounts[static_cast<unsigned>(c)] = m;
             unsigned p = countedWithParents_ ? static_cast<unsigned>((c - 1) / countedLevels_ + 1) : 0;
-            parentConfigurationCounts_[p] += m;
+            countMaps_->parentConfigurationCounts[p] += m;
         }
         mapsValid_ = true;
     }
-    return configurationCounts_;
+    return *countMaps_;
+}
+
+const std::map<unsigned, unsigned>& DiscreteBNLearnNode::configurationCounts() const {
+    return countMaps().configurationCounts;
 }
 
 const std::map<unsigned, unsigned>& DiscreteBNLearnNode::parentConfigurationCounts() const {
-    configurationCounts();
-    return parentConfigurationCounts_;
+    return countMaps().parentConfigurationCounts;
 }
 
 double DiscreteBNLearnNode::conditionalProbability(unsigned configuration, unsigned parentConfiguration) const {
@@ -748,10 +760,11 @@ double DiscreteBNLearnNode::calculateScore(const ScoreContext& context) {
     // Log-likelihood: sum of m * ln(m / u) over the configurations seen, in index order.
     double logLikelihood = 0;
     if (countsFromMaps_) {
-        for (const auto& [c, m] : configurationCounts_) {
+        const CountMaps& maps = countMaps();
+        for (const auto& [c, m] : maps.configurationCounts) {
             unsigned p = parents.empty() ? 0 : (c - 1) / getNumberOfLevels() + 1;
-            auto u = parentConfigurationCounts_.find(p);
-            if (m > 0 && u != parentConfigurationCounts_.end() && u->second > 0)
+            auto u = maps.parentConfigurationCounts.find(p);
+            if (m > 0 && u != maps.parentConfigurationCounts.end() && u->second > 0)
                 logLikelihood += m * std::log(static_cast<double>(m) / u->second);
         }
     } else {
@@ -820,10 +833,22 @@ std::map<unsigned, double> DiscreteBNLearnNode::distributionFromCounts(unsigned 
     return cumulative;
 }
 
+DiscreteBNLearnNode::Simulation& DiscreteBNLearnNode::simulation() {
+    if (!simulation_) simulation_ = std::make_unique<Simulation>();
+    return *simulation_;
+}
+
+const std::map<unsigned, std::map<unsigned, double>>& DiscreteBNLearnNode::cumulativeProbabilities() const {
+    static const std::map<unsigned, std::map<unsigned, double>> none;
+    return simulation_ ? simulation_->cumulativeProbabilities : none;
+}
+
 const DiscreteBNLearnNode::DrawTable& DiscreteBNLearnNode::drawTableFor(unsigned p) {
-    if (p < kMostDrawSlots && p < drawSlots_.size() && drawSlots_[p] != 0) return drawTables_[drawSlots_[p] - 1];
-    auto found = cumulativeProbabilities.find(p);
-    if (found == cumulativeProbabilities.end()) found = cumulativeProbabilities.emplace(p, distributionFromCounts(p)).first;
+    Simulation& s = simulation();
+    if (p < kMostDrawSlots && p < s.drawSlots.size() && s.drawSlots[p] != 0) return s.drawTables[s.drawSlots[p] - 1];
+    auto found = s.cumulativeProbabilities.find(p);
+    if (found == s.cumulativeProbabilities.end())
+        found = s.cumulativeProbabilities.emplace(p, distributionFromCounts(p)).first;
     DrawTable table;
     for (const auto& [levelCode, value] : found->second) {
         table.levels.push_back(levelCode);
@@ -833,18 +858,19 @@ const DiscreteBNLearnNode::DrawTable& DiscreteBNLearnNode::drawTableFor(unsigned
     // (a node of one level) always gives level 1.
     table.fallback = found->second.empty() ? 1 : found->second.rbegin()->first + 1;
     if (p >= kMostDrawSlots) {
-        farTable_ = std::move(table);
-        return farTable_;
+        s.farTable = std::move(table);
+        return s.farTable;
     }
-    if (p >= drawSlots_.size()) drawSlots_.resize(p + 1, 0);
-    drawTables_.push_back(std::move(table));
-    drawSlots_[p] = static_cast<uint32_t>(drawTables_.size());
-    return drawTables_.back();
+    if (p >= s.drawSlots.size()) s.drawSlots.resize(p + 1, 0);
+    s.drawTables.push_back(std::move(table));
+    s.drawSlots[p] = static_cast<uint32_t>(s.drawTables.size());
+    return s.drawTables.back();
 }
 
 void DiscreteBNLearnNode::forgetDrawTables() {
-    drawSlots_.clear();
-    drawTables_.clear();
+    if (!simulation_) return;
+    simulation_->drawSlots.clear();
+    simulation_->drawTables.clear();
 }
 
 void DiscreteBNLearnNode::simulateValue(bool) {
@@ -869,10 +895,11 @@ void DiscreteBNLearnNode::setDefaultParameters() {
     for (const auto& [id, parent] : parents)
         if (parent->isDiscrete) configurations *= simulatedLevels(*parent);
     // Configuration indexes start at 1 whenever the node has a parent.
+    auto& cumulative = simulation().cumulativeProbabilities;
     if (!parents.empty()) {
-        for (unsigned j = 1; j <= configurations; ++j) cumulativeProbabilities[j] = defaults;
+        for (unsigned j = 1; j <= configurations; ++j) cumulative[j] = defaults;
     } else {
-        cumulativeProbabilities[0] = defaults;
+        cumulative[0] = defaults;
     }
     forgetDrawTables();
 }
@@ -883,8 +910,9 @@ void DiscreteBNLearnNode::copyFittedModelTo(const std::string&, Node& target, Ne
 
 void DiscreteBNLearnNode::setCounts(const std::map<unsigned, unsigned>& counts,
                                     const std::map<unsigned, unsigned>& parentCounts) {
-    configurationCounts_ = counts;
-    parentConfigurationCounts_ = parentCounts;
+    if (!countMaps_) countMaps_ = std::make_unique<CountMaps>();
+    countMaps_->configurationCounts = counts;
+    countMaps_->parentConfigurationCounts = parentCounts;
     countsFromMaps_ = true;
     mapsValid_ = true;
     tooManyConfigurations_ = false;
@@ -894,7 +922,7 @@ void DiscreteBNLearnNode::setCounts(const std::map<unsigned, unsigned>& counts,
 
 void DiscreteBNLearnNode::setCumulativeProbabilities(unsigned parentConfiguration,
                                                      const std::map<unsigned, double>& cumulative) {
-    cumulativeProbabilities[parentConfiguration] = cumulative;
+    simulation().cumulativeProbabilities[parentConfiguration] = cumulative;
     forgetDrawTables();
 }
 

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "nodes/discrete_node.hpp"
@@ -38,7 +39,6 @@ public:
     const std::map<unsigned, unsigned>& configurationCounts() const;
     const std::map<unsigned, unsigned>& parentConfigurationCounts() const;
 
-    unsigned dataCount = 0;
     // Set on a stand-in node that scores candidate parent sets for a node of
     // the network: that node's parents. Candidates that add one parent to
     // them are counted over a kept column of their configurations.
@@ -51,9 +51,10 @@ public:
     // The simulation distribution for each parent configuration: cumulative
     // probabilities of levels 1 .. r-1 (the last level takes the rest), from
     // setDefaultParameters, setCumulativeProbabilities or, on first use, the
-    // counts. Change it only through those two operations, which keep the
+    // counts. It changes only through those two operations, which keep the
     // node's draw tables in step with it.
-    std::map<unsigned, std::map<unsigned, double>> cumulativeProbabilities;
+    const std::map<unsigned, std::map<unsigned, double>>& cumulativeProbabilities() const;
+    unsigned dataCount = 0;
     unsigned simulationLevels = 0;
 
     // The entry of cumulativeProbabilities for one parent configuration as
@@ -83,25 +84,39 @@ private:
     // when the configuration was never seen.
     std::map<unsigned, double> distributionFromCounts(unsigned parentConfiguration);
     void forgetDrawTables();
-    std::vector<uint32_t> drawSlots_;   // parent configuration -> 1 + index into drawTables_, 0 = none yet
-    std::deque<DrawTable> drawTables_;   // a deque: tables keep their place as more are added
-    DrawTable farTable_;                // for configuration indexes too large for a slot
+
+    // What only simulation uses, made on its first use: a search over a
+    // genome scores hundreds of thousands of nodes that never simulate.
+    struct Simulation {
+        std::map<unsigned, std::map<unsigned, double>> cumulativeProbabilities;
+        std::vector<uint32_t> drawSlots;   // parent configuration -> 1 + index into drawTables, 0 = none yet
+        std::deque<DrawTable> drawTables;   // a deque: tables keep their place as more are added
+        DrawTable farTable;                 // for configuration indexes too large for a slot
+    };
+    Simulation& simulation();
+    std::unique_ptr<Simulation> simulation_;
+
+    // The counts as maps, for output, simulation and copies: made from
+    // observed_ on first use after a counting, or set from outside.
+    struct CountMaps {
+        std::map<unsigned, unsigned> configurationCounts;
+        std::map<unsigned, unsigned> parentConfigurationCounts;
+    };
+    const CountMaps& countMaps() const;
+    mutable std::unique_ptr<CountMaps> countMaps_;
 
     // The counts of the last counting, as (configuration, count) in
     // increasing configuration order; parent configurations follow from the
     // configuration index (a block of `countedLevels_` per parent configuration).
     std::vector<std::pair<uint64_t, uint32_t>> observed_;
+    unsigned countedLevels_ = 1;
     // The last counting was refused: the configurations overflow the 64-bit
     // index, and the score is not finite.
     bool tooManyConfigurations_ = false;
-    unsigned countedLevels_ = 1;
     bool countedWithParents_ = false;
     // Counts set from outside (copied models) are kept as given.
     bool countsFromMaps_ = false;
-    mutable std::map<unsigned, unsigned> configurationCounts_;
-    mutable std::map<unsigned, unsigned> parentConfigurationCounts_;
     mutable bool mapsValid_ = true;
-    std::vector<uint32_t> flatCounts_;
 
     bool countFromCache(const ScoringCache& cache);
     void countPair(const ScoringCache& cache, const uint8_t* const* columns, const uint32_t* radices,

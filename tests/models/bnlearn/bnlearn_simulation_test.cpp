@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 
+#include "frame/output.hpp"
 #include "frame/random.hpp"
 #include "models/bnlearn/cts_bnlearn_node.hpp"
 #include "models/bnlearn/discrete_bnlearn_node.hpp"
@@ -83,7 +84,7 @@ TEST(DiscreteSimulation, DrawsTheFirstLevelWhoseCumulativeProbabilityHoldsTheDra
                           {9831, 3},  {19660, 3}, {19661, 4}, {32767, 4}};
     CountedPair f;
     for (const Case& c : cases) EXPECT_EQ(f.drawAt(1, c.g), c.level) << "draw " << c.g;
-    expectCumulative(f.discrete("B").cumulativeProbabilities.at(1), {{1, 0.1}, {2, 0.1 + 0.2}, {3, 0.1 + 0.2 + 0.3}});
+    expectCumulative(f.discrete("B").cumulativeProbabilities().at(1), {{1, 0.1}, {2, 0.1 + 0.2}, {3, 0.1 + 0.2 + 0.3}});
 
     // Every draw appended the chosen level as a present value.
     const DiscreteData& data = *f.discrete("B").getDiscreteData();
@@ -100,7 +101,7 @@ TEST(DiscreteSimulation, UnseenParentConfigurationUsesTheMarginalDistribution) {
     EXPECT_EQ(f.drawAt(2, 18022), 2u);   // u = 0.550005
     EXPECT_EQ(f.drawAt(2, 26213), 3u);   // u = 0.799982
     EXPECT_EQ(f.drawAt(2, 26214), 4u);
-    expectCumulative(f.discrete("B").cumulativeProbabilities.at(2), {{1, 11.0 / 20}, {2, 11.0 / 20 + 2.0 / 20},
+    expectCumulative(f.discrete("B").cumulativeProbabilities().at(2), {{1, 11.0 / 20}, {2, 11.0 / 20 + 2.0 / 20},
                                                                      {3, 11.0 / 20 + 2.0 / 20 + 3.0 / 20}});
 }
 
@@ -135,6 +136,44 @@ TEST(DiscreteSimulation, LevelsBeyondTheLastCumulativeValueAndOneLevelNodes) {
     }
 }
 
+// The counts and distributions a node keeps aside (made on first use) go to
+// a copy of it and stay the copy's own when the source is cleared or changes.
+TEST(DiscreteSimulation, ACopiedModelKeepsItsCountsAndDrawsAfterTheSourceChanges) {
+    for (bool release : {false, true}) {
+        Fixture f;
+        processState().freeMemory = release;
+        // B under A = a: w, w, x; under A = b: x. Counts by configuration
+        // level(B) + 2 * (level(A) - 1): 1 -> 2, 2 -> 1, 4 -> 1.
+        addDiscrete(f.store(), "A", {"a", "a", "a", "b"});
+        addDiscrete(f.store(), "B", {"w", "w", "x", "x"});
+        f.node("A");
+        f.node("B");
+        f.edge("A", "B");
+        NetworkBNLearn copy(&f.store(), ScoreType::BIC, ScoreFix::None);
+        copy.addNode("A");
+        copy.addNode("B");
+        copy.addEdge(f.id("A"), f.id("B"));
+        auto& target = *dynamic_cast<DiscreteBNLearnNode*>(copy.getNode(f.id("B")));
+        DiscreteBNLearnNode& source = f.discrete("B");
+        source.countConfigurations();
+        source.copyFittedModelTo("", target, f.network, copy, false);
+        source.clearModel();
+        source.setCounts({{3, 5}}, {{2, 5}});
+        EXPECT_EQ(target.configurationCounts(), (std::map<unsigned, unsigned>{{1, 2}, {2, 1}, {4, 1}}));
+        EXPECT_EQ(target.parentConfigurationCounts(), (std::map<unsigned, unsigned>{{1, 3}, {2, 1}}));
+        // Under A = a: w with 2/3; the draw 21844 / 32767 = 0.66665 is w, 21845 is x.
+        copy.getNode(f.id("A"))->setLevel(1);
+        for (const auto& [g, level] : {std::pair{21844, 1u}, std::pair{21845, 2u}}) {
+            seedRandom(seedForFirstDraw(g));
+            target.simulateValue(false);
+            EXPECT_EQ(target.getLevel(), level) << "draw " << g;
+        }
+        expectCumulative(target.cumulativeProbabilities().at(1), {{1, 2.0 / 3}});
+        EXPECT_TRUE(source.cumulativeProbabilities().empty());
+        processState().freeMemory = false;
+    }
+}
+
 TEST(DiscreteDefaults, SnpNodeOfThreeLevelsGetsGenotypeFrequencies) {
     Fixture f;
     auto data = std::make_unique<DiscreteData>("g", 0);
@@ -147,7 +186,7 @@ TEST(DiscreteDefaults, SnpNodeOfThreeLevelsGetsGenotypeFrequencies) {
     EXPECT_EQ(g.getLevelName(1), "0");
     EXPECT_EQ(g.getLevelName(2), "1");
     EXPECT_EQ(g.getLevelName(3), "2");
-    expectCumulative(g.cumulativeProbabilities.at(0), {{1, 0.25}, {2, 0.75}});
+    expectCumulative(g.cumulativeProbabilities().at(0), {{1, 0.25}, {2, 0.75}});
     // 0.25, 0.5, 0.25 by the draw.
     struct Case { int g; unsigned level; };
     for (const Case& c : {Case{8191, 1}, Case{8192, 2}, Case{24575, 2}, Case{24576, 3}}) {
@@ -168,7 +207,7 @@ TEST(DiscreteDefaults, UniformForEveryConfigurationOfTheParentsSimulationLevels)
     // The parent (a larger id) has not set its own levels yet.
     f.discrete("parent").setSimulationLevels(3);
     f.discrete("child").setDefaultParameters();
-    const auto& maps = f.discrete("child").cumulativeProbabilities;
+    const auto& maps = f.discrete("child").cumulativeProbabilities();
     ASSERT_EQ(maps.size(), 3u);
     for (unsigned p = 1; p <= 3; ++p) expectCumulative(maps.at(p), {{1, 0.25}, {2, 0.5}, {3, 0.75}});
     EXPECT_EQ(f.discrete("child").getNumberOfLevels(), 4u);
@@ -188,8 +227,8 @@ TEST(DiscreteDefaults, NodeWithDataKeepsItsLevels) {
     EXPECT_EQ(d.getNumberOfLevels(), 2u);
     EXPECT_EQ(d.getLevelName(1), "low");
     // One parent of one level: configuration 1 (index 0 is for no parents).
-    ASSERT_EQ(d.cumulativeProbabilities.size(), 1u);
-    expectCumulative(d.cumulativeProbabilities.at(1), {{1, 0.5}});
+    ASSERT_EQ(d.cumulativeProbabilities().size(), 1u);
+    expectCumulative(d.cumulativeProbabilities().at(1), {{1, 0.5}});
 }
 
 // ---- continuous nodes ----
