@@ -8,6 +8,9 @@
 // bits), with a table from each 2-bit field to its level code (0 for the
 // missing field). Reading decodes through the table; writing a code that no
 // field stands for widens the list to one byte per value first.
+//
+// Only the list of the current type exists, so a variable's codes cost 40
+// bytes beside the codes themselves (500,000 SNPs are 500,000 lists).
 
 #include <algorithm>
 #include <array>
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <variant>
 #include <vector>
 
 namespace tarnwick {
@@ -41,61 +45,73 @@ public:
     static constexpr uint8_t kNoField = 0xFF;
 
     size_t size() const {
-        return width_ == 0 ? packedSize_ : width_ == 1 ? v8_.size() : width_ == 2 ? v16_.size() : v32_.size();
+        switch (store_.index()) {
+        case kPacked: return packedSize_;
+        case kBytes: return bytes().size();
+        case kShorts: return shorts().size();
+        default: return longs().size();
+        }
     }
     bool empty() const { return size() == 0; }
     // Bytes per value; 0 while the codes are packed.
-    int width() const { return width_; }
-    bool isPacked() const { return width_ == 0; }
+    int width() const { return kWidths[store_.index()]; }
+    bool isPacked() const { return store_.index() == kPacked; }
 
     uint32_t operator[](size_t i) const {
-        return width_ == 0   ? fieldCodes_[(v2_[i >> 5] >> (2 * (i & 31))) & 3u]
-               : width_ == 1 ? v8_[i]
-               : width_ == 2 ? v16_[i]
-                             : v32_[i];
+        switch (store_.index()) {
+        case kPacked: return fieldCodes_[(words()[i >> 5] >> (2 * (i & 31))) & 3u];
+        case kBytes: return bytes()[i];
+        case kShorts: return shorts()[i];
+        default: return longs()[i];
+        }
     }
 
     void push_back(uint32_t code) {
-        if (width_ == 0) {
+        if (isPacked()) {
             const uint8_t f = fieldOf(code);
             if (f != kNoField) {
-                if ((packedSize_ & 31) == 0) v2_.push_back(0);
-                v2_.back() |= uint64_t{f} << (2 * (packedSize_ & 31));
+                std::vector<uint64_t>& w = words();
+                if ((packedSize_ & 31) == 0) w.push_back(0);
+                w.back() |= uint64_t{f} << (2 * (packedSize_ & 31));
                 ++packedSize_;
                 return;
             }
             unpack();
         }
         widenFor(code);
-        if (width_ == 1) v8_.push_back(static_cast<uint8_t>(code));
-        else if (width_ == 2) v16_.push_back(static_cast<uint16_t>(code));
-        else v32_.push_back(code);
+        switch (store_.index()) {
+        case kBytes: bytes().push_back(static_cast<uint8_t>(code)); break;
+        case kShorts: shorts().push_back(static_cast<uint16_t>(code)); break;
+        default: longs().push_back(code); break;
+        }
     }
 
     // Appends one-byte codes in bulk (the genotype reader's path).
     void append(const uint8_t* codes, size_t n) {
-        if (width_ == 1) v8_.insert(v8_.end(), codes, codes + n);
+        if (store_.index() == kBytes) bytes().insert(bytes().end(), codes, codes + n);
         else for (size_t i = 0; i < n; ++i) push_back(codes[i]);
     }
 
     // Appends codes in bulk (the text reader's path), widened once for the largest.
     void append(const uint32_t* codes, size_t n) {
         if (n == 0) return;
-        if (width_ == 0) {
+        if (isPacked()) {
             for (size_t i = 0; i < n; ++i) push_back(codes[i]);
             return;
         }
         widenFor(*std::max_element(codes, codes + n));
-        if (width_ == 1) v8_.insert(v8_.end(), codes, codes + n);
-        else if (width_ == 2) v16_.insert(v16_.end(), codes, codes + n);
-        else v32_.insert(v32_.end(), codes, codes + n);
+        switch (store_.index()) {
+        case kBytes: bytes().insert(bytes().end(), codes, codes + n); break;
+        case kShorts: shorts().insert(shorts().end(), codes, codes + n); break;
+        default: longs().insert(longs().end(), codes, codes + n); break;
+        }
     }
 
     void set(size_t i, uint32_t code) {
-        if (width_ == 0) {
+        if (isPacked()) {
             const uint8_t f = fieldOf(code);
             if (f != kNoField) {
-                uint64_t& w = v2_[i >> 5];
+                uint64_t& w = words()[i >> 5];
                 const unsigned shift = 2 * (i & 31);
                 w = (w & ~(uint64_t{3} << shift)) | (uint64_t{f} << shift);
                 return;
@@ -103,73 +119,92 @@ public:
             unpack();
         }
         widenFor(code);
-        if (width_ == 1) v8_[i] = static_cast<uint8_t>(code);
-        else if (width_ == 2) v16_[i] = static_cast<uint16_t>(code);
-        else v32_[i] = code;
+        switch (store_.index()) {
+        case kBytes: bytes()[i] = static_cast<uint8_t>(code); break;
+        case kShorts: shorts()[i] = static_cast<uint16_t>(code); break;
+        default: longs()[i] = code; break;
+        }
     }
 
     // Makes an empty list packed, with the level code of each 2-bit field
     // (codes 0 to 255; 0 is missing). Fields sharing a code are allowed; a
     // code is written through the first field that has it.
     void usePacked(const std::array<uint8_t, 4>& fieldCodes) {
-        clear();
-        width_ = 0;
+        store_.emplace<kPacked>();
+        packedSize_ = 0;
         fieldCodes_ = fieldCodes;
     }
     // Appends n packed fields from bytes laid out as in a .bed (four to a
     // byte, the first in the lowest bits); spare fields of the last byte
     // are dropped.
     void appendPackedBytes(const uint8_t* bytes, size_t n) {
+        std::vector<uint64_t>& w = words();
         const size_t bytesUsed = (n + 3) / 4;
         if (std::endian::native == std::endian::little && (packedSize_ & 31) == 0) {
-            const size_t firstWord = v2_.size();
-            v2_.resize(firstWord + (n + 31) / 32, 0);
-            std::memcpy(reinterpret_cast<uint8_t*>(v2_.data() + firstWord), bytes, bytesUsed);
-            if (n & 31) v2_.back() &= (uint64_t{1} << (2 * (n & 31))) - 1;
-            packedSize_ += n;
+            const size_t firstWord = w.size();
+            w.resize(firstWord + (n + 31) / 32, 0);
+            std::memcpy(reinterpret_cast<uint8_t*>(w.data() + firstWord), bytes, bytesUsed);
+            if (n & 31) w.back() &= (uint64_t{1} << (2 * (n & 31))) - 1;
+            packedSize_ += static_cast<uint32_t>(n);
             return;
         }
         for (size_t i = 0; i < n; ++i) {
             const uint8_t f = static_cast<uint8_t>((bytes[i >> 2] >> (2 * (i & 3))) & 3u);
-            if ((packedSize_ & 31) == 0) v2_.push_back(0);
-            v2_.back() |= uint64_t{f} << (2 * (packedSize_ & 31));
+            if ((packedSize_ & 31) == 0) w.push_back(0);
+            w.back() |= uint64_t{f} << (2 * (packedSize_ & 31));
             ++packedSize_;
         }
     }
     // The packed codes; only while isPacked().
-    PackedCodes packed() const { return PackedCodes(v2_.data(), packedSize_, fieldCodes_); }
+    PackedCodes packed() const { return PackedCodes(words().data(), packedSize_, fieldCodes_); }
 
     void reserve(size_t n) {
-        if (width_ == 0) v2_.reserve((n + 31) / 32);
-        else if (width_ == 1) v8_.reserve(n);
-        else if (width_ == 2) v16_.reserve(n);
-        else v32_.reserve(n);
+        switch (store_.index()) {
+        case kPacked: words().reserve((n + 31) / 32); break;
+        case kBytes: bytes().reserve(n); break;
+        case kShorts: shorts().reserve(n); break;
+        default: longs().reserve(n); break;
+        }
     }
+    // Empties the list, one byte per value from then on.
     void clear() {
-        v2_.clear(); v8_.clear(); v16_.clear(); v32_.clear();
+        if (store_.index() == kBytes) bytes().clear();
+        else store_.emplace<kBytes>();
         packedSize_ = 0;
-        width_ = 1;
     }
     void release() {
-        std::vector<uint64_t>().swap(v2_);
-        std::vector<uint8_t>().swap(v8_);
-        std::vector<uint16_t>().swap(v16_);
-        std::vector<uint32_t>().swap(v32_);
+        store_.emplace<kBytes>();
         packedSize_ = 0;
-        width_ = 1;
     }
 
     // Calls f with a span of the codes in their stored type (a PackedCodes
     // view while packed), for tight loops.
     template <class F>
     decltype(auto) visit(F&& f) const {
-        if (width_ == 0) return f(packed());
-        if (width_ == 1) return f(std::span<const uint8_t>(v8_));
-        if (width_ == 2) return f(std::span<const uint16_t>(v16_));
-        return f(std::span<const uint32_t>(v32_));
+        switch (store_.index()) {
+        case kPacked: return f(packed());
+        case kBytes: return f(std::span<const uint8_t>(bytes()));
+        case kShorts: return f(std::span<const uint16_t>(shorts()));
+        default: return f(std::span<const uint32_t>(longs()));
+        }
     }
 
 private:
+    // One list in the stored type: 2-bit fields 32 to a word, or one, two or
+    // four bytes a value. Individuals are counted in 32 bits.
+    enum : size_t { kPacked, kBytes, kShorts, kLongs };
+    static constexpr int kWidths[] = {0, 1, 2, 4};
+    using Store = std::variant<std::vector<uint64_t>, std::vector<uint8_t>, std::vector<uint16_t>, std::vector<uint32_t>>;
+
+    std::vector<uint64_t>& words() { return *std::get_if<kPacked>(&store_); }
+    const std::vector<uint64_t>& words() const { return *std::get_if<kPacked>(&store_); }
+    std::vector<uint8_t>& bytes() { return *std::get_if<kBytes>(&store_); }
+    const std::vector<uint8_t>& bytes() const { return *std::get_if<kBytes>(&store_); }
+    std::vector<uint16_t>& shorts() { return *std::get_if<kShorts>(&store_); }
+    const std::vector<uint16_t>& shorts() const { return *std::get_if<kShorts>(&store_); }
+    std::vector<uint32_t>& longs() { return *std::get_if<kLongs>(&store_); }
+    const std::vector<uint32_t>& longs() const { return *std::get_if<kLongs>(&store_); }
+
     uint8_t fieldOf(uint32_t code) const {
         for (uint8_t f = 0; f < 4; ++f)
             if (fieldCodes_[f] == code) return f;
@@ -177,32 +212,29 @@ private:
     }
     // From packed to one byte per value.
     void unpack() {
-        std::vector<uint8_t> bytes(packedSize_);
-        for (size_t i = 0; i < packedSize_; ++i) bytes[i] = fieldCodes_[(v2_[i >> 5] >> (2 * (i & 31))) & 3u];
-        std::vector<uint64_t>().swap(v2_);
+        std::vector<uint8_t> values(packedSize_);
+        const std::vector<uint64_t>& w = words();
+        for (size_t i = 0; i < packedSize_; ++i) values[i] = fieldCodes_[(w[i >> 5] >> (2 * (i & 31))) & 3u];
+        store_ = std::move(values);
         packedSize_ = 0;
-        v8_ = std::move(bytes);
-        width_ = 1;
+    }
+    template <size_t To, class From>
+    void widenTo(const From& from) {
+        std::variant_alternative_t<To, Store> wider(from.begin(), from.end());
+        store_.template emplace<To>(std::move(wider));
     }
     void widenFor(uint32_t code) {
-        if (width_ == 1 && code > 0xFF) {
-            if (code <= 0xFFFF) { v16_.assign(v8_.begin(), v8_.end()); width_ = 2; }
-            else { v32_.assign(v8_.begin(), v8_.end()); width_ = 4; }
-            std::vector<uint8_t>().swap(v8_);
-        } else if (width_ == 2 && code > 0xFFFF) {
-            v32_.assign(v16_.begin(), v16_.end());
-            width_ = 4;
-            std::vector<uint16_t>().swap(v16_);
+        if (store_.index() == kBytes && code > 0xFF) {
+            if (code <= 0xFFFF) widenTo<kShorts>(bytes());
+            else widenTo<kLongs>(bytes());
+        } else if (store_.index() == kShorts && code > 0xFFFF) {
+            widenTo<kLongs>(shorts());
         }
     }
 
-    std::vector<uint64_t> v2_;
-    size_t packedSize_ = 0;
+    Store store_{std::in_place_index<kBytes>};
+    uint32_t packedSize_ = 0;
     std::array<uint8_t, 4> fieldCodes_{};
-    std::vector<uint8_t> v8_;
-    std::vector<uint16_t> v16_;
-    std::vector<uint32_t> v32_;
-    int width_ = 1;
 };
 
 }  // namespace tarnwick

@@ -33,40 +33,33 @@ void DiscreteData::clearValues() {
     clearFlags();
 }
 
-LevelCodes& DiscreteData::ownLevelCodes() {
-    if (!levelCodes) levelCodes = std::make_shared<LevelCodes>();
-    else if (levelCodes.use_count() > 1) levelCodes = std::make_shared<LevelCodes>(*levelCodes);
-    // Only this variable holds the map now, and every map is made as a
+LevelTable& DiscreteData::ownLevels() {
+    if (!levels_) levels_ = std::make_shared<LevelTable>();
+    else if (levels_.use_count() > 1) levels_ = std::make_shared<LevelTable>(*levels_);
+    // Only this variable holds the table now, and every table is made as a
     // changeable one, so it may be changed in place.
-    return const_cast<LevelCodes&>(*levelCodes);
+    return const_cast<LevelTable&>(*levels_);
 }
 
-void DiscreteData::levelCodesChanged() {
-    levelNamesValid_ = false;
-    lastName_ = nullptr;
-}
-
-void DiscreteData::shareLevelCodes(std::shared_ptr<const LevelCodes> codes) {
-    levelCodes = std::move(codes);
-    levelCodesChanged();
+void DiscreteData::shareLevelCodes(std::shared_ptr<const LevelTable> levels) {
+    levels_ = std::move(levels);
+    levelsChanged();
 }
 
 uint32_t DiscreteData::codeFor(std::string_view levelName, bool isMissing) {
     if (lastName_ && *lastName_ == levelName) return lastCode_;
-    if (levelCodes) {
-        auto it = levelCodes->find(levelName);
-        if (it != levelCodes->end()) {
+    if (levels_) {
+        auto it = levels_->codes().find(levelName);
+        if (it != levels_->codes().end()) {
             lastName_ = &it->first;
             lastCode_ = it->second;
             return lastCode_;
         }
     }
     if (isMissing) return 0;
-    LevelCodes& codes = ownLevelCodes();
-    auto it = codes.emplace(std::string(levelName), static_cast<uint32_t>(codes.size() + 1)).first;
-    levelNamesValid_ = false;
-    lastName_ = &it->first;
-    lastCode_ = it->second;
+    LevelTable& levels = ownLevels();
+    lastCode_ = static_cast<uint32_t>(levels.size() + 1);
+    lastName_ = &levels.set(levelName, lastCode_);
     return lastCode_;
 }
 
@@ -75,44 +68,26 @@ void DiscreteData::addValue(std::string_view levelName, bool isMissing) {
     missing.push_back(isMissing);
 }
 
-void DiscreteData::rebuildLevelNames() const {
-    levelNames_.clear();
-    if (!levelCodes) {
-        levelNamesValid_ = true;
-        return;
-    }
-    for (const auto& [levelName, code] : *levelCodes) {
-        if (code >= levelNames_.size()) levelNames_.resize(code + 1, nullptr);
-        if (!levelNames_[code]) levelNames_[code] = &levelName;
-    }
-    levelNamesValid_ = true;
-}
-
 const std::string& DiscreteData::getLevelName(unsigned code) const {
-    if (!levelNamesValid_) rebuildLevelNames();
-    if (code < levelNames_.size() && levelNames_[code]) return *levelNames_[code];
+    if (const std::string* levelName = levels_ ? levels_->nameOf(code) : nullptr) return *levelName;
     printError("Cannot find level ");
     print(cat(code, " for a discrete node."));
     fatalError("Unable to find level name for a discrete name!");
 }
 
 void DiscreteData::setLevelCode(const std::string& levelName, unsigned code) {
-    ownLevelCodes()[levelName] = code;
-    levelCodesChanged();
-}
-
-unsigned DiscreteData::findLevelCode(std::string_view levelName) const {
-    if (!levelCodes) return 0;
-    auto it = levelCodes->find(levelName);
-    return it == levelCodes->end() ? 0 : it->second;
+    ownLevels().set(levelName, code);
+    levelsChanged();
 }
 
 void DiscreteData::replaceLevelCodes(const std::map<std::string, unsigned>& codes) {
-    levelCodes = std::make_shared<LevelCodes>(codes.begin(), codes.end());
-    levelCodesChanged();
+    levels_ = std::make_shared<LevelTable>(codes);
+    levelsChanged();
 }
 
 unsigned DiscreteData::randomLevel() {
+    if (!cumulativeLevelProbabilities_) cumulativeLevelProbabilities_ = std::make_unique<std::vector<std::pair<double, unsigned>>>();
+    std::vector<std::pair<double, unsigned>>& cumulativeLevelProbabilities = *cumulativeLevelProbabilities_;
     if (cumulativeLevelProbabilities.empty()) {
         std::vector<size_t> counts;
         size_t x = 0;

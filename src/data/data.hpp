@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/code_vector.hpp"
+#include "data/level_table.hpp"
 #include "frame/bit_vector.hpp"
 
 namespace tarnwick {
@@ -42,11 +43,6 @@ protected:
     void clearFlags();
 };
 
-// The level names of a discrete variable with their codes. Variables with
-// the same levels coded alike (SNPs, most of all) can share one map: a map is
-// copied before a variable that shares it changes it.
-using LevelCodes = std::map<std::string, unsigned, std::less<>>;
-
 struct DiscreteData : Data {
     DiscreteData(std::string name, unsigned dataInputNumber) : Data(std::move(name), dataInputNumber, DataType::Discrete) {}
 
@@ -63,34 +59,33 @@ struct DiscreteData : Data {
     // Appends a code directly (0 = missing).
     void addCode(uint32_t code, bool isMissing) { values.push_back(code); missing.push_back(isMissing); }
 
-    unsigned numberOfLevels() const { return levelCodes ? static_cast<unsigned>(levelCodes->size()) : 0u; }
+    unsigned numberOfLevels() const { return levels_ ? static_cast<unsigned>(levels_->size()) : 0u; }
+    // Safe on any thread while no level changes.
     const std::string& getLevelName(unsigned code) const;
     // Gives a level name a code, replacing any code it had.
     void setLevelCode(const std::string& levelName, unsigned code);
     void replaceLevelCodes(const std::map<std::string, unsigned>& codes);
     std::map<std::string, unsigned> getLevelCodes() const {
-        if (!levelCodes) return {};
-        return {levelCodes->begin(), levelCodes->end()};
+        if (!levels_) return {};
+        return {levels_->codes().begin(), levels_->codes().end()};
     }
-    // Takes a shared map as the levels of a variable that has none yet.
-    void shareLevelCodes(std::shared_ptr<const LevelCodes> codes);
+    // Takes a shared table as the levels of a variable that has none yet.
+    void shareLevelCodes(std::shared_ptr<const LevelTable> levels);
     // The code of a level name, 0 when it has none.
-    unsigned findLevelCode(std::string_view levelName) const;
+    unsigned findLevelCode(std::string_view levelName) const { return levels_ ? levels_->find(levelName) : 0; }
 
     unsigned randomLevel();
 
     CodeVector values;
 
 private:
-    void rebuildLevelNames() const;
-    // The map to change: made, or copied when it is shared.
-    LevelCodes& ownLevelCodes();
-    void levelCodesChanged();
+    // The table to change: made, or copied when it is shared.
+    LevelTable& ownLevels();
+    void levelsChanged() { lastName_ = nullptr; }
 
-    std::shared_ptr<const LevelCodes> levelCodes;   // null until the first level
-    mutable std::vector<const std::string*> levelNames_;   // by code, built on demand
-    mutable bool levelNamesValid_ = false;
-    std::vector<std::pair<double, unsigned>> cumulativeLevelProbabilities;
+    std::shared_ptr<const LevelTable> levels_;   // null until the first level
+    // The draw table of randomLevel, made on its first use.
+    std::unique_ptr<std::vector<std::pair<double, unsigned>>> cumulativeLevelProbabilities_;
     // Lookup shortcut for reading: the last level seen.
     const std::string* lastName_ = nullptr;
     unsigned lastCode_ = 0;

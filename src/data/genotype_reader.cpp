@@ -284,14 +284,14 @@ public:
 
 private:
     // The levels of the genotypes seen in the given order, coded 1, 2, 3.
-    const std::shared_ptr<const LevelCodes>& levelCodesFor(unsigned order) {
-        std::shared_ptr<const LevelCodes>& codes = levelCodes_[order];
+    const std::shared_ptr<const LevelTable>& levelCodesFor(unsigned order) {
+        std::shared_ptr<const LevelTable>& codes = levelCodes_[order];
         if (!codes) {
             static const char* const kLevelNames[3] = {"0", "1", "2"};
-            auto made = std::make_shared<LevelCodes>();
+            auto made = std::make_shared<LevelTable>();
             unsigned digits[3], n = 0;
             for (unsigned o = order; o; o /= 4) digits[n++] = o % 4 - 1;
-            for (unsigned k = 0; k < n; ++k) made->emplace(kLevelNames[digits[n - 1 - k]], k + 1);
+            for (unsigned k = 0; k < n; ++k) made->set(kLevelNames[digits[n - 1 - k]], k + 1);
             codes = std::move(made);
         }
         return codes;
@@ -412,7 +412,7 @@ private:
     double count_[256][4];
     double heterozygous_[256][4];
     double homozygous_[256][4];
-    std::array<std::shared_ptr<const LevelCodes>, 64> levelCodes_{};   // by order of appearance
+    std::array<std::shared_ptr<const LevelTable>, 64> levelCodes_{};   // by order of appearance
     std::array<std::array<uint32_t, 256>, 27> packed_{};
     std::array<bool, 27> packedBuilt_{};
 };

@@ -51,6 +51,28 @@ TEST(DiscreteData, CodesWidenBeyondOneByte) {
     EXPECT_EQ(d.getLevelName(300), "299");
 }
 
+// The name of a code follows every change of the levels: a name recoded,
+// two names given one code (the first in name order names it), a code left
+// without a name, and a table replaced whole.
+TEST(DiscreteData, LevelNamesFollowRecoding) {
+    quietProcess();
+    auto d = discrete("g", {"b", "a", "c"});   // b 1, a 2, c 3
+    d->setLevelCode("c", 5);
+    EXPECT_EQ(d->getLevelName(5), "c");
+    EXPECT_FATAL(d->getLevelName(3), "Unable to find level name for a discrete name!");
+    d->setLevelCode("z", 1);
+    EXPECT_EQ(d->getLevelName(1), "b");
+    d->setLevelCode("b", 4);
+    EXPECT_EQ(d->getLevelName(1), "z");
+    EXPECT_EQ(d->getLevelName(4), "b");
+    EXPECT_EQ(d->codeFor("new", false), 5u);   // the next code after 4 names, shared with c
+    EXPECT_EQ(d->getLevelName(5), "c");
+    d->replaceLevelCodes({{"p", 2}, {"q", 1}});
+    EXPECT_EQ(d->getLevelName(1), "q");
+    EXPECT_EQ(d->getLevelName(2), "p");
+    EXPECT_EQ(d->numberOfLevels(), 2u);
+}
+
 TEST(RandomDraws, AllMissingVariables) {
     auto d = discrete("g", {"NA", "NA"});
     EXPECT_EQ(d->randomLevel(), 1u);
