@@ -63,7 +63,7 @@ void AverageNetworksTask::bootstrapping() {
     network->buildExcludedIndividuals();
     if (!familyFileName.empty()) readFamilyFile(bootstrapData, familyFileName, store, *network);
     Network& copy = makeNetworkCopy(*context, *network, name, true);
-    setUpBootstrapData(bootstrapData, *context, copy, *network, false, 0);
+    setUpBootstrapData(bootstrapData, copy, *network, false, 0);
 
     const BootstrapRunHeader run = runHeader();
     unsigned first = 1, last = bootstraps;

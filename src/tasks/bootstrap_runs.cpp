@@ -37,7 +37,7 @@ struct BootstrapWorker {
         data.familyCount = shared.familyCount;
         data.familyOfIndividual = shared.familyOfIndividual;
         data.familyIds = shared.familyIds;
-        setUpBootstrapData(data, context, *copy, source, shared.includeMissing, 0);
+        setUpBootstrapData(data, *copy, source, shared.includeMissing, 0);
         search.name = settings.copyName;
         search.networkName = settings.copyName;
         search.context = &context;

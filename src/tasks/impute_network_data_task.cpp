@@ -158,7 +158,7 @@ void ImputeNetworkDataTask::runPass(int pass, bool relaxed, bool clearMissing) {
 void ImputeNetworkDataTask::prepareTrainingNetwork() {
     trainingNetwork = &makeNetworkCopy(*context, *network, name, true);
     bootstrap_ = std::make_unique<BootstrapData>();
-    setUpBootstrapData(*bootstrap_, *context, *trainingNetwork, *network, randomTraining, 90);
+    setUpBootstrapData(*bootstrap_, *trainingNetwork, *network, randomTraining, 90);
     knownScores_.entries.clear();
     if (auto* bnlearn = dynamic_cast<NetworkBNLearn*>(trainingNetwork)) bnlearn->knownScores = &knownScores_;
 }

@@ -17,11 +17,6 @@ Network& makeNetworkCopy(TaskContext& context, Network& source, const std::strin
     return registered;
 }
 
-void setUpBootstrapData(BootstrapData& data, TaskContext&, Network& copy, const Network& source, bool includeMissing,
-                        double percentage) {
-    setUpBootstrapData(data, copy, source, includeMissing, percentage);
-}
-
 void removeNetworkCopy(TaskContext& context, const std::string& name) {
     std::unique_ptr<Network> copy = context.removeNetwork(name);
     copy->deleteAllNodeData();

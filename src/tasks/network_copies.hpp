@@ -1,6 +1,7 @@
 #pragma once
-// Analysis copies as tasks use them: made, set up for bootstrap samples and
-// removed through the context, which registers the copies.
+// Analysis copies as tasks use them: made and removed through the context,
+// which registers the copies. Bootstrap samples are set up on a copy with
+// analyses/bootstrap_data.hpp.
 
 #include <string>
 
@@ -16,10 +17,6 @@ class TaskContext;
 // `name` (a name in use is fatal there) and returned. A source with a loop
 // is refused, naming the loop.
 Network& makeNetworkCopy(TaskContext& context, Network& source, const std::string& name, bool newData);
-
-// analyses/bootstrap_data.hpp, for a copy registered in the context.
-void setUpBootstrapData(BootstrapData& data, TaskContext& context, Network& copy, const Network& source,
-                        bool includeMissing, double percentage);
 
 // Removes the copy registered under `name` from the context and its own
 // variables from the data store (a copy made with new data: its variables

@@ -55,7 +55,7 @@ struct Sample {
     }
     void setUp(bool includeMissing = false, double percentage = 0) {
         copy = &makeNetworkCopy(*t.context, *source, "T", true);
-        setUpBootstrapData(data, *t.context, *copy, *source, includeMissing, percentage);
+        setUpBootstrapData(data, *copy, *source, includeMissing, percentage);
     }
     const CtsData& x() { return static_cast<const CtsData&>(*t.store().getDataByName("T-x")); }
     const DiscreteData& d() { return static_cast<const DiscreteData&>(*t.store().getDataByName("T-d")); }
@@ -206,7 +206,7 @@ TEST(BootstrapSample, SourceWithoutNodesIsFatal) {
     auto empty = s.t.bnlearn();
     BootstrapData data;
     auto copy = s.t.bnlearn();
-    EXPECT_FATAL(setUpBootstrapData(data, *s.t.context, *copy, *empty, false, 0), "Network has no nodes!");
+    EXPECT_FATAL(setUpBootstrapData(data, *copy, *empty, false, 0), "Network has no nodes!");
 }
 
 }  // namespace
