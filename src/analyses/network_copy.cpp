@@ -7,6 +7,7 @@
 #include "frame/fatal_error.hpp"
 #include "frame/text.hpp"
 #include "models/network_factory.hpp"
+#include "models/search_scoring.hpp"
 #include "network/network.hpp"
 #include "nodes/no_data_node.hpp"
 
@@ -60,7 +61,7 @@ std::unique_ptr<Network> makeNetworkCopy(AllNodeData& store, Network& source, co
     store.checkDataSizes();
     const bool withoutData = !source.noDataNodes.empty();
     if (!withoutData) source.buildExcludedIndividuals();
-    source.prepareForSearch();
+    searchScoringOf(source).prepareForSearch();
     source.calculateScore();
 
     std::unique_ptr<Network> copy = makeEmptyNetworkLike(source, store);

@@ -13,6 +13,9 @@ class Network;
 
 class SearchScoring {
 public:
+    // Readies the node models a search and a score start from (a kind whose
+    // nodes keep fitted models fits them; the other does nothing).
+    virtual void prepareForSearch() = 0;
     // A search brackets its work with these; a network may keep per-search
     // state for its scores in between.
     virtual void beginSearch() = 0;

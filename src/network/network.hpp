@@ -45,7 +45,6 @@ public:
     virtual double calculateScore();
     virtual void calculatePosteriors() {}
     virtual void prepareDealPosteriors() {}
-    virtual void prepareForSearch() {}
     virtual void fitNodeParameters();
     virtual void buildParameterLabels() {}
     virtual void outputPriors(const std::string& /*fileName*/) {}

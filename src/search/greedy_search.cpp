@@ -33,8 +33,8 @@ double GreedySearch::search(Network& network) {
         networkHadLoop = true;
         return 0;
     }
-    network.prepareForSearch();
     SearchScoring& scoring = searchScoringOf(network);
+    scoring.prepareForSearch();
     scoring.beginSearch();
     double score = scoring.calculateSearchScore();
     std::unique_ptr<SearchStrategy> strategy = makeSearchStrategy(network);

@@ -71,7 +71,7 @@ void CalculateNetworkScoreTask::doTask() {
     }
 
     requireNoLoop(*network);
-    network->prepareForSearch();
+    searchScoringOf(*network).prepareForSearch();
     score = network->calculateScore();
 
     if (!scoreFile.empty()) writeWholeFile(scoreFile, cat(score, "\n"));

@@ -78,6 +78,7 @@ public:
     // ---- search scoring: no node scores are kept, every score is in full ----
     // Between these the data and the excluded individuals stay as they are,
     // so a node refitted for a parent set it had before takes that fit again.
+    void prepareForSearch() override {}
     void beginSearch() override;
     void endSearch() override;
     double calculateSearchScore() override { return calculateScore(); }
