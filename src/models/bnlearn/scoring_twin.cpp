@@ -57,18 +57,10 @@ Node& TwinScorer::twinOf(const Node& node) {
 double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& parents, bool& zeroVariance,
                          const std::vector<const Node*>* upcoming) {
     if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_.scoreContext());
-    key_.clear();
-    key_.push_back(node.nodeId);
-    for (const auto& [id, parent] : parents) key_.push_back(id);
+    writeKey(node.nodeId, parents, key_);
     if (const Known* known = recall(key_)) {
         if (known->zeroVariance) zeroVariance = true;
         return known->score;
-    }
-    if (carried_) {
-        if (const Known* known = carried_->entries.find(key_)) {
-            if (known->zeroVariance) zeroVariance = true;
-            return known->score;
-        }
     }
     Node& twin = twinOf(node);
     auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
@@ -129,10 +121,8 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
         set = node.parents;
         set.emplace(p->nodeId, const_cast<Node*>(p));
         std::vector<unsigned>& key = fitKeys_[count];
-        key.clear();
-        key.push_back(node.nodeId);
-        for (const auto& [id, parent] : set) key.push_back(id);
-        if (isKnown(key) || std::find(fitKeys_.begin(), fitKeys_.begin() + static_cast<std::ptrdiff_t>(count), key) !=
+        writeKey(node.nodeId, set, key);
+        if (recall(key) || std::find(fitKeys_.begin(), fitKeys_.begin() + static_cast<std::ptrdiff_t>(count), key) !=
                                 fitKeys_.begin() + static_cast<std::ptrdiff_t>(count))
             continue;
         fitAdded_.push_back(p);
@@ -172,13 +162,16 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
     return true;
 }
 
-bool TwinScorer::isKnown(const std::vector<unsigned>& key) const {
-    return recall(key) || (carried_ && carried_->entries.find(key));
+void TwinScorer::writeKey(unsigned nodeId, const std::map<unsigned, Node*>& parents, std::vector<unsigned>& key) {
+    key.clear();
+    key.push_back(nodeId);
+    for (const auto& [id, parent] : parents) key.push_back(id);
 }
 
 const TwinScorer::Known* TwinScorer::recall(const std::vector<unsigned>& key) const {
     if (const Known* known = known_.find(key)) return known;
-    return older_.find(key);
+    if (const Known* known = older_.find(key)) return known;
+    return carried_ ? carried_->entries.find(key) : nullptr;
 }
 
 void TwinScorer::moveScoresTo(KnownScores& known) {

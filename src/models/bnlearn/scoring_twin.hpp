@@ -80,8 +80,10 @@ private:
     // older one is dropped, so at most 2 * kMostKnown are kept.
     static constexpr size_t kMostKnown = size_t{1} << 15;
     ParentSetScores known_, older_;
+    // The score kept for a key: this scorer's own, then the carried ones.
     const Known* recall(const std::vector<unsigned>& key) const;
-    bool isKnown(const std::vector<unsigned>& key) const;
+    // A question's key: the node's id, then its parents' ids in order.
+    static void writeKey(unsigned nodeId, const std::map<unsigned, Node*>& parents, std::vector<unsigned>& key);
     std::vector<unsigned> key_;
     // Scratch of the side-by-side fits: each candidate's parents and key.
     std::vector<CandidateFit> fits_;
