@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
@@ -14,7 +17,7 @@
 
 using namespace tarnwick;
 
-static void load(benchmark::State& state, const std::string& path, InputDataType type, size_t values) {
+static void load(benchmark::State& state, const std::string& path, InputDataType type, size_t values, bool csv = false) {
     bench::quiet();
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     double worstBytesPerValue = 0;
@@ -25,6 +28,7 @@ static void load(benchmark::State& state, const std::string& path, InputDataType
         task.name = "load";
         task.dataFileName = path;
         task.dataFileType = type;
+        task.csv = csv;
         task.context = context.get();
         task.doTask();
         size_t after = bench::currentResidentBytes();
@@ -34,6 +38,19 @@ static void load(benchmark::State& state, const std::string& path, InputDataType
     }
     state.SetBytesProcessed(static_cast<int64_t>(fileBytes * state.iterations()));
     state.counters["resident_bytes_per_value"] = worstBytesPerValue;
+}
+
+// The same file with commas between the fields, written once beside it.
+static std::string commaSeparated(const std::string& path) {
+    const std::string csv = path + ".csv";
+    if (std::filesystem::exists(csv)) return csv;
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::replace(text.begin(), text.end(), ' ', ',');
+    const std::string part = csv + ".part";
+    std::ofstream(part, std::ios::binary) << text;
+    std::filesystem::rename(part, csv);
+    return csv;
 }
 
 // The line reader and field splitter alone over the same file: the speed a
@@ -67,10 +84,21 @@ static void BM_LoadContinuous10kx1000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadContinuous10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same, comma-separated.
+static void BM_LoadContinuousCsv10kx1000(benchmark::State& state) {
+    load(state, commaSeparated(bench::continuousFile(10000, 1000)), InputDataType::Cts, 10000 * 1000, true);
+}
+BENCHMARK(BM_LoadContinuousCsv10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // 10,000 individuals by 1,000 discrete variables of 3 levels.
 static void BM_LoadDiscrete10kx1000(benchmark::State& state) {
     load(state, bench::discreteFile(10000, 1000, 3), InputDataType::Discrete, 10000 * 1000);
 }
 BENCHMARK(BM_LoadDiscrete10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_LoadDiscreteCsv10kx1000(benchmark::State& state) {
+    load(state, commaSeparated(bench::discreteFile(10000, 1000, 3)), InputDataType::Discrete, 10000 * 1000, true);
+}
+BENCHMARK(BM_LoadDiscreteCsv10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

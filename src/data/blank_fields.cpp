@@ -1,6 +1,5 @@
 #include "data/blank_fields.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -37,49 +36,11 @@ uint64_t blankBits(const char* p) {
 #endif
 }
 
-// The number of set bits, without the instruction the baseline x86-64 lacks
-// (where the compiler would call a library routine).
-inline unsigned countBits(uint64_t x) {
-    x -= (x >> 1) & 0x5555555555555555u;
-    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<unsigned>((x * 0x0101010101010101u) >> 56);
-}
-
-// Appends the offset of every set bit, base + its position, at out[n]. The
-// first eight or sixteen are written whether set or not, to spare a branch
-// per bit; the list has room for that.
-inline void appendPositions(size_t* out, size_t& n, uint64_t bits, size_t base) {
-    const size_t count = countBits(bits);
-    size_t* o = out + n;
-    for (int i = 0; i < 8; ++i) {
-        o[i] = base + static_cast<size_t>(std::countr_zero(bits));
-        bits &= bits - 1;
-    }
-    if (count > 8) {
-        for (int i = 8; i < 16; ++i) {
-            o[i] = base + static_cast<size_t>(std::countr_zero(bits));
-            bits &= bits - 1;
-        }
-        for (size_t i = 16; bits; ++i) {
-            o[i] = base + static_cast<size_t>(std::countr_zero(bits));
-            bits &= bits - 1;
-        }
-    }
-    n += count;
-}
-
 }  // namespace
 
 void BlankFields::split(std::string_view line) {
-    line_ = line.data();
     const size_t size = line.size();
-    // At most one field for every two bytes, and one more.
-    const size_t room = size / 2 + 1 + kSlack;
-    if (starts_.size() < room) {
-        starts_.resize(room);
-        ends_.resize(room);
-    }
+    reserveFor(line.data(), size);
     size_t starts = 0, ends = 0;
     uint64_t previousBlank = 1;   // the line starts as after a blank
     // The chunk that holds the end of the line is copied behind blanks, so
@@ -96,8 +57,8 @@ void BlankFields::split(std::string_view line) {
             blank = blankBits(tail);
         }
         const uint64_t afterBlank = (blank << 1) | previousBlank;
-        appendPositions(starts_.data(), starts, ~blank & afterBlank, offset);
-        appendPositions(ends_.data(), ends, blank & ~afterBlank, offset);
+        field_bits::appendPositions(starts_.data(), starts, ~blank & afterBlank, offset);
+        field_bits::appendPositions(ends_.data(), ends, blank & ~afterBlank, offset);
         previousBlank = blank >> 63;
     }
     count_ = starts;

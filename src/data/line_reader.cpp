@@ -1,5 +1,6 @@
 #include "data/line_reader.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -17,6 +18,21 @@ void splitBlankFields(std::string_view line, std::vector<std::string_view>& fiel
     while (nextBlankField(p, end, field)) fields.push_back(field);
 }
 
+void splitSeparatedFields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
+    fields.clear();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find(separator, start);
+        if (end == std::string_view::npos) end = line.size();
+        std::string_view f = line.substr(start, end - start);
+        while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
+        while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
+        if (!f.empty()) fields.push_back(f);
+        start = end + 1;
+    }
+}
+
 bool isReadableFile(const std::string& fileName) {
     struct stat st {};
     return stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -29,10 +45,13 @@ bool LineReader::open(const std::string& fileName) {
     if (!isReadableFile(fileName)) return false;
     file_ = std::fopen(fileName.c_str(), "rb");
     if (!file_) return false;
+    struct stat st {};
+    regularFileBytes_ = fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
     buffer_.assign(kReadableBefore + 2 * kChunk, 0);
     begin_ = end_ = kReadableBefore;
     eof_ = failed_ = false;
     lineNumber_ = 0;
+    mark_ = kNoMark;
     return true;
 }
 
@@ -43,11 +62,15 @@ void LineReader::close() {
 
 bool LineReader::refill() {
     if (eof_ || !file_) return false;
-    // What is left of the buffer moves to its start, behind the padding.
-    if (begin_ > kReadableBefore) {
-        std::memmove(buffer_.data() + kReadableBefore, buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_ - kReadableBefore;
-        begin_ = kReadableBefore;
+    // What is left of the buffer, and what a mark keeps, moves to its
+    // start, behind the padding.
+    const size_t keep = mark_ == kNoMark ? begin_ : std::min(mark_, begin_);
+    if (keep > kReadableBefore) {
+        const size_t shift = keep - kReadableBefore;
+        std::memmove(buffer_.data() + kReadableBefore, buffer_.data() + keep, end_ - keep);
+        end_ -= shift;
+        begin_ -= shift;
+        if (mark_ != kNoMark) mark_ -= shift;
     }
     if (buffer_.size() - end_ < kChunk) buffer_.resize(buffer_.size() * 2);
     size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
@@ -58,6 +81,18 @@ bool LineReader::refill() {
     }
     end_ += n;
     return true;
+}
+
+void LineReader::mark() {
+    mark_ = begin_;
+    markLineNumber_ = lineNumber_;
+}
+
+void LineReader::rewind() {
+    if (mark_ == kNoMark) return;
+    begin_ = mark_;
+    lineNumber_ = markLineNumber_;
+    mark_ = kNoMark;
 }
 
 bool LineReader::nextLine(std::string_view& line) {

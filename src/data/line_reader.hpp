@@ -4,6 +4,11 @@
 // kReadableBefore bytes before the end of every line handed out are
 // readable memory (before the line's start they hold earlier text or
 // padding), so a parser may read a field's last bytes as one word.
+//
+// The file is read once, front to back, so it may also be a pipe. A reader
+// may look ahead and come back: after `mark`, every line read stays in the
+// buffer, and `rewind` hands them out again from the first one after the
+// mark, with the same line numbers.
 
 #include <array>
 #include <cstdio>
@@ -29,6 +34,13 @@ public:
     // The next line without its line feed (a carriage return before it stays).
     // The view is valid until the next call. False at the end of the file.
     bool nextLine(std::string_view& line);
+    // Keeps the lines from here on for `rewind` (one mark at a time).
+    void mark();
+    // The next line is again the first one read after `mark`.
+    void rewind();
+
+    // The size of the file when it is a regular file, else 0.
+    size_t regularFileBytes() const { return regularFileBytes_; }
     // 1-based number of the line last returned.
     size_t lineNumber() const { return lineNumber_; }
     // True when the file could not be read to its end.
@@ -37,19 +49,28 @@ public:
 private:
     bool refill();
 
+    static constexpr size_t kNoMark = ~size_t{0};
+
     std::FILE* file_ = nullptr;
     std::vector<char> buffer_;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
     bool failed_ = false;
     size_t lineNumber_ = 0;
+    size_t mark_ = kNoMark, markLineNumber_ = 0;
+    size_t regularFileBytes_ = 0;
 };
 
 // Splits a line at runs of spaces, tabs, carriage returns, vertical tabs and
 // form feeds, keeping the non-empty fields (views into the line).
 void splitBlankFields(std::string_view line, std::vector<std::string_view>& fields);
 
-// The blanks that separate those fields.
+// Splits a line at every separator, dropping one carriage return at its end,
+// trimming spaces and tabs from both ends of each field and keeping the
+// non-empty fields (views into the line).
+void splitSeparatedFields(std::string_view line, char separator, std::vector<std::string_view>& fields);
+
+// The blanks that separate the fields of splitBlankFields.
 inline bool isFieldBlank(char c) {
     static constexpr auto kBlank = [] {
         std::array<bool, 256> blank{};

@@ -1,8 +1,6 @@
 // Reading whitespace- or comma-separated text data files: the header check,
 // then one pass over the rows with every row checked against the header.
 
-#include <sys/stat.h>
-
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -12,6 +10,7 @@
 #include "data/cts_column_writer.hpp"
 #include "data/data_file_input.hpp"
 #include "data/line_reader.hpp"
+#include "data/separated_fields.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
 #include "frame/decimal_field.hpp"
@@ -114,49 +113,15 @@ D* addColumnVariable(AllNodeData& store, const std::string& name, unsigned dataI
     return raw;
 }
 
-void splitRow(const DataFileInput& in, std::string_view line, std::vector<std::string_view>& fields) {
-    if (!in.csv) {
-        splitBlankFields(line, fields);
-        return;
-    }
-    fields.clear();
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    size_t start = 0;
-    while (start <= line.size()) {
-        size_t end = line.find(in.separator, start);
-        if (end == std::string_view::npos) end = line.size();
-        std::string_view f = line.substr(start, end - start);
-        while (!f.empty() && (f.front() == ' ' || f.front() == '\t')) f.remove_prefix(1);
-        while (!f.empty() && (f.back() == ' ' || f.back() == '\t')) f.remove_suffix(1);
-        if (!f.empty()) fields.push_back(f);
-        start = end + 1;
-    }
+// The fields of the header line.
+void splitHeader(const DataFileInput& in, std::string_view line, std::vector<std::string_view>& fields) {
+    if (in.csv) splitSeparatedFields(line, in.separator, fields);
+    else splitBlankFields(line, fields);
 }
 
-// Line 1 (or the first data line): the number of variables its columns
-// stand for, and its length with its line end.
-struct HeaderLine {
-    size_t variables = 0;
-    size_t bytes = 0;   // for the first data line: the mean length of the lines from it (up to 256, about 1 MiB)
-};
-
-HeaderLine readHeader(const DataFileInput& in, bool secondLine) {
-    LineReader reader;
-    if (!reader.open(in.dataFileName)) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
-    std::string_view line;
-    bool have = reader.nextLine(line);
-    // The first data line is the first line after the header that is not
-    // blank: blank lines are skipped, as when the rows are read.
-    auto blank = [](std::string_view l) { return l.find_first_not_of(" \t\r\v\f") == std::string_view::npos; };
-    if (have && secondLine)
-        do have = reader.nextLine(line);
-        while (have && blank(line));
-    if (!have || line.empty()) {
-        if (secondLine)
-            fatalError(cat("The data file ", in.dataFileName, " has a header line but no data line!"));
-        fatalError(cat("There is a problem with the header of the data file: ", in.dataFileName, "!"));
-    }
-
+// The number of variables the columns of line 1 (or the first data line)
+// stand for; a line of no more columns than identifiers stops the run.
+size_t variablesOfLine(const DataFileInput& in, std::string_view line) {
     long count = countColumns(line, in.csv, in.separator);
     if (count <= in.numberOfIdColumns) {
         if (in.numberOfIdColumns == 1) printError("There is 1 column ID set, but only ");
@@ -166,51 +131,69 @@ HeaderLine readHeader(const DataFileInput& in, bool secondLine) {
         printError(cat(in.dataFileName, "!\n\n"));
         immediateExit();
     }
-    HeaderLine result{static_cast<size_t>(count - in.numberOfIdColumns), line.size() + 1};
-    if (secondLine) {
-        size_t lines = 1;
-        // No more than the first MiB or so is read for this.
-        for (; lines < 256 && result.bytes < (size_t{1} << 20) && reader.nextLine(line); ++lines)
-            result.bytes += line.size() + 1;
-        result.bytes /= lines;
-    }
-    return result;
+    return static_cast<size_t>(count - in.numberOfIdColumns);
 }
 
-// The number of rows a file probably holds, from its size and the mean length
-// of its first data lines, with a margin: the variables reserve room for that
-// many values at once (room never used is mostly never touched, so it costs
-// little memory), and grow as usual if there are more.
-size_t expectedRows(const std::string& fileName, size_t lineBytes) {
-    struct stat st {};
-    if (stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || lineBytes == 0) return 0;
-    const size_t rows = static_cast<size_t>(st.st_size) / lineBytes;
-    return rows + rows / 64 + 16;
-}
+// The header line, checked, and the checks of the first data line, which
+// the reader then reads again as the first row.
+struct Header {
+    std::string line;
+    size_t rowsExpected = 0;
+};
 
-}  // namespace
+// Reads line 1 and looks ahead to the first data line: both must have more
+// columns than there are identifiers, and the same number. The first data
+// line is the first line after the header that is not blank: blank lines
+// are skipped, as when the rows are read. The reader is left at line 2.
+Header readHeader(const DataFileInput& in, LineReader& reader) {
+    std::string_view line;
+    if (!reader.nextLine(line) || line.empty())
+        fatalError(cat("There is a problem with the header of the data file: ", in.dataFileName, "!"));
+    const size_t header = variablesOfLine(in, line);
+    Header result{std::string(line), 0};
 
-void readTextDataFile(AllNodeData& store, DataFileInput& in) {
-    const size_t header = readHeader(in, false).variables;
-    const HeaderLine firstRow = readHeader(in, true);
-    const size_t nextLine = firstRow.variables;
+    reader.mark();
+    auto blank = [](std::string_view l) { return l.find_first_not_of(" \t\r\v\f") == std::string_view::npos; };
+    bool have;
+    do have = reader.nextLine(line);
+    while (have && blank(line));
+    if (!have) fatalError(cat("The data file ", in.dataFileName, " has a header line but no data line!"));
+    const size_t nextLine = variablesOfLine(in, line);
+
+    // The mean length of the lines from the first data line (up to 256, no
+    // more than about the first MiB) gives the number of rows the file
+    // probably holds, with a margin: the variables reserve room for that
+    // many values at once (room never used is mostly never touched, so it
+    // costs little memory), and grow as usual if there are more.
+    size_t bytes = line.size() + 1, lines = 1;
+    for (; lines < 256 && bytes < (size_t{1} << 20) && reader.nextLine(line); ++lines) bytes += line.size() + 1;
+    const size_t rows = reader.regularFileBytes() / (bytes / lines);
+    if (reader.regularFileBytes() > 0) result.rowsExpected = rows + rows / 64 + 16;
+    reader.rewind();
+
     if (header != nextLine) {
         printError(cat("There are ", header, " variables in the header but only ", nextLine,
                        " variables in the next line for file ", in.dataFileName, "!"));
         fatalError("");
     }
+    return result;
+}
+
+}  // namespace
+
+void readTextDataFile(AllNodeData& store, DataFileInput& in) {
+    LineReader reader;
+    if (!reader.open(in.dataFileName)) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
+    const Header headerLine = readHeader(in, reader);
 
     const bool cts = in.dataFileType == InputDataType::Cts || in.dataFileType == InputDataType::CtsSnpText;
     const bool factor = in.dataFileType == InputDataType::Factor || in.dataFileType == InputDataType::FactorSnpText;
     const bool snp = in.isSnpType();
-    const size_t rowsExpected = expectedRows(in.dataFileName, firstRow.bytes);
+    const size_t rowsExpected = headerLine.rowsExpected;
 
-    LineReader reader;
-    if (!reader.open(in.dataFileName)) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
     std::string_view line;
     std::vector<std::string_view> fields;
-    reader.nextLine(line);
-    splitRow(in, line, fields);
+    splitHeader(in, headerLine.line, fields);
     const size_t ids = static_cast<size_t>(in.numberOfIdColumns);
     const size_t width = fields.size();
 
@@ -317,52 +300,54 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         fatalError(cat("Line ", reader.lineNumber(), " of data file ", in.dataFileName, " has ", count,
                        " fields, but the header has ", width, "!"));
     };
-    // Whitespace-separated rows are split with every field's bounds found at
-    // once; a row of the wrong width stops the run before any of it is
-    // taken. A continuous value is a plain decimal read where it stands,
-    // or else goes to the full parser.
-    BlankFields blankFields;
+    // Rows are split with every field's bounds found at once; a row of the
+    // wrong width stops the run before any of it is taken. A continuous
+    // value is a plain decimal read where it stands, or else goes to the
+    // full parser.
     std::vector<uint64_t> mantissas(ctsWriter.keptColumns().size());
     std::vector<unsigned> scales(ctsWriter.keptColumns().size());
     std::vector<size_t> unusual;
-    while (reader.nextLine(line)) {
-        if (!in.csv) {
-            blankFields.split(line);
-            const size_t count = blankFields.size();
-            if (count == 0) continue;
-            if (count != width) wrongWidth(count);
-            for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(blankFields.field(c));
-            if (cts) {
-                // The digits of the whole row first, then the divisions, so
-                // that the work of many fields overlaps; fields that are no
-                // plain decimal go to the full parser after them.
-                const std::vector<size_t>& kept = ctsWriter.keptColumns();
-                for (size_t k = 0; k < kept.size(); ++k)
-                    if (!scanDecimalField(blankFields.start(kept[k]), blankFields.end(kept[k]), mantissas[k],
-                                          scales[k])) {
-                        mantissas[k] = 0;
-                        scales[k] = 0;
-                        unusual.push_back(kept[k]);
-                    }
-                double* values = ctsWriter.row();
-                for (size_t k = 0; k < kept.size(); ++k) values[kept[k]] = decimalValue(mantissas[k], scales[k]);
-                for (size_t c : unusual) takeValue(c, blankFields.field(c));
-                unusual.clear();
-            } else {
-                for (size_t c = ids; c < width; ++c) {
-                    if (discreteColumns[c]) takeLevel(c, blankFields.field(c));
-                    else takeValue(c, blankFields.field(c));
+    auto takeRow = [&](const FieldOffsets& row) {
+        const size_t count = row.size();
+        if (count == 0) return;
+        if (count != width) wrongWidth(count);
+        for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(row.field(c));
+        if (cts) {
+            // The digits of the whole row first, then the divisions, so
+            // that the work of many fields overlaps; fields that are no
+            // plain decimal go to the full parser after them.
+            const std::vector<size_t>& kept = ctsWriter.keptColumns();
+            for (size_t k = 0; k < kept.size(); ++k)
+                if (!scanDecimalField(row.start(kept[k]), row.end(kept[k]), mantissas[k], scales[k])) {
+                    mantissas[k] = 0;
+                    scales[k] = 0;
+                    unusual.push_back(kept[k]);
                 }
-            }
-        } else {
-            splitRow(in, line, fields);
-            if (fields.empty()) continue;
-            if (fields.size() != width) wrongWidth(fields.size());
-            for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(fields[c]);
-            for (size_t c = ids; c < width; ++c) takeValue(c, fields[c]);
+            double* values = ctsWriter.row();
+            for (size_t k = 0; k < kept.size(); ++k) values[kept[k]] = decimalValue(mantissas[k], scales[k]);
+            for (size_t c : unusual) takeValue(c, row.field(c));
+            unusual.clear();
+            ctsWriter.endRow();
+            return;
         }
-        if (cts) ctsWriter.endRow();
-        else if (++blockRow == kBlockRows) flush();
+        for (size_t c = ids; c < width; ++c) {
+            if (discreteColumns[c]) takeLevel(c, row.field(c));
+            else takeValue(c, row.field(c));
+        }
+        if (++blockRow == kBlockRows) flush();
+    };
+    if (in.csv) {
+        SeparatedFields row(in.separator);
+        while (reader.nextLine(line)) {
+            row.split(line);
+            takeRow(row);
+        }
+    } else {
+        BlankFields row;
+        while (reader.nextLine(line)) {
+            row.split(line);
+            takeRow(row);
+        }
     }
     flush();
     ctsWriter.finish();

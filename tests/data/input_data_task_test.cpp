@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/all_node_data.hpp"
@@ -380,6 +384,45 @@ TEST(TextData, LongLinesAndOddBytes) {
     auto& last = static_cast<DiscreteData&>(*l->context.allNodeData().getDataByName("v19999"));
     EXPECT_EQ(last.getLevelName(1), "\xff\xfe");
     EXPECT_EQ(last.getLevelName(2), "lev1");
+}
+
+// The file is read once, front to back, so a named pipe (or a process
+// substitution such as <(zcat data.gz)) loads like a file: the header
+// checks look ahead without reading the file again.
+TEST(TextData, APipeLoadsLikeAFile) {
+    quietProcess();
+    ScratchDir dir;
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string text = "ID x y\n";
+    for (int r = 0; r < 40000; ++r) text += cat("i", r, ' ', r % 13, ".5 ", -r, '\n');
+    for (bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "blanks");
+        std::string body = text;
+        if (csv)
+            for (char& c : body)
+                if (c == ' ') c = ',';
+        const std::string fifo = dir.file(csv ? "pipe.csv" : "pipe.dat");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            std::FILE* f = std::fopen(fifo.c_str(), "wb");
+            if (!f) return;
+            std::fwrite(body.data(), 1, body.size(), f);
+            std::fclose(f);
+        });
+        auto l = load(fifo, InputDataType::Cts, csv ? [](InputDataTask& t) {
+            t.numberOfIdColumns = 1;
+            t.csv = true;
+        } : [](InputDataTask& t) { t.numberOfIdColumns = 1; });
+        writer.join();
+        const CtsData& x = cts(*l, "x");
+        const CtsData& y = cts(*l, "y");
+        ASSERT_EQ(x.values.size(), 40000u);
+        EXPECT_EQ(l->context.allNodeData().individualIds.back(), "i39999");
+        for (int r = 0; r < 40000; ++r) {
+            ASSERT_EQ(x.values[static_cast<size_t>(r)], r % 13 + 0.5) << r;
+            ASSERT_EQ(y.values[static_cast<size_t>(r)], -r) << r;
+        }
+    }
 }
 
 TEST(TextData, SecondFileMustListTheSameIndividuals) {
