@@ -2,7 +2,7 @@
 // whole must be exactly what strtod reads, a plain decimal field accepted
 // by the fast parses the same double bit for bit, splitting never yields an
 // empty field where none may be, and the fields found 64 bytes at a time
-// are those of the plain splitter.
+// are those of the plain splitters, blank- and comma-separated.
 
 #include <bit>
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "data/blank_fields.hpp"
 #include "data/line_reader.hpp"
+#include "data/separated_fields.hpp"
 #include "frame/decimal_field.hpp"
 #include "frame/text.hpp"
 
@@ -32,12 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string_view f : fields)
         if (f.empty() || f.find(' ') != std::string_view::npos || f.find('\t') != std::string_view::npos) __builtin_trap();
 
+    auto sameFields = [&](const tarnwick::FieldOffsets& found) {
+        if (found.size() != fields.size()) __builtin_trap();
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (found.start(i) != fields[i].data() || found.field(i) != fields[i]) __builtin_trap();
+    };
     tarnwick::BlankFields blankFields;
     blankFields.split(text);
-    if (blankFields.size() != fields.size()) __builtin_trap();
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (blankFields.start(i) - text.data() != fields[i].data() - text.data() || blankFields.field(i) != fields[i])
-            __builtin_trap();
+    sameFields(blankFields);
+
+    tarnwick::splitSeparatedFields(text, ',', fields);
+    for (std::string_view f : fields)
+        if (f.empty() || f.find(',') != std::string_view::npos || f.front() == ' ' || f.back() == '\t') __builtin_trap();
+    tarnwick::SeparatedFields separatedFields(',');
+    separatedFields.split(text);
+    sameFields(separatedFields);
 
     // The whole input as one field, behind 16 readable bytes.
     if (size > 0) {
