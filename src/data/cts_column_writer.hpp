@@ -11,9 +11,11 @@
 // themselves are not touched. Only columns with a missing value get words
 // of missing flags.
 //
-// A row's values are written into `row()` (or marked by `setMissing`), and
-// the row is kept by `endRow`. `finish` hands every variable its values and
-// missing flags for the rows kept; the destructor does the same, so that
+// `takeRow` reads the kept columns of a row of fields: a plain decimal is
+// read where it stands (`scanDecimalField`: the digits of the whole row
+// first, then the divisions, so that the work of many fields overlaps), any
+// other field by the full parser, and a field that is no number is missing.
+// `finish` hands every variable its values and missing flags for the rows kept; the destructor does the same, so that
 // the variables are consistent when reading stops at an error in a row.
 
 #include <cstddef>
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include "data/data.hpp"
+#include "data/field_offsets.hpp"
+#include "frame/decimal_field.hpp"
 
 namespace tarnwick {
 
@@ -34,45 +38,60 @@ public:
     CtsColumnWriter(const CtsColumnWriter&) = delete;
     CtsColumnWriter& operator=(const CtsColumnWriter&) = delete;
 
+    // Reads and keeps a row; its fields are in a line handed out by the
+    // line reader, whose bytes before each field's end are readable.
+    void takeRow(const FieldOffsets& fields) {
+        for (size_t k = 0; k < keptColumns_.size(); ++k)
+            if (!scanDecimalField(fields.start(keptColumns_[k]), fields.end(keptColumns_[k]), mantissas_[k],
+                                  scales_[k])) {
+                mantissas_[k] = 0;
+                scales_[k] = 0;
+                unusual_.push_back(k);
+            }
+        double* values = row();
+        for (size_t k = 0; k < keptColumns_.size(); ++k) values[k] = decimalValue(mantissas_[k], scales_[k]);
+        if (!unusual_.empty()) takeUnusual(fields);
+        endRow();
+    }
+
     // The kept file columns, in order.
     const std::vector<size_t>& keptColumns() const { return keptColumns_; }
-    // True when column c is kept.
-    bool keeps(size_t c) const { return keptIndex_[c] != kNotKept; }
-    // The current row's values by file column: the number of each kept
-    // column is written there (a number equal to the missing value is found
-    // missing when the tile is appended).
+    size_t rows() const { return rows_; }
+    void finish();
+
+private:
+    struct Unreadable {
+        uint32_t kept;
+        size_t row;
+    };
+
+    // The current row's values by kept column (a number equal to the
+    // missing value is found missing when the tile is appended).
     double* row() { return &tile_[tileRow_ * width_]; }
-    // A field of kept column c in the current row that is no number: 0,
+    // A field of kept column k in the current row that is no number: 0,
     // and missing.
-    void setMissing(size_t c) {
-        row()[c] = 0;
-        unreadable_.push_back({keptIndex_[c], rows_});
+    void setMissing(size_t k) {
+        row()[k] = 0;
+        unreadable_.push_back({static_cast<uint32_t>(k), rows_});
     }
     // Keeps the current row.
     void endRow() {
         ++rows_;
         if (++tileRow_ == tileRows_) appendTile();
     }
-    size_t rows() const { return rows_; }
-    void finish();
-
-private:
-    static constexpr uint32_t kNotKept = ~uint32_t{0};
-    struct Unreadable {
-        uint32_t kept;
-        size_t row;
-    };
-
     void appendTile();
+    void takeUnusual(const FieldOffsets& fields);
     void markMissing(size_t k, size_t row);
 
     std::vector<CtsData*> variables_;          // the kept ones
     std::vector<size_t> keptColumns_;          // their file columns
-    std::vector<uint32_t> keptIndex_;          // by file column
     std::vector<std::vector<double>> values_;  // the kept variables' values while reading
     std::vector<std::vector<uint64_t>> missingWords_;   // by kept column, none until one is missing
     std::vector<Unreadable> unreadable_;       // fields of the tile that are no number
-    std::vector<double> tile_;                 // tileRows_ rows of every file column
+    std::vector<double> tile_;                 // tileRows_ rows of the kept columns
+    std::vector<uint64_t> mantissas_;          // of the row's plain decimals, by kept column
+    std::vector<unsigned> scales_;
+    std::vector<size_t> unusual_;              // the row's kept columns that are no plain decimal
     size_t width_;
     size_t tileRows_;
     size_t rows_ = 0;

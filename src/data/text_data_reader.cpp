@@ -1,26 +1,23 @@
 // Reading whitespace- or comma-separated text data files: the header check,
 // then one pass over the rows with every row checked against the header.
 
-#include <bit>
-#include <cstring>
+#include <map>
 #include <memory>
 
 #include "data/all_node_data.hpp"
 #include "data/blank_fields.hpp"
 #include "data/cts_column_writer.hpp"
 #include "data/data_file_input.hpp"
+#include "data/discrete_column_writer.hpp"
 #include "data/line_reader.hpp"
 #include "data/separated_fields.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
-#include "frame/decimal_field.hpp"
 #include "frame/text.hpp"
 
 namespace tarnwick {
 
 namespace {
-
-static_assert(LineReader::kReadableBefore >= kDecimalFieldReach, "a field's last bytes are read as one word");
 
 // Columns of a header line: a count that grows at every separator following
 // a non-separator; leading separators do not count, a trailing one does.
@@ -45,59 +42,6 @@ struct FactorColumn {
     CtsData* main = nullptr;
     std::map<std::string, uint32_t, std::less<>> firstCodes;
     CodeVector codes;   // 0 = missing
-};
-
-// Up to four levels of a discrete column named by one character, the usual
-// case, side by side a byte each: their characters, their codes, and the
-// high bit of each byte in use. A character is found among them without a
-// branch, and the levels of a thousand columns take 12 kB, so a row's
-// lookups stay in the nearest cache.
-struct OneCharacterLevels {
-    uint32_t characters = 0, codes = 0, used = 0;
-
-    // The code of a one-character token, 0 when it is none of these.
-    uint32_t find(char token) const {
-        const uint32_t x = characters ^ (0x01010101u * static_cast<uint8_t>(token));
-        const uint32_t equal = ~(((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & used;
-        return equal ? (codes >> (static_cast<unsigned>(std::countr_zero(equal)) & ~7u)) & 0xFFu : 0u;
-    }
-    bool add(char token, uint32_t code) {
-        if (used == 0x80808080u || code > 0xFFu) return false;
-        const unsigned shift = static_cast<unsigned>(std::popcount(used)) * 8;
-        characters |= static_cast<uint32_t>(static_cast<uint8_t>(token)) << shift;
-        codes |= code << shift;
-        used |= 0x80u << shift;
-        return true;
-    }
-};
-
-// Codes the tokens of one discrete column that its one-character levels do
-// not: the first few other short level names are kept inline, anything else
-// goes to the variable's own lookup.
-struct ColumnCoder {
-    static constexpr int kSlots = 6;
-    static constexpr size_t kNameBytes = 14;
-    DiscreteData* data = nullptr;
-    uint8_t used = 0;
-    uint8_t lengths[kSlots] = {};
-    uint32_t codes[kSlots] = {};
-    char names[kSlots][kNameBytes] = {};
-
-    // The code of a token that is not the missing marker, nor one of the
-    // column's one-character levels (which a new one joins).
-    uint32_t code(std::string_view token, OneCharacterLevels& oneCharacter) {
-        for (int i = 0; i < used; ++i)
-            if (lengths[i] == token.size() && std::memcmp(names[i], token.data(), token.size()) == 0) return codes[i];
-        uint32_t c = data->codeFor(token, false);
-        if (token.size() == 1 && oneCharacter.add(token[0], c)) return c;
-        if (used < kSlots && token.size() <= kNameBytes) {
-            std::memcpy(names[used], token.data(), token.size());
-            lengths[used] = static_cast<uint8_t>(token.size());
-            codes[used] = c;
-            ++used;
-        }
-        return c;
-    }
 };
 
 // Creates a variable for a column, with room for the expected rows, and hands
@@ -231,110 +175,40 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         ++in.numberOfVariables;
     }
 
-    // Continuous values are gathered by the column writer. Discrete rows are
-    // coded into a column-major block and appended to the variables a block
-    // at a time, so each variable's storage is written sequentially rather
-    // than one value per row.
-    // Each column's part of a block is a little longer than the block, so
-    // that the parts of neighbouring columns do not all fall on the same
-    // cache sets.
-    constexpr size_t kBlockRows = 128, kStride = kBlockRows + 8;
+    // Continuous values and discrete codes are gathered by the column
+    // writers; factor tokens are coded here.
     CtsColumnWriter ctsWriter(cts ? ctsColumns : std::vector<CtsData*>(), in.ctsMissingValue, in.ctsMissingValueSet);
-    std::vector<uint32_t> blockCodes(!cts && !factor ? width * kStride : 0);
-    std::vector<uint8_t> blockMissing(!cts && !factor ? width * kStride : 0);
-    std::vector<ColumnCoder> coders(width);
-    std::vector<OneCharacterLevels> oneCharacterLevels(width);
-    for (size_t c = 0; c < width; ++c) coders[c].data = discreteColumns[c];
-    size_t blockRow = 0;
-    auto flush = [&] {
-        for (size_t c = ids; c < width; ++c) {
-            if (DiscreteData* d = discreteColumns[c]) {
-                d->values.append(&blockCodes[c * kStride], blockRow);
-                d->missing.append(&blockMissing[c * kStride], blockRow);
-            }
-        }
-        blockRow = 0;
-    };
-
+    DiscreteColumnWriter discreteWriter(discreteColumns, in.discreteMissingValue);
     std::vector<std::string> identifiers;
     identifiers.reserve(rowsExpected * ids);
     const std::string_view missingLevel = in.discreteMissingValue;
-    // The number of continuous column c in the current row, or a missing
-    // value where the field is no number.
-    // The level of discrete column c in the current row. The marker never
-    // becomes a level of a variable this reader makes, so a missing value
-    // is code 0.
-    auto takeLevel = [&](size_t c, std::string_view token) {
-        const size_t at = c * kStride + blockRow;
-        const bool isMissing = token == missingLevel;
-        uint32_t code = 0;
-        if (!isMissing) {
-            code = token.size() == 1 ? oneCharacterLevels[c].find(token[0]) : 0;
-            if (code == 0) code = coders[c].code(token, oneCharacterLevels[c]);
+    auto takeFactor = [&](FactorColumn& f, std::string_view token) {
+        if (token == missingLevel) {
+            f.codes.push_back(0);
+            return;
         }
-        blockCodes[at] = code;
-        blockMissing[at] = isMissing;
-    };
-    // The value of column c (past the identifiers) in the current row.
-    auto takeValue = [&](size_t c, std::string_view token) {
-        if (cts) {
-            if (!ctsWriter.keeps(c)) return;
-            double v = 0;
-            if (parseWholeNumber(token, v)) ctsWriter.row()[c] = v;
-            else ctsWriter.setMissing(c);
-        } else if (discreteColumns[c]) {
-            takeLevel(c, token);
-        } else if (factorColumnOf[c] >= 0) {
-            FactorColumn& f = factors[static_cast<size_t>(factorColumnOf[c])];
-            if (token == missingLevel) {
-                f.codes.push_back(0);
-            } else {
-                auto it = f.firstCodes.find(token);
-                if (it == f.firstCodes.end())
-                    it = f.firstCodes.emplace(std::string(token), static_cast<uint32_t>(f.firstCodes.size() + 1)).first;
-                f.codes.push_back(it->second);
-            }
-        }
-    };
-    auto wrongWidth = [&](size_t count) {
-        fatalError(cat("Line ", reader.lineNumber(), " of data file ", in.dataFileName, " has ", count,
-                       " fields, but the header has ", width, "!"));
+        auto it = f.firstCodes.find(token);
+        if (it == f.firstCodes.end())
+            it = f.firstCodes.emplace(std::string(token), static_cast<uint32_t>(f.firstCodes.size() + 1)).first;
+        f.codes.push_back(it->second);
     };
     // Rows are split with every field's bounds found at once; a row of the
-    // wrong width stops the run before any of it is taken. A continuous
-    // value is a plain decimal read where it stands, or else goes to the
-    // full parser.
-    std::vector<uint64_t> mantissas(ctsWriter.keptColumns().size());
-    std::vector<unsigned> scales(ctsWriter.keptColumns().size());
-    std::vector<size_t> unusual;
+    // wrong width stops the run before any of it is taken.
     auto takeRow = [&](const FieldOffsets& row) {
         const size_t count = row.size();
         if (count == 0) return;
-        if (count != width) wrongWidth(count);
+        if (count != width)
+            fatalError(cat("Line ", reader.lineNumber(), " of data file ", in.dataFileName, " has ", count,
+                           " fields, but the header has ", width, "!"));
         for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(row.field(c));
         if (cts) {
-            // The digits of the whole row first, then the divisions, so
-            // that the work of many fields overlaps; fields that are no
-            // plain decimal go to the full parser after them.
-            const std::vector<size_t>& kept = ctsWriter.keptColumns();
-            for (size_t k = 0; k < kept.size(); ++k)
-                if (!scanDecimalField(row.start(kept[k]), row.end(kept[k]), mantissas[k], scales[k])) {
-                    mantissas[k] = 0;
-                    scales[k] = 0;
-                    unusual.push_back(kept[k]);
-                }
-            double* values = ctsWriter.row();
-            for (size_t k = 0; k < kept.size(); ++k) values[kept[k]] = decimalValue(mantissas[k], scales[k]);
-            for (size_t c : unusual) takeValue(c, row.field(c));
-            unusual.clear();
-            ctsWriter.endRow();
-            return;
+            ctsWriter.takeRow(row);
+        } else if (factor) {
+            for (size_t c = ids; c < width; ++c)
+                if (factorColumnOf[c] >= 0) takeFactor(factors[static_cast<size_t>(factorColumnOf[c])], row.field(c));
+        } else {
+            discreteWriter.takeRow(row);
         }
-        for (size_t c = ids; c < width; ++c) {
-            if (discreteColumns[c]) takeLevel(c, row.field(c));
-            else takeValue(c, row.field(c));
-        }
-        if (++blockRow == kBlockRows) flush();
     };
     if (in.csv) {
         SeparatedFields row(in.separator);
@@ -349,8 +223,8 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
             takeRow(row);
         }
     }
-    flush();
     ctsWriter.finish();
+    discreteWriter.finish();
     if (reader.failed()) fatalError(cat("Cannot read data file: ", in.dataFileName, "!"));
     reader.close();
 

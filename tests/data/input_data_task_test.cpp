@@ -142,30 +142,55 @@ TEST(TextData, DiscreteLevelsAndMarkers) {
 }
 
 // More one-character levels than the reader keeps side by side, levels of
-// several characters, a one-character missing marker, and a level that only
-// starts like the marker: codes follow first appearance in every column.
+// several characters, a one-character missing marker, a level that only
+// starts like the marker, more levels than one byte codes (the codes widen
+// while the file is read), an excluded column, and rows past the reader's
+// blocks, blank- and comma-separated: codes follow first appearance in
+// every column, and exactly the marker is missing.
 TEST(TextData, DiscreteLevelsOfEveryLengthCodedByFirstAppearance) {
     quietProcess();
     ScratchDir dir;
-    const std::vector<std::string> x = {"a", "b", "c", "d", "e", "f", "a", "?", "f", "e"};
-    const std::vector<std::string> y = {"ab", "a", "?", "?x", "ab", "a", "b", "?", "?x", "abc"};
-    std::string text = "i x y\n";
-    for (size_t r = 0; r < x.size(); ++r) text += cat(r, ' ', x[r], ' ', y[r], '\n');
-    auto l = load(dir.write("d.dat", text), InputDataType::Discrete, [](InputDataTask& t) {
-        t.numberOfIdColumns = 1;
-        t.discreteMissingValue = "?";
-    });
-    for (const auto& [name, tokens] : {std::pair{"x", x}, std::pair{"y", y}}) {
-        SCOPED_TRACE(name);
-        auto& d = static_cast<DiscreteData&>(*l->context.allNodeData().getDataByName(name));
-        std::map<std::string, unsigned> expected;
-        for (size_t r = 0; r < tokens.size(); ++r) {
-            const bool missing = tokens[r] == "?";
-            if (!missing && !expected.count(tokens[r])) expected.emplace(tokens[r], static_cast<unsigned>(expected.size() + 1));
-            EXPECT_EQ(d.missing[r], missing) << r;
-            EXPECT_EQ(d.values[r], missing ? 0u : expected.at(tokens[r])) << r;
+    const std::vector<std::string> x0 = {"a", "b", "c", "d", "e", "f", "a", "?", "f", "e"};
+    const std::vector<std::string> y0 = {"ab", "a", "?", "?x", "ab", "a", "b", "?", "?x", "abc"};
+    const size_t rows = 700;
+    std::vector<std::string> x, y, z, w;
+    for (size_t r = 0; r < rows; ++r) {
+        x.push_back(x0[(r * 7 + r / 10) % x0.size()]);
+        y.push_back(y0[(r * 3 + r / 13) % y0.size()]);
+        z.push_back(r % 17 == 5 ? "?" : cat("level", (r * 37) % 401));
+        w.push_back(cat("w", r % 3));
+    }
+    for (bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "blanks");
+        const char* sep = csv ? "," : " ";
+        std::string text = cat("i", sep, "x", sep, "w", sep, "y", sep, "z\n");
+        for (size_t r = 0; r < rows; ++r)
+            text += cat(r, sep, x[r], sep, w[r], sep, y[r], sep, z[r], csv && r % 2 ? "\r\n" : "\n");
+        auto l = load(dir.write("d.dat", text), InputDataType::Discrete, csv ? [](InputDataTask& t) {
+            t.numberOfIdColumns = 1;
+            t.discreteMissingValue = "?";
+            t.excludeVariables = {"w"};
+            t.csv = true;
+        } : [](InputDataTask& t) {
+            t.numberOfIdColumns = 1;
+            t.discreteMissingValue = "?";
+            t.excludeVariables = {"w"};
+        });
+        EXPECT_EQ(l->context.allNodeData().findDataNumber("w"), 0u);
+        for (const auto& [name, tokens] : {std::pair{"x", x}, std::pair{"y", y}, std::pair{"z", z}}) {
+            SCOPED_TRACE(name);
+            auto& d = static_cast<DiscreteData&>(*l->context.allNodeData().getDataByName(name));
+            std::map<std::string, unsigned> expected;
+            ASSERT_EQ(d.values.size(), rows);
+            for (size_t r = 0; r < tokens.size(); ++r) {
+                const bool missing = tokens[r] == "?";
+                if (!missing && !expected.count(tokens[r]))
+                    expected.emplace(tokens[r], static_cast<unsigned>(expected.size() + 1));
+                ASSERT_EQ(d.missing[r], missing) << r;
+                ASSERT_EQ(d.values[r], missing ? 0u : expected.at(tokens[r])) << r;
+            }
+            EXPECT_EQ(d.getLevelCodes(), expected);
         }
-        EXPECT_EQ(d.getLevelCodes(), expected);
     }
 }
 

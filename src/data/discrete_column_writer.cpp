@@ -1,0 +1,69 @@
+#include "data/discrete_column_writer.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace tarnwick {
+
+DiscreteColumnWriter::DiscreteColumnWriter(const std::vector<DiscreteData*>& columns, std::string missingLevel)
+    : missingLevel_(std::move(missingLevel)) {
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (DiscreteData* d = columns[c]) {
+            keptColumns_.push_back(c);
+            variables_.push_back(d);
+        }
+    oneCharacter_.resize(variables_.size());
+    shortNames_.resize(variables_.size());
+    block_.resize(kBlockRows * variables_.size());
+    column_.resize(kBlockRows);
+    missing_.resize(kBlockRows);
+}
+
+DiscreteColumnWriter::~DiscreteColumnWriter() { finish(); }
+
+bool DiscreteColumnWriter::OneCharacterLevels::add(char token, uint32_t code) {
+    if (used == 0x80808080u || code > 0xFFu) return false;
+    const unsigned shift = static_cast<unsigned>(std::popcount(used)) * 8;
+    characters |= static_cast<uint32_t>(static_cast<uint8_t>(token)) << shift;
+    codes |= code << shift;
+    used |= 0x80u << shift;
+    return true;
+}
+
+uint32_t DiscreteColumnWriter::codeOf(size_t k, std::string_view token) {
+    if (token == missingLevel_) return 0;
+    ShortNames& s = shortNames_[k];
+    for (int i = 0; i < s.used; ++i)
+        if (s.lengths[i] == token.size() && std::memcmp(s.names[i], token.data(), token.size()) == 0) return s.codes[i];
+    const uint32_t c = variables_[k]->codeFor(token, false);
+    if (token.size() == 1 && oneCharacter_[k].add(token[0], c)) return c;
+    if (s.used < ShortNames::kSlots && token.size() <= ShortNames::kNameBytes) {
+        std::memcpy(s.names[s.used], token.data(), token.size());
+        s.lengths[s.used] = static_cast<uint8_t>(token.size());
+        s.codes[s.used] = c;
+        ++s.used;
+    }
+    return c;
+}
+
+void DiscreteColumnWriter::appendBlock() {
+    const size_t width = variables_.size();
+    for (size_t k = 0; k < width; ++k) {
+        const uint32_t* from = &block_[k];
+        for (size_t r = 0; r < blockRow_; ++r) {
+            column_[r] = from[r * width];
+            missing_[r] = column_[r] == 0;
+        }
+        variables_[k]->values.append(column_.data(), blockRow_);
+        variables_[k]->missing.append(missing_.data(), blockRow_);
+    }
+    blockRow_ = 0;
+}
+
+void DiscreteColumnWriter::finish() {
+    if (finished_) return;
+    finished_ = true;
+    appendBlock();
+}
+
+}  // namespace tarnwick
