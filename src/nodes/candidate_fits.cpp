@@ -9,6 +9,9 @@
 // nothing, and each lane takes exactly the additions of a walk that adds
 // every individual to its own configuration, in individual order. The
 // candidates' accumulators are independent, so their additions overlap.
+// Candidates that add a discrete parent to covariates hold, instead, one
+// vector of four terms (or several) per level, and the residual pass holds
+// the levels in the lanes, each lane computing the residual of its level.
 //
 // The passes are compiled twice, for 256-bit vector units (chosen at run
 // time when the processor has them) and for the base instruction set, with
@@ -41,6 +44,17 @@ struct LaneMasks {
     }
 };
 const LaneMasks kLaneMasks;
+
+// rows[c][l]: all ones when c is level l + 1 (l = 0 .. 3), zeros otherwise.
+struct LevelMasks {
+    Bits rows[5][4];
+    LevelMasks() {
+        for (int c = 0; c <= 4; ++c)
+            for (int l = 0; l < 4; ++l)
+                for (int lane = 0; lane < 4; ++lane) rows[c][l][lane] = c == l + 1 ? -1 : 0;
+    }
+};
+const LevelMasks kLevelMasks;
 
 // The terms of one individual's sums with K covariates, in the layout of
 // the sums without the count: y, x_j, x_j y, x_j x_l (l >= j).
@@ -104,25 +118,84 @@ template <int K, int M>
 }
 
 // The residual sums of squares of M candidates (per candidate kSlots)
-// under their betas (per candidate kSlots slots of K + 1).
+// under their betas (per candidate kSlots slots of K + 1). The lanes hold
+// the levels: each lane works out the residual an individual at its level
+// would have, with the same operations in the same order as the fit of one
+// set (y - b0, then - b_j x_j for each covariate in turn, then squared),
+// and only the lane of the individual's own level is added.
 template <int K, int M>
 [[gnu::always_inline]] inline void residualsPass(const PassColumns& in, const double* betas, double* rss) {
     constexpr size_t dim = K + 1;
+    Doubles beta[M][dim];
+    for (int m = 0; m < M; ++m)
+        for (size_t j = 0; j < dim; ++j)
+            for (size_t c = 1; c < kSlots; ++c) beta[m][j][c - 1] = betas[(static_cast<size_t>(m) * kSlots + c) * dim + j];
     Doubles acc[M] = {};
     for (size_t i = 0; i < in.n; ++i) {
         const double yi = in.y[i];
+        const Doubles y = {yi, yi, yi, yi};
         for (int m = 0; m < M; ++m) {
-            const uint8_t c = in.level[m][i];
-            const double* beta = betas + (static_cast<size_t>(m) * kSlots + c) * dim;
-            double residual = yi - beta[0];
-            for (int j = 0; j < K; ++j) residual -= beta[j + 1] * in.x[m * K + j][i];
-            const double square = residual * residual;
-            const Doubles b = {square, square, square, square};
-            acc[m] += (Doubles)((Bits)b & kLaneMasks.masks[c]);
+            Doubles residual = y - beta[m][0];
+            for (int j = 0; j < K; ++j) {
+                const double xj = in.x[m * K + j][i];
+                const Doubles x = {xj, xj, xj, xj};
+                residual -= beta[m][j + 1] * x;
+            }
+            acc[m] += (Doubles)((Bits)(residual * residual) & kLaneMasks.masks[in.level[m][i]]);
         }
     }
     for (int m = 0; m < M; ++m)
         for (size_t c = 1; c < kSlots; ++c) rss[static_cast<size_t>(m) * kSlots + c] = acc[m][c - 1];
+}
+
+// The sums of M candidates that each add a discrete parent of L levels to
+// parents with K covariates (`in.x`, the same for all): every sum's term is
+// the same for all of them, worked out once an individual (V vectors: the
+// terms in the layout of kTerms, then zeros), and each candidate adds the
+// terms of an individual to the accumulators of its level and exactly
+// +0.0 to those of the other levels. The counts are the caller's.
+template <int K>
+constexpr int kTermVectors = (kTerms<K> + 3) / 4;
+
+template <int K, int L, int M>
+[[gnu::always_inline]] inline void termSumsPass(const PassColumns& in, double* sums, size_t stride) {
+    constexpr int V = kTermVectors<K>;
+    Doubles acc[M][L][V] = {};
+    for (size_t i = 0; i < in.n; ++i) {
+        // The terms, in the layout of kTerms, then zeros; the products taken
+        // as the fit of one set takes them.
+        double term[4 * V] = {};
+        const double yi = in.y[i];
+        term[0] = yi;
+        int q = 1 + 2 * K;
+        for (int j = 0; j < K; ++j) {
+            const double xj = in.x[j][i];
+            term[1 + j] = xj;
+            term[1 + K + j] = xj * yi;
+            for (int l = j; l < K; ++l) term[q++] = xj * in.x[l][i];
+        }
+        for (int v = 0; v < V; ++v) {
+            const Bits t = (Bits)Doubles{term[4 * v], term[4 * v + 1], term[4 * v + 2], term[4 * v + 3]};
+            for (int m = 0; m < M; ++m) {
+                const Bits* mask = kLevelMasks.rows[in.level[m][i]];
+                for (int l = 0; l < L; ++l) acc[m][l][v] += (Doubles)(t & mask[l]);
+            }
+        }
+    }
+    for (int m = 0; m < M; ++m)
+        for (int l = 0; l < L; ++l) {
+            double* slot = sums + (static_cast<size_t>(m) * kSlots + static_cast<size_t>(l) + 1) * stride;
+            double term[V * 4];
+            for (int v = 0; v < V; ++v)
+                for (int lane = 0; lane < 4; ++lane) term[v * 4 + lane] = acc[m][l][v][lane];
+            slot[1] = term[0];
+            int q = 1 + 2 * K;
+            for (int j = 0; j < K; ++j) {
+                slot[2 + j] = term[1 + j];
+                slot[2 + K + j] = term[1 + K + j];
+                for (int l2 = j; l2 < K; ++l2) slot[2 + 2 * K + j * K + l2] = term[q++];
+            }
+        }
 }
 
 // The candidates taken side by side in one pass: as many as keep their
@@ -140,6 +213,10 @@ template <int K, int M>
 [[gnu::target("avx2")]] void wideSums(const PassColumns& in, double* sums, size_t stride) {
     sumsPass<K, M>(in, sums, stride);
 }
+template <int K, int L, int M>
+[[gnu::target("avx2")]] void wideTermSums(const PassColumns& in, double* sums, size_t stride) {
+    termSumsPass<K, L, M>(in, sums, stride);
+}
 template <int K, int M>
 [[gnu::target("avx2")]] void wideResiduals(const PassColumns& in, const double* betas, double* rss) {
     residualsPass<K, M>(in, betas, rss);
@@ -153,6 +230,10 @@ bool hasWideVectors() {
 template <int K, int M>
 void baseSums(const PassColumns& in, double* sums, size_t stride) {
     sumsPass<K, M>(in, sums, stride);
+}
+template <int K, int L, int M>
+void baseTermSums(const PassColumns& in, double* sums, size_t stride) {
+    termSumsPass<K, L, M>(in, sums, stride);
 }
 template <int K, int M>
 void baseResiduals(const PassColumns& in, const double* betas, double* rss) {
@@ -168,6 +249,15 @@ SumsKernel sumsFor(int m) {
     if (hasWideVectors()) return wideSums<K, Most>;
 #endif
     return baseSums<K, Most>;
+}
+template <int K, int L, int Most>
+SumsKernel termSumsFor(int m) {
+    if constexpr (Most > 1)
+        if (m < Most) return termSumsFor<K, L, Most - 1>(m);
+#ifdef TARNWICK_WIDE_VECTORS
+    if (hasWideVectors()) return wideTermSums<K, L, Most>;
+#endif
+    return baseTermSums<K, L, Most>;
 }
 template <int K, int Most>
 ResidualsKernel residualsFor(int m) {
@@ -187,6 +277,14 @@ int runSums(int m, const PassColumns& in, double* sums, size_t stride) {
     sumsFor<K, kSumsSideBySide<K>>(taken)(in, sums, stride);
     return taken;
 }
+// (As many as keep their accumulators, L * V each, in registers.)
+template <int K, int L>
+int runTermSums(int m, const PassColumns& in, double* sums, size_t stride) {
+    constexpr int most = std::max(1, 12 / (L * kTermVectors<K>));
+    const int taken = std::min(m, most);
+    termSumsFor<K, L, most>(taken)(in, sums, stride);
+    return taken;
+}
 template <int K>
 int runResiduals(int m, const PassColumns& in, const double* betas, double* rss) {
     const int taken = std::min(m, kResidualsSideBySide);
@@ -199,6 +297,22 @@ int sumsOf(size_t k, int m, const PassColumns& in, double* sums, size_t stride) 
     case 1: return runSums<1>(m, in, sums, stride);
     case 2: return runSums<2>(m, in, sums, stride);
     default: return runSums<3>(m, in, sums, stride);
+    }
+}
+template <int K>
+int termSumsWith(uint32_t levels, int m, const PassColumns& in, double* sums, size_t stride) {
+    switch (levels) {
+    case 1: return runTermSums<K, 1>(m, in, sums, stride);
+    case 2: return runTermSums<K, 2>(m, in, sums, stride);
+    case 3: return runTermSums<K, 3>(m, in, sums, stride);
+    default: return runTermSums<K, 4>(m, in, sums, stride);
+    }
+}
+int termSumsOf(size_t k, uint32_t levels, int m, const PassColumns& in, double* sums, size_t stride) {
+    switch (k) {
+    case 1: return termSumsWith<1>(levels, m, in, sums, stride);
+    case 2: return termSumsWith<2>(levels, m, in, sums, stride);
+    default: return termSumsWith<3>(levels, m, in, sums, stride);
     }
 }
 int residualsOf(size_t k, int m, const PassColumns& in, const double* betas, double* rss) {
@@ -247,20 +361,24 @@ void gatherCodes(const ScoringCache& cache, unsigned id, const uint32_t* at, siz
                  std::vector<uint8_t>& column) {
     column.resize(n);
     uint8_t* out = column.data();
-    uint8_t code[256];
-    for (unsigned c = 0; c < 256; ++c) code[c] = static_cast<uint8_t>(c <= most ? c : 0);
+    const uint8_t top = static_cast<uint8_t>(std::min<uint32_t>(most, 255));
     if (const uint8_t* codes = cache.codes[id]) {
+        // (A comparison rather than a table, so that the copy in order runs
+        // many bytes at a time.)
         if (at)
-            for (size_t p = 0; p < n; ++p) out[p] = code[codes[at[p]]];
+            for (size_t p = 0; p < n; ++p) {
+                const uint8_t c = codes[at[p]];
+                out[p] = c <= top ? c : 0;
+            }
         else
-            for (size_t p = 0; p < n; ++p) out[p] = code[codes[p]];
+            for (size_t p = 0; p < n; ++p) out[p] = codes[p] <= top ? codes[p] : 0;
         return;
     }
     // Packed: decoded in individual order (32 a word), then moved to the
     // positions, which waits on nothing.
     const uint64_t* words = cache.packed[id].words;
     uint8_t field[4];
-    for (unsigned f = 0; f < 4; ++f) field[f] = code[cache.packed[id].fieldCodes[f]];
+    for (unsigned f = 0; f < 4; ++f) field[f] = cache.packed[id].fieldCodes[f] <= top ? cache.packed[id].fieldCodes[f] : 0;
     thread_local std::vector<uint8_t> decoded;
     if (at) decoded.resize(n);
     uint8_t* to = at ? decoded.data() : out;
@@ -280,11 +398,23 @@ bool cachedContinuous(const ScoringCache& cache, const Node& node) {
     return node.nodeId < cache.values.size() && node.getCtsData() && cache.values[node.nodeId];
 }
 
+// The individuals at each level 1 .. levels, into the count of its slot.
+void countLevels(const uint8_t* level, size_t n, uint32_t levels, double* sums, size_t stride) {
+    for (uint32_t l = 1; l <= levels; ++l) {
+        uint32_t count = 0;
+        for (size_t p = 0; p < n; ++p) count += level[p] == l;
+        sums[l * stride] = count;
+    }
+}
+
 // Fits one group of members with the same covariate count k, base slot by
 // base slot: sums side by side, each configuration solved as the fit of
 // one set solves it, then the residual sums side by side.
 void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidates,
               SideBySideScratch& s) {
+    // Members that add a discrete parent to parents with covariates share
+    // the terms of every sum.
+    const bool termSums = k > 0 && s.members[s.group.front()].addsDiscrete;
     const std::vector<size_t>& group = s.group;
     const size_t count = group.size();
     const size_t stride = 2 + 2 * k + k * k;
@@ -315,10 +445,26 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
         PassColumns in;
         in.n = n;
         in.y = gy + from;
-        for (size_t g = 0; g < count;) {
-            in.level = s.levelOf.data() + g;
-            in.x = s.covariatesOf.data() + g * k;
-            g += static_cast<size_t>(sumsOf(k, static_cast<int>(count - g), in, s.sums.data() + g * kSlots * stride, stride));
+        if (termSums) {
+            // The same terms for all: runs of members whose parents have
+            // the same number of levels each take one kernel.
+            in.x = s.covariatesOf.data();
+            for (size_t g = 0; g < count;) {
+                const uint32_t levels = s.members[group[g]].levels;
+                size_t run = 1;
+                while (g + run < count && s.members[group[g + run]].levels == levels) ++run;
+                in.level = s.levelOf.data() + g;
+                g += static_cast<size_t>(termSumsOf(k, levels, static_cast<int>(run), in,
+                                                    s.sums.data() + g * kSlots * stride, stride));
+            }
+            for (size_t g = 0; g < count; ++g)
+                countLevels(s.levelOf[g], n, s.members[group[g]].levels, s.sums.data() + g * kSlots * stride, stride);
+        } else {
+            for (size_t g = 0; g < count;) {
+                in.level = s.levelOf.data() + g;
+                in.x = s.covariatesOf.data() + g * k;
+                g += static_cast<size_t>(sumsOf(k, static_cast<int>(count - g), in, s.sums.data() + g * kSlots * stride, stride));
+            }
         }
         std::fill(s.betas.begin(), s.betas.end(), 0.0);
         for (size_t g = 0; g < count; ++g)
@@ -381,9 +527,7 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
         member.index = j;
         member.k = baseCovariates.size();
         if (added->isDiscrete) {
-            // With covariates, the masked lanes of a discrete parent added
-            // cost more than the fit of one set gathers back.
-            if (!baseCovariates.empty() || !cachedDiscrete(cache, added->nodeId) || added->getNumberOfLevels() > 4 ||
+            if (!cachedDiscrete(cache, added->nodeId) || added->getNumberOfLevels() > 4 ||
                 added->getNumberOfLevels() == 0)
                 continue;
             member.addsDiscrete = true;

@@ -14,11 +14,13 @@
 // terms, in exactly the order, of the fit of that candidate on its own
 // (CtsNode::fitFromCache), so every number is the same to the last bit.
 //
-// Covered: a candidate that adds a discrete parent of at most 4 levels to
-// parents without continuous ones, or a continuous one to parents with
-// discrete parents among them, with at most kMostConfigurations
-// configurations and kMostCovariates continuous parents in all, every
-// parent held by the cache. The others are left to the fit of one set.
+// Covered: a candidate that adds a discrete parent of at most 4 levels, or
+// a continuous one to parents with discrete parents among them, with at
+// most kMostConfigurations configurations and kMostCovariates continuous
+// parents in all, every parent held by the cache. The others are left to
+// the fit of one set. Candidates that add a discrete parent to parents
+// with continuous ones share every term of their sums (y, x_j, x_j y,
+// x_j x_l), which is worked out once an individual for all of them.
 
 #include <cstddef>
 #include <cstdint>
