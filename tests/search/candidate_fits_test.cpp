@@ -3,19 +3,26 @@
 // factor, missing values and so individuals left out), each score fitted
 // side by side is the score of fitting that parent set alone, to the bit;
 // the searches reach sets of several discrete and continuous parents; and
-// the search ends the same on 1 and 3 threads.
+// the search ends the same on 1 and 3 threads. And shape by shape (shared
+// parents, parent added), every number of a side-by-side fit is that of the
+// fit of the set alone.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "data/all_node_data.hpp"
 #include "frame/random.hpp"
 #include "frame/text.hpp"
 #include "frame/thread_count.hpp"
+#include "models/bnlearn/cts_bnlearn_node.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
+#include "nodes/candidate_fits.hpp"
 #include "nodes/scoring_cache.hpp"
 #include "search/greedy_search.hpp"
 #include "support/genotype_study.hpp"
@@ -112,6 +119,78 @@ TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
             EXPECT_TRUE(mixed) << structure;
         }
     }
+}
+
+struct Shape {
+    const char* response;
+    std::vector<const char*> base;
+    // The parents added one at a time, and whether each is fitted side by side.
+    std::vector<std::pair<const char*, bool>> added;
+};
+
+TEST_F(CandidateFits, EachShapeFittedSideBySideHasTheNumbersOfTheFitOfItsSetAlone) {
+    const std::vector<Shape> shapes = {
+        // Discrete parents (2 .. 4 levels, SNPs among them) added to none.
+        {"t3", {}, {{"a", true}, {"b", true}, {"rs2", true}, {"rs6", true}}},
+        // To one, two and three covariates; a continuous parent added without
+        // discrete ones is the cross-products' (no pass), not fitted here.
+        {"t3", {"t1"}, {{"a", true}, {"rs6", true}, {"b", true}, {"t2", false}, {"rs3", true}}},
+        {"t4", {"t1", "t2"}, {{"b", true}, {"a", true}, {"rs6", true}, {"rs7", true}}},
+        {"t5", {"t1", "t2", "t4"}, {{"rs8", true}, {"a", true}, {"b", true}}},
+        // Three covariates already: a fourth is too many.
+        {"t5", {"t1", "t2", "t4"}, {{"t3", false}}},
+        // Shared discrete parents with covariates: both kinds added.
+        {"t4", {"a", "t1"}, {{"b", true}, {"t2", true}, {"rs6", true}, {"t3", true}}},
+        {"t5", {"a", "b", "t1", "t2"}, {{"rs8", true}, {"t4", true}, {"rs1", true}}},
+        {"t2", {"rs1", "a"}, {{"t1", true}, {"b", true}, {"rs4", true}}},
+    };
+    ScratchDir dir;
+    writeStudy(dir);
+    TaskContext context;
+    testing::loadDataFile(context, dir.file("g.bed"), InputDataType::DiscreteSnpBinary, 1);
+    testing::loadDataFile(context, dir.file("traits.dat"), InputDataType::Cts, 2);
+    testing::loadDataFile(context, dir.file("groups.dat"), InputDataType::Discrete, 3);
+    std::unique_ptr<Network> network = context.createNetworkFromData();
+    network->buildExcludedIndividuals();
+    auto& bnlearn = dynamic_cast<NetworkBNLearn&>(*network);
+    bnlearn.beginSearch();
+    ASSERT_TRUE(bnlearn.scoringCache);
+    const ScoringCache& cache = *bnlearn.scoringCache;
+    auto node = [&](const char* name) { return network->getNode(network->allNodeData->getDataNumber(name)); };
+    for (const Shape& shape : shapes) {
+        auto& y = dynamic_cast<CtsBNLearnNode&>(*node(shape.response));
+        std::map<unsigned, Node*> base;
+        for (const char* name : shape.base) base[node(name)->nodeId] = node(name);
+        std::vector<std::map<unsigned, Node*>> sets(shape.added.size(), base);
+        std::vector<CandidateFit> fits(shape.added.size());
+        for (size_t j = 0; j < fits.size(); ++j) {
+            Node* added = node(shape.added[j].first);
+            sets[j][added->nodeId] = added;
+            fits[j].added = added;
+            fits[j].parents = &sets[j];
+        }
+        fitSideBySide(cache, y.nodeId, base, fits);
+        for (size_t j = 0; j < fits.size(); ++j) {
+            const std::string label = cat(shape.response, " + ", shape.added[j].first, " (shape ", &shape - shapes.data(), ")");
+            ASSERT_EQ(fits[j].fitted, shape.added[j].second) << label;
+            if (!fits[j].fitted) continue;
+            y.parents = sets[j];
+            ASSERT_TRUE(y.fitFromCache(cache)) << label;
+            ASSERT_EQ(fits[j].configurations, y.fittedConfigurations) << label;
+            ASSERT_EQ(y.fitCounts.size(), fits[j].configurations + 1u) << label;
+            for (uint32_t c = 1; c <= fits[j].configurations; ++c) {
+                ASSERT_EQ(fits[j].counts[c], y.fitCounts[c]) << label << " configuration " << c;
+                if (y.fitCounts[c] == 0) continue;
+                // To the bit: the same terms added in the same order.
+                EXPECT_EQ(std::memcmp(&fits[j].residualSums[c], &y.fitResidualSums[c], sizeof(double)), 0)
+                    << label << " configuration " << c << ": " << fits[j].residualSums[c] << " " << y.fitResidualSums[c];
+                EXPECT_EQ(std::memcmp(&fits[j].variances[c], &y.fitRecords[c]->variance, sizeof(double)), 0)
+                    << label << " configuration " << c;
+            }
+        }
+        y.parents.clear();
+    }
+    bnlearn.endSearch();
 }
 
 }  // namespace
