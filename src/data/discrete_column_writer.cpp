@@ -16,7 +16,7 @@ DiscreteColumnWriter::DiscreteColumnWriter(const std::vector<DiscreteData*>& col
     shortNames_.resize(variables_.size());
     block_.resize(kBlockRows * variables_.size());
     column_.resize(kBlockRows);
-    missing_.resize(kBlockRows);
+    missingWords_.resize(variables_.size());
 }
 
 DiscreteColumnWriter::~DiscreteColumnWriter() { finish(); }
@@ -47,16 +47,25 @@ uint32_t DiscreteColumnWriter::codeOf(size_t k, std::string_view token) {
 }
 
 void DiscreteColumnWriter::appendBlock() {
-    const size_t width = variables_.size();
+    // Every block but the last is whole, so a block starts a word of flags.
+    const size_t width = variables_.size(), rows = blockRow_, firstWord = rows_ / 64;
+    uint32_t* column = column_.data();
     for (size_t k = 0; k < width; ++k) {
-        const uint32_t* from = &block_[k];
-        for (size_t r = 0; r < blockRow_; ++r) {
-            column_[r] = from[r * width];
-            missing_[r] = column_[r] == 0;
+        const uint32_t* from = block_.data() + k;
+        for (size_t r = 0; r < rows; ++r) column[r] = from[r * width];
+        variables_[k]->values.append(column, rows);
+        for (size_t w = 0; w < (rows + 63) / 64; ++w) {
+            // Rows past the block's end are clear (the last block may be short).
+            uint64_t flags = 0;
+            for (unsigned i = 0; i < 64; ++i) flags |= uint64_t{column[64 * w + i] == 0} << i;
+            if (rows < 64 * (w + 1)) flags &= (uint64_t{1} << (rows % 64)) - 1;
+            if (flags == 0) continue;
+            std::vector<uint64_t>& words = missingWords_[k];
+            if (words.size() <= firstWord + w) words.resize(firstWord + w + 1, 0);
+            words[firstWord + w] = flags;
         }
-        variables_[k]->values.append(column_.data(), blockRow_);
-        variables_[k]->missing.append(missing_.data(), blockRow_);
     }
+    rows_ += rows;
     blockRow_ = 0;
 }
 
@@ -64,6 +73,16 @@ void DiscreteColumnWriter::finish() {
     if (finished_) return;
     finished_ = true;
     appendBlock();
+    for (size_t k = 0; k < variables_.size(); ++k) {
+        std::vector<uint64_t>& words = missingWords_[k];
+        if (words.empty()) {
+            variables_[k]->missing.assign(rows_, false);
+        } else {
+            words.resize((rows_ + 63) / 64, 0);
+            variables_[k]->missing.assignWords(rows_, words.data());
+        }
+        std::vector<uint64_t>().swap(words);
+    }
 }
 
 }  // namespace tarnwick

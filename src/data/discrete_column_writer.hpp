@@ -7,7 +7,8 @@
 // its code is 0. A row's codes go into a row-major block, written in order;
 // a full block is appended column by column, so that each variable's
 // storage is written in runs rather than one value per row in a thousand
-// places. One-character levels, the usual case, are found without a branch
+// places; only columns with a missing value get words of missing flags.
+// One-character levels, the usual case, are found without a branch
 // on the level (up to four a column); other short names are compared
 // inline; anything else goes to the variable's own lookup.
 //
@@ -49,6 +50,7 @@ public:
 
 private:
     static constexpr size_t kBlockRows = 128;
+    static_assert(kBlockRows % 64 == 0, "a block fills whole words of missing flags");
 
     // Up to four one-character levels side by side a byte each: their
     // characters, their codes, and the high bit of each byte in use. The
@@ -88,9 +90,10 @@ private:
     std::vector<ShortNames> shortNames_;
     std::vector<uint32_t> block_;              // kBlockRows rows of the kept columns
     std::vector<uint32_t> column_;             // one column of the block
-    std::vector<uint8_t> missing_;
+    std::vector<std::vector<uint64_t>> missingWords_;   // by kept column, none until one is missing
     std::string missingLevel_;
     size_t blockRow_ = 0;
+    size_t rows_ = 0;   // appended
     bool finished_ = false;
 };
 

@@ -27,7 +27,7 @@ public:
     std::string_view field(size_t i) const { return std::string_view(start(i), ends_[i] - starts_[i]); }
 
 protected:
-    // Each chunk writes a few entries past its own fields.
+    // Each chunk writes up to seven entries past its own fields.
     static constexpr size_t kSlack = 64;
 
     void reserveFor(const char* line, size_t size) {
@@ -55,25 +55,23 @@ inline unsigned countBits(uint64_t x) {
     return static_cast<unsigned>((x * 0x0101010101010101u) >> 56);
 }
 
-// Appends the offset of every set bit, base + its position, at out[n]. The
-// first eight or sixteen are written whether set or not, to spare a branch
-// per bit; the list has room for that.
+// Appends the offset of every set bit, base + its position, at out[n].
+// They are written eight at a time, set or not, to spare a branch per bit:
+// up to seven entries past the last are written, and the list has room for
+// that. Eight, then sixteen, cover most chunks with one branch.
 inline void appendPositions(size_t* out, size_t& n, uint64_t bits, size_t base) {
     const size_t count = countBits(bits);
     size_t* o = out + n;
-    for (int i = 0; i < 8; ++i) {
-        o[i] = base + static_cast<size_t>(std::countr_zero(bits));
-        bits &= bits - 1;
-    }
+    auto eight = [&](size_t at) {
+        for (size_t i = at; i < at + 8; ++i) {
+            o[i] = base + static_cast<size_t>(std::countr_zero(bits));
+            bits &= bits - 1;
+        }
+    };
+    eight(0);
     if (count > 8) {
-        for (int i = 8; i < 16; ++i) {
-            o[i] = base + static_cast<size_t>(std::countr_zero(bits));
-            bits &= bits - 1;
-        }
-        for (size_t i = 16; bits; ++i) {
-            o[i] = base + static_cast<size_t>(std::countr_zero(bits));
-            bits &= bits - 1;
-        }
+        eight(8);
+        for (size_t at = 16; at < count; at += 8) eight(at);
     }
     n += count;
 }
