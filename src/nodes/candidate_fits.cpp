@@ -74,13 +74,12 @@ struct PassColumns {
 constexpr size_t kSlots = 5;
 
 // The sums of M candidates with K covariates, per candidate kSlots slots of
-// `stride` doubles in the layout of regression_sums.hpp.
+// `stride` doubles in the layout of regression_sums.hpp; the counts are the
+// caller's.
 template <int K, int M>
 [[gnu::always_inline]] inline void sumsPass(const PassColumns& in, double* sums, size_t stride) {
     constexpr int T = kTerms<K>;
     Doubles acc[M][T] = {};
-    Bits counts[M] = {};
-    const Bits one = {1, 1, 1, 1};
     for (size_t i = 0; i < in.n; ++i) {
         const double yi = in.y[i];
         for (int m = 0; m < M; ++m) {
@@ -94,7 +93,6 @@ template <int K, int M>
                 t[1 + K + j] = xj * yi;
                 for (int l = j; l < K; ++l) t[q++] = xj * in.x[m * K + l][i];
             }
-            counts[m] += mask & one;
             for (int u = 0; u < T; ++u) {
                 const Doubles b = {t[u], t[u], t[u], t[u]};
                 acc[m][u] += (Doubles)((Bits)b & mask);
@@ -105,7 +103,6 @@ template <int K, int M>
         double* out = sums + static_cast<size_t>(m) * kSlots * stride;
         for (int c = 1; c <= 4; ++c) {
             double* slot = out + static_cast<size_t>(c) * stride;
-            slot[0] = static_cast<double>(counts[m][c - 1]);
             slot[1] = acc[m][0][c - 1];
             int q = 1 + 2 * K;
             for (int j = 0; j < K; ++j) {
@@ -122,8 +119,9 @@ template <int K, int M>
 // the levels: each lane works out the residual an individual at its level
 // would have, with the same operations in the same order as the fit of one
 // set (y - b0, then - b_j x_j for each covariate in turn, then squared),
-// and only the lane of the individual's own level is added.
-template <int K, int M>
+// and only the lane of the individual's own level is added. With SharedX
+// every candidate has the covariates of the first.
+template <int K, int M, bool SharedX>
 [[gnu::always_inline]] inline void residualsPass(const PassColumns& in, const double* betas, double* rss) {
     constexpr size_t dim = K + 1;
     Doubles beta[M][dim];
@@ -137,7 +135,7 @@ template <int K, int M>
         for (int m = 0; m < M; ++m) {
             Doubles residual = y - beta[m][0];
             for (int j = 0; j < K; ++j) {
-                const double xj = in.x[m * K + j][i];
+                const double xj = in.x[(SharedX ? 0 : m * K) + j][i];
                 const Doubles x = {xj, xj, xj, xj};
                 residual -= beta[m][j + 1] * x;
             }
@@ -217,9 +215,9 @@ template <int K, int L, int M>
 [[gnu::target("avx2")]] void wideTermSums(const PassColumns& in, double* sums, size_t stride) {
     termSumsPass<K, L, M>(in, sums, stride);
 }
-template <int K, int M>
+template <int K, int M, bool SharedX>
 [[gnu::target("avx2")]] void wideResiduals(const PassColumns& in, const double* betas, double* rss) {
-    residualsPass<K, M>(in, betas, rss);
+    residualsPass<K, M, SharedX>(in, betas, rss);
 }
 bool hasWideVectors() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -235,9 +233,9 @@ template <int K, int L, int M>
 void baseTermSums(const PassColumns& in, double* sums, size_t stride) {
     termSumsPass<K, L, M>(in, sums, stride);
 }
-template <int K, int M>
+template <int K, int M, bool SharedX>
 void baseResiduals(const PassColumns& in, const double* betas, double* rss) {
-    residualsPass<K, M>(in, betas, rss);
+    residualsPass<K, M, SharedX>(in, betas, rss);
 }
 
 // The kernels for m (1 .. Most) candidates side by side.
@@ -259,14 +257,14 @@ SumsKernel termSumsFor(int m) {
 #endif
     return baseTermSums<K, L, Most>;
 }
-template <int K, int Most>
+template <int K, bool SharedX, int Most>
 ResidualsKernel residualsFor(int m) {
     if constexpr (Most > 1)
-        if (m < Most) return residualsFor<K, Most - 1>(m);
+        if (m < Most) return residualsFor<K, SharedX, Most - 1>(m);
 #ifdef TARNWICK_WIDE_VECTORS
-    if (hasWideVectors()) return wideResiduals<K, Most>;
+    if (hasWideVectors()) return wideResiduals<K, Most, SharedX>;
 #endif
-    return baseResiduals<K, Most>;
+    return baseResiduals<K, Most, SharedX>;
 }
 
 // Runs a pass over the first m candidates of `in`, as many as one kernel
@@ -286,9 +284,10 @@ int runTermSums(int m, const PassColumns& in, double* sums, size_t stride) {
     return taken;
 }
 template <int K>
-int runResiduals(int m, const PassColumns& in, const double* betas, double* rss) {
+int runResiduals(int m, bool sharedX, const PassColumns& in, const double* betas, double* rss) {
     const int taken = std::min(m, kResidualsSideBySide);
-    residualsFor<K, kResidualsSideBySide>(taken)(in, betas, rss);
+    (sharedX ? residualsFor<K, true, kResidualsSideBySide>(taken)
+             : residualsFor<K, false, kResidualsSideBySide>(taken))(in, betas, rss);
     return taken;
 }
 int sumsOf(size_t k, int m, const PassColumns& in, double* sums, size_t stride) {
@@ -315,12 +314,12 @@ int termSumsOf(size_t k, uint32_t levels, int m, const PassColumns& in, double* 
     default: return termSumsWith<3>(levels, m, in, sums, stride);
     }
 }
-int residualsOf(size_t k, int m, const PassColumns& in, const double* betas, double* rss) {
+int residualsOf(size_t k, int m, bool sharedX, const PassColumns& in, const double* betas, double* rss) {
     switch (k) {
-    case 0: return runResiduals<0>(m, in, betas, rss);
-    case 1: return runResiduals<1>(m, in, betas, rss);
-    case 2: return runResiduals<2>(m, in, betas, rss);
-    default: return runResiduals<3>(m, in, betas, rss);
+    case 0: return runResiduals<0>(m, false, in, betas, rss);
+    case 1: return runResiduals<1>(m, sharedX, in, betas, rss);
+    case 2: return runResiduals<2>(m, sharedX, in, betas, rss);
+    default: return runResiduals<3>(m, sharedX, in, betas, rss);
     }
 }
 
@@ -400,9 +399,17 @@ bool cachedContinuous(const ScoringCache& cache, const Node& node) {
 
 // The individuals at each level 1 .. levels, into the count of its slot.
 void countLevels(const uint8_t* level, size_t n, uint32_t levels, double* sums, size_t stride) {
+    // Byte counters over blocks of at most 255, which run many bytes at a time.
+    constexpr size_t kBlock = 255;
     for (uint32_t l = 1; l <= levels; ++l) {
+        const uint8_t code = static_cast<uint8_t>(l);
         uint32_t count = 0;
-        for (size_t p = 0; p < n; ++p) count += level[p] == l;
+        for (size_t from = 0; from < n; from += kBlock) {
+            const size_t end = std::min(n, from + kBlock);
+            uint8_t block = 0;
+            for (size_t p = from; p < end; ++p) block = static_cast<uint8_t>(block + (level[p] == code));
+            count += block;
+        }
         sums[l * stride] = count;
     }
 }
@@ -457,8 +464,6 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
                 g += static_cast<size_t>(termSumsOf(k, levels, static_cast<int>(run), in,
                                                     s.sums.data() + g * kSlots * stride, stride));
             }
-            for (size_t g = 0; g < count; ++g)
-                countLevels(s.levelOf[g], n, s.members[group[g]].levels, s.sums.data() + g * kSlots * stride, stride);
         } else {
             for (size_t g = 0; g < count;) {
                 in.level = s.levelOf.data() + g;
@@ -466,6 +471,8 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
                 g += static_cast<size_t>(sumsOf(k, static_cast<int>(count - g), in, s.sums.data() + g * kSlots * stride, stride));
             }
         }
+        for (size_t g = 0; g < count; ++g)
+            countLevels(s.levelOf[g], n, s.members[group[g]].levels, s.sums.data() + g * kSlots * stride, stride);
         std::fill(s.betas.begin(), s.betas.end(), 0.0);
         for (size_t g = 0; g < count; ++g)
             for (size_t c = 1; c < kSlots; ++c) {
@@ -475,7 +482,7 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
         for (size_t g = 0; g < count;) {
             in.level = s.levelOf.data() + g;
             in.x = s.covariatesOf.data() + g * k;
-            g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), in, s.betas.data() + g * kSlots * dim,
+            g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), termSums, in, s.betas.data() + g * kSlots * dim,
                                                  s.rss.data() + g * kSlots));
         }
         // Level l of base slot b is configuration 1 + low + lowStride (l - 1
