@@ -11,10 +11,10 @@ namespace tarnwick {
 
 namespace {
 
-void addCandidate(const Network& network, const EdgeRules& rules, const Node& from, const Node& to,
-                  std::vector<CandidateMove>& out) {
+template <class Offer>
+void addCandidate(const Network& network, const EdgeRules& rules, const Node& from, const Node& to, Offer& offer) {
     const MoveKind kind = candidateKind(network, rules, from, to);
-    if (kind != MoveKind::None) out.push_back({from.nodeId, to.nodeId, kind});
+    if (kind != MoveKind::None) offer(CandidateMove{from.nodeId, to.nodeId, kind});
 }
 
 // The moves into `to` from every other node, in the order of the nodes. A
@@ -23,10 +23,11 @@ void addCandidate(const Network& network, const EdgeRules& rules, const Node& fr
 // candidates; so the nodes that cannot have parents (every SNP) cost nothing
 // per other node and the table is built in time that grows with the nodes
 // that can, not with the square of all nodes.
-void addMovesInto(const Network& network, const EdgeRules& rules, const Node& to, std::vector<CandidateMove>& out) {
+template <class Offer>
+void addMovesInto(const Network& network, const EdgeRules& rules, const Node& to, Offer& offer) {
     if (rules.takesNewParents(to)) {
         for (const Node* from : rules.nodes())
-            if (from != &to) addCandidate(network, rules, *from, to, out);
+            if (from != &to) addCandidate(network, rules, *from, to, offer);
         return;
     }
     const std::vector<unsigned>& whitelisted = rules.whitelistedInto(to.nodeId);
@@ -41,25 +42,31 @@ void addMovesInto(const Network& network, const EdgeRules& rules, const Node& to
             ++p;
         }
         if (id == to.nodeId) continue;
-        if (const Node* from = network.findNode(id)) addCandidate(network, rules, *from, to, out);
+        if (const Node* from = network.findNode(id)) addCandidate(network, rules, *from, to, offer);
     }
 }
 
 }  // namespace
 
-void IncrementalStrategy::insertGaining(const std::vector<CandidateMove>& candidates, double s) {
-    computeCandidateGains(network_, candidates, s, gains_);
-    for (size_t c = 0; c < candidates.size(); ++c)
-        if (gains_[c] > 0) candidateMoves_.insert(gains_[c], candidates[c].from, candidates[c].to);
+void IncrementalStrategy::offer(const CandidateMove& move, double s) {
+    candidates_.push_back(move);
+    if (candidates_.size() >= batch_) insertGaining(s);
+}
+
+void IncrementalStrategy::insertGaining(double s) {
+    computeCandidateGains(network_, candidates_, s, gains_);
+    for (size_t c = 0; c < candidates_.size(); ++c)
+        if (gains_[c] > 0) candidateMoves_.insert(gains_[c], candidates_[c].from, candidates_[c].to);
+    candidates_.clear();
 }
 
 void IncrementalStrategy::start() {
     candidateMoves_.clear();
     const EdgeRules rules(network_);
     const double s = network_.sumNodeScores();
-    std::vector<CandidateMove> candidates;
-    for (const Node* nodeY : rules.nodes()) addMovesInto(network_, rules, *nodeY, candidates);
-    insertGaining(candidates, s);
+    auto offer = [&](const CandidateMove& move) { this->offer(move, s); };
+    for (const Node* nodeY : rules.nodes()) addMovesInto(network_, rules, *nodeY, offer);
+    insertGaining(s);
 }
 
 bool IncrementalStrategy::makeBestMove(double& score) {
@@ -111,14 +118,14 @@ bool IncrementalStrategy::makeBestMove(double& score) {
 
     const EdgeRules rules(network);
     const double s = network.sumNodeScores();
-    std::vector<CandidateMove> candidates;
+    auto offer = [&](const CandidateMove& move) { this->offer(move, s); };
     for (unsigned n : changed) {
         const Node& nodeN = *network.getNode(n);
-        addMovesInto(network, rules, nodeN, candidates);
-        for (const auto& [p, parent] : nodeN.parents) addCandidate(network, rules, nodeN, *parent, candidates);
+        addMovesInto(network, rules, nodeN, offer);
+        for (const auto& [p, parent] : nodeN.parents) addCandidate(network, rules, nodeN, *parent, offer);
     }
-    if (movedKind == MoveKind::Removal) addCandidate(network, rules, *nodeY, *nodeX, candidates);
-    insertGaining(candidates, s);
+    if (movedKind == MoveKind::Removal) addCandidate(network, rules, *nodeY, *nodeX, offer);
+    insertGaining(s);
     return true;
 }
 

@@ -4,7 +4,14 @@
 // move changes (search/candidate_gains.hpp, on the threads of -threads),
 // and after each move only the entries it made stale are dropped and the
 // moves into and out of the changed nodes rescored.
+//
+// Candidates are scored a batch at a time as they are listed, so a search
+// over many nodes (millions of candidates in its first table) holds only one
+// batch of candidates, gains and scoring scratch at once; the entries enter
+// the table in the order the candidates are listed, as one whole list would
+// enter them, so the batch size changes nothing but memory.
 
+#include <cstddef>
 #include <vector>
 
 #include "search/candidate_gains.hpp"
@@ -16,15 +23,23 @@ class NetworkBNLearn;
 
 class IncrementalStrategy : public SearchStrategy {
 public:
-    explicit IncrementalStrategy(NetworkBNLearn& network) : network_(network) {}
+    static constexpr size_t kBatch = size_t{1} << 16;
+
+    explicit IncrementalStrategy(NetworkBNLearn& network, size_t batch = kBatch)
+        : network_(network), batch_(batch == 0 ? 1 : batch) {}
     void start() override;
     bool makeBestMove(double& score) override;
 
 private:
-    // Scores the candidates and enters those that gain against s.
-    void insertGaining(const std::vector<CandidateMove>& candidates, double s);
+    // Lists a candidate; scores the batch when it is full.
+    void offer(const CandidateMove& move, double s);
+    // Scores the listed candidates, enters those that gain against s and
+    // empties the list.
+    void insertGaining(double s);
 
     NetworkBNLearn& network_;
+    size_t batch_;
+    std::vector<CandidateMove> candidates_;
     std::vector<double> gains_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include "frame/output.hpp"
 #include "frame/random.hpp"
@@ -83,6 +85,53 @@ TEST(GreedySearch, RunningScoreEqualsAFullRescoreAfterEveryMove) {
     }
     m.network.endSearch();
     EXPECT_GE(moves, 5u);
+}
+
+// The table's entries in order: key, from, to.
+std::vector<std::tuple<double, unsigned, unsigned>> tableOf(const CandidateMoves& table) {
+    std::vector<std::tuple<double, unsigned, unsigned>> entries;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        const CandidateMoves::Entry& e = table.entry(it->second);
+        entries.emplace_back(e.key, e.from, e.to);
+    }
+    return entries;
+}
+
+TEST(GreedySearch, CandidatesScoredInBatchesFillTheSameTableAsOneList) {
+    // Batches of 1, 3 and 7 candidates against one list: the same entries,
+    // keys bit for bit, after the start and after every move.
+    for (size_t batch : {size_t{1}, size_t{3}, size_t{7}}) {
+        MixedData whole(600), batched(600);
+        double scores[2];
+        IncrementalStrategy strategies[2] = {IncrementalStrategy(whole.network, size_t{1} << 30),
+                                             IncrementalStrategy(batched.network, batch)};
+        NetworkBNLearn* networks[2] = {&whole.network, &batched.network};
+        for (int k = 0; k < 2; ++k) {
+            networks[k]->buildExcludedIndividuals();
+            networks[k]->prepareForSearch();
+            networks[k]->beginSearch();
+            scores[k] = networks[k]->calculateSearchScore();
+            strategies[k].start();
+        }
+        ASSERT_FALSE(strategies[0].candidates().empty());
+        EXPECT_EQ(tableOf(strategies[0].candidates()), tableOf(strategies[1].candidates())) << "batch " << batch;
+        unsigned moves = 0;
+        for (bool more = true; more; ++moves) {
+            bool moved[2];
+            for (int k = 0; k < 2; ++k) {
+                seedRandom(moves + 1);
+                moved[k] = strategies[k].makeBestMove(scores[k]);
+            }
+            ASSERT_EQ(moved[0], moved[1]);
+            more = moved[0];
+            EXPECT_EQ(tableOf(strategies[0].candidates()), tableOf(strategies[1].candidates()))
+                << "batch " << batch << ", move " << moves;
+            EXPECT_EQ(scores[0], scores[1]);
+            EXPECT_EQ(whole.network.getStructureString(0), batched.network.getStructureString(0));
+        }
+        EXPECT_GE(moves, 5u);
+        for (NetworkBNLearn* network : networks) network->endSearch();
+    }
 }
 
 TEST(GreedySearch, CachedScoresAgreeWithTheFullPassOnEveryCandidate) {
