@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 
 namespace tarnwick {
 
@@ -14,6 +15,11 @@ namespace tarnwick {
 // the per-individual configuration columns and the keys of fitted
 // parameters are 32-bit.
 inline constexpr uint64_t kMaxIndexedConfigurations = std::numeric_limits<uint32_t>::max();
+
+// Counts keyed by configuration (or parent-configuration) index. The keys
+// are 64-bit: a node counted over more configurations than a 32-bit number
+// holds keeps every configuration apart.
+using CountsByConfiguration = std::map<uint64_t, unsigned>;
 
 // count *= levels when the product stays within `limit`; otherwise false,
 // with count unchanged.

@@ -14,6 +14,7 @@
 
 #include "frame/bit_vector.hpp"
 #include "frame/on_demand_map.hpp"
+#include "nodes/configuration_count.hpp"
 #include "nodes/imputation_regression.hpp"
 #include "nodes/regression_parameters.hpp"
 
@@ -136,7 +137,7 @@ public:
     virtual void copyParametersFrom(const std::map<unsigned, RegressionParameters*>& /*source*/,
                                     const std::string& /*prefix*/, Network& /*source*/, Network& /*target*/,
                                     bool /*usePrefix*/) {}
-    virtual void setCounts(const std::map<unsigned, unsigned>&, const std::map<unsigned, unsigned>&) {}
+    virtual void setCounts(const CountsByConfiguration&, const CountsByConfiguration&) {}
     virtual void setCumulativeProbabilities(unsigned, const std::map<unsigned, double>&) {}
     virtual void setCurrentValue(double) {}
     virtual double getCurrentValue() const { return 0.0; }

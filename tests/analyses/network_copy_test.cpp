@@ -67,7 +67,7 @@ TEST(NetworkCopy, WithNewDataOwnsPrefixedVariablesAndReadsLikeTheSource) {
     EXPECT_EQ(copy.getNode(s.id("T-d"))->getLevelCodes(), (std::map<std::string, unsigned>{{"a", 1}, {"b", 2}}));
     auto& sourceD = static_cast<DiscreteBNLearnNode&>(*s.source->getNode(s.id("d")));
     auto& copyD = static_cast<DiscreteBNLearnNode&>(*copy.getNode(s.id("T-d")));
-    EXPECT_EQ(copyD.configurationCounts(), (std::map<unsigned, unsigned>{{1, 4}, {2, 2}}));
+    EXPECT_EQ(copyD.configurationCounts(), (CountsByConfiguration{{1, 4}, {2, 2}}));
     EXPECT_EQ(copyD.configurationCounts(), sourceD.configurationCounts());
     auto& sourceY = static_cast<CtsBNLearnNode&>(*s.source->getNode(s.id("y")));
     auto& copyY = static_cast<CtsBNLearnNode&>(*copy.getNode(s.id("T-y")));

@@ -336,7 +336,7 @@ struct RandomNetwork {
                 const unsigned r = node->getNumberOfLevels();
                 if (id % 2 == 0) {
                     // Counts for some configurations only.
-                    std::map<unsigned, unsigned> counts, parentCounts;
+                    CountsByConfiguration counts, parentCounts;
                     for (unsigned p = first; p <= last; ++p) {
                         if (rng() % 3 == 0) continue;
                         for (unsigned l = 1; l <= r; ++l) {

@@ -711,8 +711,8 @@ const DiscreteBNLearnNode::CountMaps& DiscreteBNLearnNode::countMaps() const {
         countMaps_->configurationCounts.clear();
         countMaps_->parentConfigurationCounts.clear();
         for (const auto& [c, m] : observed_) {
-            countMaps_->configurationCounts[static_cast<unsigned>(c)] = m;
-            unsigned p = countedWithParents_ ? static_cast<unsigned>((c - 1) / countedLevels_ + 1) : 0;
+            countMaps_->configurationCounts[c] = m;
+            const uint64_t p = countedWithParents_ ? (c - 1) / countedLevels_ + 1 : 0;
             countMaps_->parentConfigurationCounts[p] += m;
         }
         mapsValid_ = true;
@@ -720,15 +720,15 @@ const DiscreteBNLearnNode::CountMaps& DiscreteBNLearnNode::countMaps() const {
     return *countMaps_;
 }
 
-const std::map<unsigned, unsigned>& DiscreteBNLearnNode::configurationCounts() const {
+const CountsByConfiguration& DiscreteBNLearnNode::configurationCounts() const {
     return countMaps().configurationCounts;
 }
 
-const std::map<unsigned, unsigned>& DiscreteBNLearnNode::parentConfigurationCounts() const {
+const CountsByConfiguration& DiscreteBNLearnNode::parentConfigurationCounts() const {
     return countMaps().parentConfigurationCounts;
 }
 
-double DiscreteBNLearnNode::conditionalProbability(unsigned configuration, unsigned parentConfiguration) const {
+double DiscreteBNLearnNode::conditionalProbability(uint64_t configuration, uint64_t parentConfiguration) const {
     const auto& counts = configurationCounts();
     const auto& parentCounts = parentConfigurationCounts();
     auto c = counts.find(configuration);
@@ -762,7 +762,7 @@ double DiscreteBNLearnNode::calculateScore(const ScoreContext& context) {
     if (countsFromMaps_) {
         const CountMaps& maps = countMaps();
         for (const auto& [c, m] : maps.configurationCounts) {
-            unsigned p = parents.empty() ? 0 : (c - 1) / getNumberOfLevels() + 1;
+            const uint64_t p = parents.empty() ? 0 : (c - 1) / getNumberOfLevels() + 1;
             auto u = maps.parentConfigurationCounts.find(p);
             if (m > 0 && u != maps.parentConfigurationCounts.end() && u->second > 0)
                 logLikelihood += m * std::log(static_cast<double>(m) / u->second);
@@ -810,7 +810,7 @@ std::map<unsigned, double> DiscreteBNLearnNode::distributionFromCounts(unsigned 
     double running = 0;
     if (u != parentCounts.end()) {
         // The configuration of level i under parent configuration p.
-        auto configuration = [&](unsigned i) { return parents.empty() ? i : i + r * (p - 1); };
+        auto configuration = [&](unsigned i) { return parents.empty() ? uint64_t{i} : i + uint64_t{r} * (p - 1); };
         for (unsigned i = 1; i < r; ++i) {
             auto m = counts.find(configuration(i));
             running += (m == counts.end() ? 0.0 : static_cast<double>(m->second)) / u->second;
@@ -822,7 +822,7 @@ std::map<unsigned, double> DiscreteBNLearnNode::distributionFromCounts(unsigned 
         std::map<unsigned, double> totals;
         double total = 0;
         for (const auto& [c, m] : counts) {
-            totals[c % r] += m;
+            totals[static_cast<unsigned>(c % r)] += m;
             total += m;
         }
         for (unsigned i = 1; i < r; ++i) {
@@ -908,8 +908,7 @@ void DiscreteBNLearnNode::copyFittedModelTo(const std::string&, Node& target, Ne
     target.setCounts(configurationCounts(), parentConfigurationCounts());
 }
 
-void DiscreteBNLearnNode::setCounts(const std::map<unsigned, unsigned>& counts,
-                                    const std::map<unsigned, unsigned>& parentCounts) {
+void DiscreteBNLearnNode::setCounts(const CountsByConfiguration& counts, const CountsByConfiguration& parentCounts) {
     if (!countMaps_) countMaps_ = std::make_unique<CountMaps>();
     countMaps_->configurationCounts = counts;
     countMaps_->parentConfigurationCounts = parentCounts;

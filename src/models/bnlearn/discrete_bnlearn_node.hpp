@@ -23,7 +23,7 @@ public:
     void setDefaultParameters() override;
     void copyFittedModelTo(const std::string& prefix, Node& target, Network& source, Network& targetNetwork,
                            bool usePrefix) override;
-    void setCounts(const std::map<unsigned, unsigned>& counts, const std::map<unsigned, unsigned>& parentCounts) override;
+    void setCounts(const CountsByConfiguration& counts, const CountsByConfiguration& parentCounts) override;
     void setCumulativeProbabilities(unsigned parentConfiguration, const std::map<unsigned, double>& cumulative) override;
     unsigned getSimulationLevels() const override { return simulationLevels; }
     void setSimulationLevels(unsigned l) override { simulationLevels = l; }
@@ -32,12 +32,12 @@ public:
     // search's cache of compact columns when one is given).
     void countConfigurations(const struct ScoringCache* cache = nullptr);
     // configurationCounts[c] / parentConfigurationCounts[p]; 0 without a count.
-    double conditionalProbability(unsigned configuration, unsigned parentConfiguration) const;
+    double conditionalProbability(uint64_t configuration, uint64_t parentConfiguration) const;
 
     // The counts by configuration index and by parent-configuration index
     // (only configurations seen have entries).
-    const std::map<unsigned, unsigned>& configurationCounts() const;
-    const std::map<unsigned, unsigned>& parentConfigurationCounts() const;
+    const CountsByConfiguration& configurationCounts() const;
+    const CountsByConfiguration& parentConfigurationCounts() const;
 
     // Set on a stand-in node that scores candidate parent sets for a node of
     // the network: that node's parents. Candidates that add one parent to
@@ -99,8 +99,8 @@ private:
     // The counts as maps, for output, simulation and copies: made from
     // observed_ on first use after a counting, or set from outside.
     struct CountMaps {
-        std::map<unsigned, unsigned> configurationCounts;
-        std::map<unsigned, unsigned> parentConfigurationCounts;
+        CountsByConfiguration configurationCounts;
+        CountsByConfiguration parentConfigurationCounts;
     };
     const CountMaps& countMaps() const;
     mutable std::unique_ptr<CountMaps> countMaps_;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "models/bnlearn/cts_bnlearn_node.hpp"
 #include "models/bnlearn/discrete_bnlearn_node.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
@@ -83,10 +86,58 @@ TEST(DiscreteScore, ScoreTypesAgainstCounts) {
         auto& b = static_cast<DiscreteBNLearnNode&>(*m.network.getNode(2));
         EXPECT_EQ(b.dataCount, 7u);
         // Configuration index: own level fastest (x = 1, y = 2), then A (a = 1, b = 2).
-        EXPECT_EQ(b.configurationCounts(), (std::map<unsigned, unsigned>{{1, 2}, {2, 2}, {3, 2}, {4, 1}}));
-        EXPECT_EQ(b.parentConfigurationCounts(), (std::map<unsigned, unsigned>{{1, 4}, {2, 3}}));
+        EXPECT_EQ(b.configurationCounts(), (CountsByConfiguration{{1, 2}, {2, 2}, {3, 2}, {4, 1}}));
+        EXPECT_EQ(b.parentConfigurationCounts(), (CountsByConfiguration{{1, 4}, {2, 3}}));
         EXPECT_DOUBLE_EQ(b.conditionalProbability(4, 2), 1.0 / 3);
     }
+}
+
+TEST(DiscreteScore, CountsOverMoreThan32BitsOfConfigurationsKeepEveryConfiguration) {
+    // y (levels 0, 1) under 32 two-level parents p1 .. p32: 2^33
+    // configurations. Configuration index: 1 + y + 2 * (p1 + 2 p2 + ... +
+    // 2^31 p32), levels counted from 0 here. Individuals: all zero (twice),
+    // all zero but y = 1, and each parent alone at 1, so p32 alone gives
+    // index 1 + 2^32: the same 32 low bits as the all-zero configuration.
+    quietProcess();
+    TaskContext context;
+    AllNodeData& store = context.allNodeData();
+    constexpr unsigned kParents = 32;
+    const size_t n = 3 + kParents;
+    // Individual `one` has level 1, the others level 0.
+    auto add = [&](const std::string& name, size_t one) {
+        auto d = std::make_unique<DiscreteData>(name, 1);
+        for (size_t i = 0; i < n; ++i) d->addValue(i == one ? "1" : "0", false);
+        store.addData(std::move(d));
+    };
+    add("y", 2);
+    for (unsigned k = 1; k <= kParents; ++k) add(cat("p", k), 2 + k);
+    NetworkBNLearn networks[2] = {NetworkBNLearn(&store, ScoreType::LogLike, ScoreFix::None),
+                                  NetworkBNLearn(&store, ScoreType::LogLike, ScoreFix::None)};
+    for (NetworkBNLearn& network : networks) {
+        network.addNode("y");
+        for (unsigned k = 1; k <= kParents; ++k) network.addNode(cat("p", k));
+        network.setEdgeTypes({});
+        for (unsigned k = 1; k <= kParents; ++k) network.addEdge(store.findDataNumber(cat("p", k)), 1);
+        network.buildExcludedIndividuals();
+    }
+    auto& counted = static_cast<DiscreteBNLearnNode&>(*networks[0].getNode(1));
+    // Parent configuration 1 holds y = 0 twice and y = 1 once; every other one individual.
+    const double logLike = 2 * std::log(2.0 / 3) + std::log(1.0 / 3);
+    EXPECT_NEAR(counted.prepareAndCalculateScore(networks[0].scoreContext()), logLike, 1e-12);
+
+    CountsByConfiguration counts{{1, 2}, {2, 1}}, parentCounts{{1, 3}};
+    for (unsigned k = 1; k <= kParents; ++k) {
+        counts[1 + (uint64_t{1} << k)] = 1;
+        parentCounts[1 + (uint64_t{1} << (k - 1))] = 1;
+    }
+    EXPECT_EQ(counted.configurationCounts(), counts);
+    EXPECT_EQ(counted.parentConfigurationCounts(), parentCounts);
+    EXPECT_DOUBLE_EQ(counted.conditionalProbability(1 + (uint64_t{1} << kParents), 1 + (uint64_t{1} << (kParents - 1))), 1.0);
+
+    // A model copied from the counts scores as the counted one.
+    auto& copied = *networks[1].getNode(1);
+    counted.copyFittedModelTo("", copied, networks[0], networks[1], false);
+    EXPECT_NEAR(copied.calculateScore(networks[1].scoreContext()), logLike, 1e-12);
 }
 
 TEST(DiscreteScore, EdgeProbabilitiesAndWrongNetworkKind) {

@@ -159,8 +159,8 @@ TEST(DiscreteSimulation, ACopiedModelKeepsItsCountsAndDrawsAfterTheSourceChanges
         source.copyFittedModelTo("", target, f.network, copy, false);
         source.clearModel();
         source.setCounts({{3, 5}}, {{2, 5}});
-        EXPECT_EQ(target.configurationCounts(), (std::map<unsigned, unsigned>{{1, 2}, {2, 1}, {4, 1}}));
-        EXPECT_EQ(target.parentConfigurationCounts(), (std::map<unsigned, unsigned>{{1, 3}, {2, 1}}));
+        EXPECT_EQ(target.configurationCounts(), (CountsByConfiguration{{1, 2}, {2, 1}, {4, 1}}));
+        EXPECT_EQ(target.parentConfigurationCounts(), (CountsByConfiguration{{1, 3}, {2, 1}}));
         // Under A = a: w with 2/3; the draw 21844 / 32767 = 0.66665 is w, 21845 is x.
         copy.getNode(f.id("A"))->setLevel(1);
         for (const auto& [g, level] : {std::pair{21844, 1u}, std::pair{21845, 2u}}) {
