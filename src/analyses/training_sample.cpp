@@ -7,11 +7,13 @@ namespace tarnwick {
 
 const std::vector<char>& TrainingSampleDraw::draw(size_t eligible, size_t count) {
     // Every position undrawn: node i of the tree covers i & -i positions.
-    tree_.resize(eligible + 1);
-    for (size_t i = 1; i <= eligible; ++i) tree_[i] = static_cast<uint32_t>(i & (~i + 1));
-    drawn_.assign(eligible, 0);
+    // The entries past the last position hold the largest count, which no
+    // descent takes, so that the descent needs no bounds test and no branch.
     size_t top = 1;
     while (top * 2 <= eligible) top *= 2;
+    tree_.assign(2 * top, UINT32_MAX);
+    for (size_t i = 1; i <= eligible; ++i) tree_[i] = static_cast<uint32_t>(i & (~i + 1));
+    drawn_.assign(eligible, 0);
 
     for (size_t left = eligible; left > eligible - count; --left) {
         const size_t p = randomBelow(left);
@@ -19,10 +21,10 @@ const std::vector<char>& TrainingSampleDraw::draw(size_t eligible, size_t count)
         size_t index = 0, remaining = p;
         for (size_t step = top; step > 0; step /= 2) {
             const size_t next = index + step;
-            if (next <= eligible && tree_[next] <= remaining) {
-                index = next;
-                remaining -= tree_[next];
-            }
+            const size_t covered = tree_[next];
+            const bool take = covered <= remaining;
+            index = take ? next : index;
+            remaining -= take ? covered : 0;
         }
         drawn_[index] = 1;   // position index (0-based) is tree entry index + 1
         for (size_t i = index + 1; i <= eligible; i += i & (~i + 1)) --tree_[i];

@@ -397,21 +397,27 @@ bool cachedContinuous(const ScoringCache& cache, const Node& node) {
     return node.nodeId < cache.values.size() && node.getCtsData() && cache.values[node.nodeId];
 }
 
-// The individuals at each level 1 .. levels, into the count of its slot.
+// The individuals at each level 1 .. levels (at most 4), into the count of
+// its slot: sixteen bytes at a time, each lane counting up to 255 before
+// its counts are added up.
 void countLevels(const uint8_t* level, size_t n, uint32_t levels, double* sums, size_t stride) {
-    // Byte counters over blocks of at most 255, which run many bytes at a time.
-    constexpr size_t kBlock = 255;
-    for (uint32_t l = 1; l <= levels; ++l) {
-        const uint8_t code = static_cast<uint8_t>(l);
-        uint32_t count = 0;
-        for (size_t from = 0; from < n; from += kBlock) {
-            const size_t end = std::min(n, from + kBlock);
-            uint8_t block = 0;
-            for (size_t p = from; p < end; ++p) block = static_cast<uint8_t>(block + (level[p] == code));
-            count += block;
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    constexpr size_t kBlock = 16 * 255;
+    uint32_t counts[5] = {};
+    size_t p = 0;
+    for (; p + 16 <= n;) {
+        const size_t end = std::min(n - (n - p) % 16, p + kBlock);
+        Bytes lanes[4] = {};
+        for (; p < end; p += 16) {
+            Bytes v;
+            std::memcpy(&v, level + p, sizeof v);
+            for (int l = 0; l < 4; ++l) lanes[l] -= (Bytes)(v == static_cast<uint8_t>(l + 1));
         }
-        sums[l * stride] = count;
+        for (int l = 0; l < 4; ++l)
+            for (int lane = 0; lane < 16; ++lane) counts[l + 1] += lanes[l][lane];
     }
+    for (; p < n; ++p) ++counts[level[p] <= 4 ? level[p] : 0];
+    for (uint32_t l = 1; l <= levels && l <= 4; ++l) sums[l * stride] = counts[l];
 }
 
 // Fits one group of members with the same covariate count k, base slot by
@@ -471,8 +477,12 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
                 g += static_cast<size_t>(sumsOf(k, static_cast<int>(count - g), in, s.sums.data() + g * kSlots * stride, stride));
             }
         }
-        for (size_t g = 0; g < count; ++g)
-            countLevels(s.levelOf[g], n, s.members[group[g]].levels, s.sums.data() + g * kSlots * stride, stride);
+        // (A continuous parent added: every individual at level 1.)
+        for (size_t g = 0; g < count; ++g) {
+            double* sums = s.sums.data() + g * kSlots * stride;
+            if (s.members[group[g]].addsDiscrete) countLevels(s.levelOf[g], n, s.members[group[g]].levels, sums, stride);
+            else sums[stride] = static_cast<double>(n);
+        }
         std::fill(s.betas.begin(), s.betas.end(), 0.0);
         for (size_t g = 0; g < count; ++g)
             for (size_t c = 1; c < kSlots; ++c) {
