@@ -96,6 +96,12 @@ static void BM_LoadDiscrete10kx1000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDiscrete10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same file as factors: each column a main variable and one more for its third level.
+static void BM_LoadFactor10kx1000(benchmark::State& state) {
+    load(state, bench::discreteFile(10000, 1000, 3), InputDataType::Factor, 10000 * 1000);
+}
+BENCHMARK(BM_LoadFactor10kx1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 static void BM_LoadDiscreteCsv10kx1000(benchmark::State& state) {
     load(state, commaSeparated(bench::discreteFile(10000, 1000, 3)), InputDataType::Discrete, 10000 * 1000, true);
 }

@@ -36,12 +36,12 @@ long countColumns(std::string_view line, bool csv, char separator) {
     return count;
 }
 
-// One factor column while its file is read: tokens coded by first
-// appearance, recoded to the byte order of the level names afterwards.
+// One factor column while its file is read: its tokens are coded by first
+// appearance as a discrete column's are (0 = missing), then recoded to the
+// byte order of the level names.
 struct FactorColumn {
     CtsData* main = nullptr;
-    std::map<std::string, uint32_t, std::less<>> firstCodes;
-    CodeVector codes;   // 0 = missing
+    std::unique_ptr<DiscreteData> coded;
 };
 
 // Creates a variable for a column, with room for the expected rows, and hands
@@ -147,7 +147,6 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     // One slot per variable column: the variable it fills, or none when excluded.
     std::vector<CtsData*> ctsColumns(width, nullptr);
     std::vector<DiscreteData*> discreteColumns(width, nullptr);
-    std::vector<int> factorColumnOf(width, -1);
     std::vector<FactorColumn> factors;
     for (size_t c = ids; c < width; ++c) {
         std::string variable = in.variablePrefix + std::string(fields[c]);
@@ -163,9 +162,10 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
             data->isFactor = true;
             data->factorName = variable;
             data->isSnp = snp;
-            factorColumnOf[c] = static_cast<int>(factors.size());
-            factors.push_back(FactorColumn{data.get(), {}, {}});
-            factors.back().codes.reserve(rowsExpected);
+            auto coded = std::make_unique<DiscreteData>(variable, in.dataInputNumber);
+            coded->values.reserve(rowsExpected);
+            discreteColumns[c] = coded.get();
+            factors.push_back(FactorColumn{data.get(), std::move(coded)});
             store.addData(std::move(data));
         } else if (cts) {
             ctsColumns[c] = addColumnVariable<CtsData>(store, variable, in.dataInputNumber, snp, rowsExpected);
@@ -175,23 +175,12 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         ++in.numberOfVariables;
     }
 
-    // Continuous values and discrete codes are gathered by the column
-    // writers; factor tokens are coded here.
+    // Continuous values and discrete or factor codes are gathered by the
+    // column writers.
     CtsColumnWriter ctsWriter(cts ? ctsColumns : std::vector<CtsData*>(), in.ctsMissingValue, in.ctsMissingValueSet);
     DiscreteColumnWriter discreteWriter(discreteColumns, in.discreteMissingValue);
     std::vector<std::string> identifiers;
     identifiers.reserve(rowsExpected * ids);
-    const std::string_view missingLevel = in.discreteMissingValue;
-    auto takeFactor = [&](FactorColumn& f, std::string_view token) {
-        if (token == missingLevel) {
-            f.codes.push_back(0);
-            return;
-        }
-        auto it = f.firstCodes.find(token);
-        if (it == f.firstCodes.end())
-            it = f.firstCodes.emplace(std::string(token), static_cast<uint32_t>(f.firstCodes.size() + 1)).first;
-        f.codes.push_back(it->second);
-    };
     // Rows are split with every field's bounds found at once; a row of the
     // wrong width stops the run before any of it is taken.
     auto takeRow = [&](const FieldOffsets& row) {
@@ -201,14 +190,8 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
             fatalError(cat("Line ", reader.lineNumber(), " of data file ", in.dataFileName, " has ", count,
                            " fields, but the header has ", width, "!"));
         for (size_t c = 0; c < ids; ++c) identifiers.emplace_back(row.field(c));
-        if (cts) {
-            ctsWriter.takeRow(row);
-        } else if (factor) {
-            for (size_t c = ids; c < width; ++c)
-                if (factorColumnOf[c] >= 0) takeFactor(factors[static_cast<size_t>(factorColumnOf[c])], row.field(c));
-        } else {
-            discreteWriter.takeRow(row);
-        }
+        if (cts) ctsWriter.takeRow(row);
+        else discreteWriter.takeRow(row);
     };
     if (in.csv) {
         SeparatedFields row(in.separator);
@@ -232,16 +215,17 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
         // Factors in order of their names; level variables after all main variables.
         std::map<std::string, FactorColumn*> byName;
         for (FactorColumn& f : factors) {
-            if (f.firstCodes.empty())
+            if (f.coded->numberOfLevels() == 0)
                 fatalError(cat("Error: Problem processing factors\nThe factor ", f.main->factorName, " of data file ",
                                in.dataFileName, " has no value that is not missing (", in.discreteMissingValue, ")!"));
             byName[f.main->name] = &f;
         }
         for (auto& [factorName, f] : byName) {
             // Levels in byte order: L0 is the reference, the main variable marks L1.
+            const DiscreteData& coded = *f->coded;
             std::vector<std::string> levels;
-            std::vector<uint32_t> rank(f->firstCodes.size() + 1, 0);
-            for (const auto& [levelName, code] : f->firstCodes) {
+            std::vector<uint32_t> rank(coded.numberOfLevels() + 1, 0);
+            for (const auto& [levelName, code] : coded.getLevelCodes()) {
                 rank[code] = static_cast<uint32_t>(levels.size());
                 levels.push_back(levelName);
             }
@@ -249,9 +233,11 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
             main.factorLevelName = levels.size() > 1 ? levels[1] : std::string();
             for (size_t k = 0; k < levels.size(); ++k) main.factorLevelNames[static_cast<unsigned>(k)] = levels[k];
 
-            // Further level variables mark L2, L3, ...; level k is created[k - 2].
+            // Level k is marked by marks[k - 1]: the main variable, then
+            // further level variables for L2, L3, ...
             std::vector<std::unique_ptr<CtsData>> created;
             std::vector<std::string> groupNames;
+            std::vector<CtsData*> marks{&main};
             for (size_t k = 2; k < levels.size(); ++k) {
                 auto d = std::make_unique<CtsData>(factorName + " " + levels[k], in.dataInputNumber);
                 d->isFactorLevel = true;
@@ -259,20 +245,19 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
                 d->factorLevelName = levels[k];
                 d->isSnp = main.isSnp;
                 groupNames.push_back(d->name);
+                marks.push_back(d.get());
                 created.push_back(std::move(d));
             }
-            const size_t n = f->codes.size();
-            main.values.reserve(n);
-            main.missing.reserve(n);
-            for (auto& d : created) { d->values.reserve(n); d->missing.reserve(n); }
-            for (size_t i = 0; i < n; ++i) {
-                const uint32_t code = f->codes[i];
-                const bool isMissing = code == 0;
-                const uint32_t level = isMissing ? 0 : rank[code];
-                main.addValue(!isMissing && level == 1 ? 1.0 : 0.0, isMissing);
-                for (size_t k = 2; k < levels.size(); ++k)
-                    created[k - 2]->addValue(!isMissing && level == k ? 1.0 : 0.0, isMissing);
+            // Every variable of the factor is 0, and missing where the token
+            // is; an individual at level k >= 1 has 1 in the variable marking it.
+            const size_t n = coded.values.size();
+            for (CtsData* d : marks) {
+                d->values.assign(n, 0.0);
+                d->missing = coded.missing;
             }
+            for (size_t i = 0; i < n; ++i)
+                if (const uint32_t level = rank[coded.values[i]]; level > 0) marks[level - 1]->values[i] = 1.0;
+            f->coded.reset();
             for (auto& d : created) store.addData(std::move(d));
             store.addFactorGroup(factorName, groupNames);
         }

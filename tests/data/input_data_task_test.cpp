@@ -325,6 +325,66 @@ TEST(TextData, FactorsBecomeIndicatorVariables) {
     EXPECT_EQ(l->task.numberOfVariables, 2u);
 }
 
+// Many rows, levels that sort by their bytes (capitals and digits first, a
+// byte above 0x7F last), levels first seen late, a missing marker and an
+// excluded column, blank- and comma-separated (with a blank inside a
+// level): every variable of a factor holds the indicator of its level, all
+// 0 and missing where the token is missing.
+TEST(TextData, FactorLevelsInByteOrderOverManyRows) {
+    quietProcess();
+    ScratchDir dir;
+    const size_t rows = 450, columns = 3;
+    for (bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "blanks");
+        const std::vector<std::string> tokens = {"b", "B", "NA", "ab", "a", "\xff", csv ? "a b" : "a_b", "10", "9"};
+        std::vector<std::vector<std::string>> table(rows, std::vector<std::string>(columns));
+        for (size_t r = 0; r < rows; ++r)
+            for (size_t c = 0; c < columns; ++c) {
+                // Column c draws from the first 3 + 3c tokens, the last of them only from row 300 on.
+                const size_t choices = 3 + 3 * c - (r < 300 ? 1 : 0);
+                table[r][c] = tokens[(r * 7 + c * 5 + r / 11) % choices];
+            }
+        const char* sep = csv ? "," : " ";
+        std::string text = cat("id", sep, "f0", sep, "skip", sep, "f1", sep, "f2\n");
+        for (size_t r = 0; r < rows; ++r)
+            text += cat("i", r, sep, table[r][0], sep, "x", sep, table[r][1], sep, table[r][2], "\n");
+        auto l = load(dir.write("f.dat", text), InputDataType::Factor, csv ? [](InputDataTask& t) {
+            t.numberOfIdColumns = 1;
+            t.csv = true;
+            t.excludeVariables = {"skip"};
+        } : [](InputDataTask& t) {
+            t.numberOfIdColumns = 1;
+            t.excludeVariables = {"skip"};
+        });
+        AllNodeData& store = l->context.allNodeData();
+        EXPECT_EQ(l->task.numberOfVariables, columns);
+        EXPECT_EQ(store.findDataNumber("skip"), 0u);
+        for (size_t c = 0; c < columns; ++c) {
+            const std::string name = cat("f", c);
+            SCOPED_TRACE(name);
+            std::map<std::string, size_t> rank;   // std::string orders by unsigned bytes
+            for (size_t r = 0; r < rows; ++r)
+                if (table[r][c] != "NA") rank[table[r][c]] = 0;
+            size_t k = 0;
+            for (auto& [level, at] : rank) at = k++;
+            ASSERT_GE(rank.size(), 2u);
+            std::vector<const CtsData*> marks{&cts(*l, name)};
+            for (auto it = std::next(rank.begin(), 2); it != rank.end(); ++it)
+                marks.push_back(&cts(*l, name + " " + it->first));
+            EXPECT_EQ(marks[0]->factorLevelName, std::next(rank.begin())->first);
+            EXPECT_EQ(store.getFactorGroup(store.getDataNumber(name)).size(), marks.size() - 1);
+            for (size_t r = 0; r < rows; ++r) {
+                const bool missing = table[r][c] == "NA";
+                const size_t level = missing ? 0 : rank.at(table[r][c]);
+                for (size_t m = 0; m < marks.size(); ++m) {
+                    ASSERT_EQ(marks[m]->missing[r], missing) << r;
+                    ASSERT_EQ(marks[m]->values[r], !missing && level == m + 1 ? 1.0 : 0.0) << r << ' ' << m;
+                }
+            }
+        }
+    }
+}
+
 TEST(TextData, CsvFilesAndIncludeLists) {
     quietProcess();
     ScratchDir dir;
