@@ -9,9 +9,8 @@
 // nothing, and each lane takes exactly the additions of a walk that adds
 // every individual to its own configuration, in individual order. The
 // candidates' accumulators are independent, so their additions overlap.
-// Candidates that add a discrete parent to covariates hold, instead, one
-// vector of four terms (or several) per level, and the residual pass holds
-// the levels in the lanes, each lane computing the residual of its level.
+// The residual pass holds the levels in the lanes, each lane computing the
+// residual of its level.
 //
 // The passes are compiled twice, for 256-bit vector units (chosen at run
 // time when the processor has them) and for the base instruction set, with
@@ -24,6 +23,7 @@
 #include <cstring>
 #include <utility>
 
+#include "nodes/level_candidate_fits.hpp"
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
@@ -44,17 +44,6 @@ struct LaneMasks {
     }
 };
 const LaneMasks kLaneMasks;
-
-// rows[c][l]: all ones when c is level l + 1 (l = 0 .. 3), zeros otherwise.
-struct LevelMasks {
-    Bits rows[5][4];
-    LevelMasks() {
-        for (int c = 0; c <= 4; ++c)
-            for (int l = 0; l < 4; ++l)
-                for (int lane = 0; lane < 4; ++lane) rows[c][l][lane] = c == l + 1 ? -1 : 0;
-    }
-};
-const LevelMasks kLevelMasks;
 
 // The terms of one individual's sums with K covariates, in the layout of
 // the sums without the count: y, x_j, x_j y, x_j x_l (l >= j).
@@ -119,9 +108,8 @@ template <int K, int M>
 // the levels: each lane works out the residual an individual at its level
 // would have, with the same operations in the same order as the fit of one
 // set (y - b0, then - b_j x_j for each covariate in turn, then squared),
-// and only the lane of the individual's own level is added. With SharedX
-// every candidate has the covariates of the first.
-template <int K, int M, bool SharedX>
+// and only the lane of the individual's own level is added.
+template <int K, int M>
 [[gnu::always_inline]] inline void residualsPass(const PassColumns& in, const double* betas, double* rss) {
     constexpr size_t dim = K + 1;
     Doubles beta[M][dim];
@@ -135,7 +123,7 @@ template <int K, int M, bool SharedX>
         for (int m = 0; m < M; ++m) {
             Doubles residual = y - beta[m][0];
             for (int j = 0; j < K; ++j) {
-                const double xj = in.x[(SharedX ? 0 : m * K) + j][i];
+                const double xj = in.x[m * K + j][i];
                 const Doubles x = {xj, xj, xj, xj};
                 residual -= beta[m][j + 1] * x;
             }
@@ -144,56 +132,6 @@ template <int K, int M, bool SharedX>
     }
     for (int m = 0; m < M; ++m)
         for (size_t c = 1; c < kSlots; ++c) rss[static_cast<size_t>(m) * kSlots + c] = acc[m][c - 1];
-}
-
-// The sums of M candidates that each add a discrete parent of L levels to
-// parents with K covariates (`in.x`, the same for all): every sum's term is
-// the same for all of them, worked out once an individual (V vectors: the
-// terms in the layout of kTerms, then zeros), and each candidate adds the
-// terms of an individual to the accumulators of its level and exactly
-// +0.0 to those of the other levels. The counts are the caller's.
-template <int K>
-constexpr int kTermVectors = (kTerms<K> + 3) / 4;
-
-template <int K, int L, int M>
-[[gnu::always_inline]] inline void termSumsPass(const PassColumns& in, double* sums, size_t stride) {
-    constexpr int V = kTermVectors<K>;
-    Doubles acc[M][L][V] = {};
-    for (size_t i = 0; i < in.n; ++i) {
-        // The terms, in the layout of kTerms, then zeros; the products taken
-        // as the fit of one set takes them.
-        double term[4 * V] = {};
-        const double yi = in.y[i];
-        term[0] = yi;
-        int q = 1 + 2 * K;
-        for (int j = 0; j < K; ++j) {
-            const double xj = in.x[j][i];
-            term[1 + j] = xj;
-            term[1 + K + j] = xj * yi;
-            for (int l = j; l < K; ++l) term[q++] = xj * in.x[l][i];
-        }
-        for (int v = 0; v < V; ++v) {
-            const Bits t = (Bits)Doubles{term[4 * v], term[4 * v + 1], term[4 * v + 2], term[4 * v + 3]};
-            for (int m = 0; m < M; ++m) {
-                const Bits* mask = kLevelMasks.rows[in.level[m][i]];
-                for (int l = 0; l < L; ++l) acc[m][l][v] += (Doubles)(t & mask[l]);
-            }
-        }
-    }
-    for (int m = 0; m < M; ++m)
-        for (int l = 0; l < L; ++l) {
-            double* slot = sums + (static_cast<size_t>(m) * kSlots + static_cast<size_t>(l) + 1) * stride;
-            double term[V * 4];
-            for (int v = 0; v < V; ++v)
-                for (int lane = 0; lane < 4; ++lane) term[v * 4 + lane] = acc[m][l][v][lane];
-            slot[1] = term[0];
-            int q = 1 + 2 * K;
-            for (int j = 0; j < K; ++j) {
-                slot[2 + j] = term[1 + j];
-                slot[2 + K + j] = term[1 + K + j];
-                for (int l2 = j; l2 < K; ++l2) slot[2 + 2 * K + j * K + l2] = term[q++];
-            }
-        }
 }
 
 // The candidates taken side by side in one pass: as many as keep their
@@ -211,13 +149,9 @@ template <int K, int M>
 [[gnu::target("avx2")]] void wideSums(const PassColumns& in, double* sums, size_t stride) {
     sumsPass<K, M>(in, sums, stride);
 }
-template <int K, int L, int M>
-[[gnu::target("avx2")]] void wideTermSums(const PassColumns& in, double* sums, size_t stride) {
-    termSumsPass<K, L, M>(in, sums, stride);
-}
-template <int K, int M, bool SharedX>
+template <int K, int M>
 [[gnu::target("avx2")]] void wideResiduals(const PassColumns& in, const double* betas, double* rss) {
-    residualsPass<K, M, SharedX>(in, betas, rss);
+    residualsPass<K, M>(in, betas, rss);
 }
 bool hasWideVectors() {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -229,13 +163,9 @@ template <int K, int M>
 void baseSums(const PassColumns& in, double* sums, size_t stride) {
     sumsPass<K, M>(in, sums, stride);
 }
-template <int K, int L, int M>
-void baseTermSums(const PassColumns& in, double* sums, size_t stride) {
-    termSumsPass<K, L, M>(in, sums, stride);
-}
-template <int K, int M, bool SharedX>
+template <int K, int M>
 void baseResiduals(const PassColumns& in, const double* betas, double* rss) {
-    residualsPass<K, M, SharedX>(in, betas, rss);
+    residualsPass<K, M>(in, betas, rss);
 }
 
 // The kernels for m (1 .. Most) candidates side by side.
@@ -248,23 +178,14 @@ SumsKernel sumsFor(int m) {
 #endif
     return baseSums<K, Most>;
 }
-template <int K, int L, int Most>
-SumsKernel termSumsFor(int m) {
-    if constexpr (Most > 1)
-        if (m < Most) return termSumsFor<K, L, Most - 1>(m);
-#ifdef TARNWICK_WIDE_VECTORS
-    if (hasWideVectors()) return wideTermSums<K, L, Most>;
-#endif
-    return baseTermSums<K, L, Most>;
-}
-template <int K, bool SharedX, int Most>
+template <int K, int Most>
 ResidualsKernel residualsFor(int m) {
     if constexpr (Most > 1)
-        if (m < Most) return residualsFor<K, SharedX, Most - 1>(m);
+        if (m < Most) return residualsFor<K, Most - 1>(m);
 #ifdef TARNWICK_WIDE_VECTORS
-    if (hasWideVectors()) return wideResiduals<K, Most, SharedX>;
+    if (hasWideVectors()) return wideResiduals<K, Most>;
 #endif
-    return baseResiduals<K, Most, SharedX>;
+    return baseResiduals<K, Most>;
 }
 
 // Runs a pass over the first m candidates of `in`, as many as one kernel
@@ -275,19 +196,10 @@ int runSums(int m, const PassColumns& in, double* sums, size_t stride) {
     sumsFor<K, kSumsSideBySide<K>>(taken)(in, sums, stride);
     return taken;
 }
-// (As many as keep their accumulators, L * V each, in registers.)
-template <int K, int L>
-int runTermSums(int m, const PassColumns& in, double* sums, size_t stride) {
-    constexpr int most = std::max(1, 12 / (L * kTermVectors<K>));
-    const int taken = std::min(m, most);
-    termSumsFor<K, L, most>(taken)(in, sums, stride);
-    return taken;
-}
 template <int K>
-int runResiduals(int m, bool sharedX, const PassColumns& in, const double* betas, double* rss) {
+int runResiduals(int m, const PassColumns& in, const double* betas, double* rss) {
     const int taken = std::min(m, kResidualsSideBySide);
-    (sharedX ? residualsFor<K, true, kResidualsSideBySide>(taken)
-             : residualsFor<K, false, kResidualsSideBySide>(taken))(in, betas, rss);
+    residualsFor<K, kResidualsSideBySide>(taken)(in, betas, rss);
     return taken;
 }
 int sumsOf(size_t k, int m, const PassColumns& in, double* sums, size_t stride) {
@@ -298,28 +210,12 @@ int sumsOf(size_t k, int m, const PassColumns& in, double* sums, size_t stride) 
     default: return runSums<3>(m, in, sums, stride);
     }
 }
-template <int K>
-int termSumsWith(uint32_t levels, int m, const PassColumns& in, double* sums, size_t stride) {
-    switch (levels) {
-    case 1: return runTermSums<K, 1>(m, in, sums, stride);
-    case 2: return runTermSums<K, 2>(m, in, sums, stride);
-    case 3: return runTermSums<K, 3>(m, in, sums, stride);
-    default: return runTermSums<K, 4>(m, in, sums, stride);
-    }
-}
-int termSumsOf(size_t k, uint32_t levels, int m, const PassColumns& in, double* sums, size_t stride) {
+int residualsOf(size_t k, int m, const PassColumns& in, const double* betas, double* rss) {
     switch (k) {
-    case 1: return termSumsWith<1>(levels, m, in, sums, stride);
-    case 2: return termSumsWith<2>(levels, m, in, sums, stride);
-    default: return termSumsWith<3>(levels, m, in, sums, stride);
-    }
-}
-int residualsOf(size_t k, int m, bool sharedX, const PassColumns& in, const double* betas, double* rss) {
-    switch (k) {
-    case 0: return runResiduals<0>(m, false, in, betas, rss);
-    case 1: return runResiduals<1>(m, sharedX, in, betas, rss);
-    case 2: return runResiduals<2>(m, sharedX, in, betas, rss);
-    default: return runResiduals<3>(m, sharedX, in, betas, rss);
+    case 0: return runResiduals<0>(m, in, betas, rss);
+    case 1: return runResiduals<1>(m, in, betas, rss);
+    case 2: return runResiduals<2>(m, in, betas, rss);
+    default: return runResiduals<3>(m, in, betas, rss);
     }
 }
 
@@ -346,6 +242,7 @@ struct SideBySideScratch {
     std::vector<const double*> covariatesOf;
     std::vector<double> sums, betas, rss, matrix;
     std::vector<size_t> group;
+    std::vector<size_t> addedLevels;   // the candidates adding a discrete parent beside continuous ones
 };
 
 SideBySideScratch& scratch() {
@@ -425,9 +322,6 @@ void countLevels(const uint8_t* level, size_t n, uint32_t levels, double* sums, 
 // one set solves it, then the residual sums side by side.
 void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidates,
               SideBySideScratch& s) {
-    // Members that add a discrete parent to parents with covariates share
-    // the terms of every sum.
-    const bool termSums = k > 0 && s.members[s.group.front()].addsDiscrete;
     const std::vector<size_t>& group = s.group;
     const size_t count = group.size();
     const size_t stride = 2 + 2 * k + k * k;
@@ -458,24 +352,10 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
         PassColumns in;
         in.n = n;
         in.y = gy + from;
-        if (termSums) {
-            // The same terms for all: runs of members whose parents have
-            // the same number of levels each take one kernel.
-            in.x = s.covariatesOf.data();
-            for (size_t g = 0; g < count;) {
-                const uint32_t levels = s.members[group[g]].levels;
-                size_t run = 1;
-                while (g + run < count && s.members[group[g + run]].levels == levels) ++run;
-                in.level = s.levelOf.data() + g;
-                g += static_cast<size_t>(termSumsOf(k, levels, static_cast<int>(run), in,
-                                                    s.sums.data() + g * kSlots * stride, stride));
-            }
-        } else {
-            for (size_t g = 0; g < count;) {
-                in.level = s.levelOf.data() + g;
-                in.x = s.covariatesOf.data() + g * k;
-                g += static_cast<size_t>(sumsOf(k, static_cast<int>(count - g), in, s.sums.data() + g * kSlots * stride, stride));
-            }
+        for (size_t g = 0; g < count;) {
+            in.level = s.levelOf.data() + g;
+            in.x = s.covariatesOf.data() + g * k;
+            g += static_cast<size_t>(sumsOf(k, static_cast<int>(count - g), in, s.sums.data() + g * kSlots * stride, stride));
         }
         // (A continuous parent added: every individual at level 1.)
         for (size_t g = 0; g < count; ++g) {
@@ -492,7 +372,7 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
         for (size_t g = 0; g < count;) {
             in.level = s.levelOf.data() + g;
             in.x = s.covariatesOf.data() + g * k;
-            g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), termSums, in, s.betas.data() + g * kSlots * dim,
+            g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), in, s.betas.data() + g * kSlots * dim,
                                                  s.rss.data() + g * kSlots));
         }
         // Level l of base slot b is configuration 1 + low + lowStride (l - 1
@@ -536,6 +416,7 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
     }
     SideBySideScratch& s = scratch();
     s.members.clear();
+    s.addedLevels.clear();
     for (size_t j = 0; j < candidates.size(); ++j) {
         const CandidateFit& fit = candidates[j];
         const Node* added = fit.added;
@@ -547,6 +428,13 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
             if (!cachedDiscrete(cache, added->nodeId) || added->getNumberOfLevels() > 4 ||
                 added->getNumberOfLevels() == 0)
                 continue;
+            // Beside continuous parents: fitted over the shared parents' table.
+            if (!baseCovariates.empty()) {
+                if (baseCovariates.size() <= CandidateFit::kMostCovariates &&
+                    baseSlots * added->getNumberOfLevels() <= CandidateFit::kMostConfigurations)
+                    s.addedLevels.push_back(j);
+                continue;
+            }
             member.addsDiscrete = true;
             member.levels = added->getNumberOfLevels();
             for (const auto& [id, parent] : base)
@@ -561,6 +449,7 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
         candidates[j].configurations = static_cast<uint32_t>(baseSlots * member.levels);
         s.members.push_back(std::move(member));
     }
+    fitAddedLevels(cache, nodeId, base, candidates, s.addedLevels);
     if (s.members.empty()) return;
 
     // Each individual's shared configuration (as the fit of one set numbers

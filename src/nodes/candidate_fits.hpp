@@ -19,8 +19,8 @@
 // most kMostConfigurations configurations and kMostCovariates continuous
 // parents in all, every parent held by the cache. The others are left to
 // the fit of one set. Candidates that add a discrete parent to parents
-// with continuous ones share every term of their sums (y, x_j, x_j y,
-// x_j x_l), which is worked out once an individual for all of them.
+// with continuous ones are fitted over a table of the shared parents kept
+// for the whole rescoring (level_candidate_fits.hpp).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,473 @@
+// Side-by-side fits of candidates adding a discrete parent beside
+// continuous ones (see level_candidate_fits.hpp).
+//
+// The sums pass holds, for every candidate and every level of its added
+// parent, a row of accumulators in the layout of the terms; a position adds
+// its row of terms to the accumulators of its level and exactly +0.0 to the
+// others (through a mask, so no branch depends on the data). A sum that
+// starts at +0.0 never becomes -0.0, so adding +0.0 changes nothing, and
+// each accumulator takes exactly the additions of a walk that adds every
+// individual to its own configuration, in individual order. The residual
+// pass adds each position's squared residual to the lane of its level.
+//
+// The passes are compiled twice, for 256-bit vector units (chosen at run
+// time when the processor has them) and for the base instruction set, with
+// the same operations in the same order, hence the same numbers.
+
+#include "nodes/level_candidate_fits.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "nodes/node.hpp"
+#include "nodes/regression_sums.hpp"
+#include "nodes/scoring_cache.hpp"
+
+namespace tarnwick {
+
+namespace {
+
+using Doubles = double __attribute__((vector_size(32)));
+using Bits = long long __attribute__((vector_size(32)));
+// Four doubles read from anywhere (rows are not aligned to 32 bytes).
+using LooseDoubles = double __attribute__((vector_size(32), aligned(8), may_alias));
+
+// levelIs[l][c]: all ones when level l is level c + 1 (l = 0 .. 4, 0 matching
+// none); laneOf[l]: all ones in lane l - 1.
+struct Masks {
+    Bits levelIs[5][4];
+    Bits laneOf[5];
+    Masks() {
+        for (int l = 0; l <= 4; ++l)
+            for (int c = 0; c < 4; ++c) {
+                const long long on = l != 0 && l - 1 == c ? -1 : 0;
+                levelIs[l][c] = Bits{on, on, on, on};
+                laneOf[l][c] = on;
+            }
+    }
+};
+const Masks kMasks;
+
+// Terms of an individual's sums with k covariates: y, x_j, x_j y, then
+// x_j x_l (l >= j); a row holds them in groups of four doubles.
+constexpr size_t termsOf(size_t k) { return 1 + 2 * k + k * (k + 1) / 2; }
+constexpr size_t groupsOf(size_t k) { return (termsOf(k) + 3) / 4; }
+
+// What the shared parents give, for the last shared parent set asked about.
+struct SharedTable {
+    const ScoringCache* cache = nullptr;
+    uint64_t generation = 0;
+    std::vector<unsigned> key;   // node id, then the shared parents' ids
+    size_t n = 0, k = 0;
+    uint64_t slots = 1;               // shared configurations
+    std::vector<uint32_t> offsets;    // positions of slot s: offsets[s] .. offsets[s + 1]
+    std::vector<uint32_t> at;         // the individual at each position (empty: in order)
+    std::vector<double> rows;         // 4 groupsOf(k) a position
+};
+
+struct Scratch {
+    SharedTable table;
+    std::vector<int32_t> work;
+    std::vector<uint32_t> cursor;
+    std::vector<uint8_t> decoded;
+    std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
+    std::vector<const uint8_t*> levelOf;
+    std::vector<double> sums, betas, rss, matrix, slot;
+    std::vector<uint32_t> counts;
+    std::vector<size_t> group;
+    // The byte table of the last packed decoding: 4 fields a byte.
+    std::array<uint8_t, 4> fieldKey{};
+    uint32_t mostKey = ~0u;
+    uint8_t fieldLevels[256][4] = {};
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+// The level code of a discrete variable for every individual, in
+// individual order, 0 for a code above `most`.
+void decodeLevels(const ScoringCache& cache, unsigned id, uint32_t most, Scratch& s, std::vector<uint8_t>& out) {
+    const size_t n = cache.individuals;
+    if (const uint8_t* codes = cache.codes[id]) {
+        out.resize(n);
+        uint8_t code[256];
+        for (unsigned c = 0; c < 256; ++c) code[c] = static_cast<uint8_t>(c <= most ? c : 0);
+        uint8_t* to = out.data();
+        for (size_t i = 0; i < n; ++i) to[i] = code[codes[i]];
+        return;
+    }
+    const ScoringCache::PackedColumn& column = cache.packed[id];
+    if (column.fieldCodes != s.fieldKey || most != s.mostKey) {
+        uint8_t field[4];
+        for (unsigned f = 0; f < 4; ++f) field[f] = static_cast<uint8_t>(column.fieldCodes[f] <= most ? column.fieldCodes[f] : 0);
+        for (unsigned b = 0; b < 256; ++b)
+            for (unsigned f = 0; f < 4; ++f) s.fieldLevels[b][f] = field[(b >> (2 * f)) & 3u];
+        s.fieldKey = column.fieldCodes;
+        s.mostKey = most;
+    }
+    // Whole words (32 individuals), four fields a byte; the tail is cut off.
+    const size_t words = cache.words();
+    out.resize(words * 32);
+    uint8_t* to = out.data();
+    for (size_t w = 0; w < words; ++w) {
+        const uint64_t x = column.words[w];
+        for (unsigned b = 0; b < 8; ++b, to += 4) std::memcpy(to, s.fieldLevels[(x >> (8 * b)) & 255u], 4);
+    }
+    out.resize(n);
+}
+
+bool sameTable(const SharedTable& t, const ScoringCache& cache, const std::vector<unsigned>& key) {
+    return t.cache == &cache && t.generation == cache.generation && t.key == key;
+}
+
+// The positions by shared configuration (as the fit of one set numbers the
+// configurations of those parents), in individual order within each, and
+// each position's row of terms.
+void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base, Scratch& s) {
+    SharedTable& t = s.table;
+    const size_t n = cache.individuals;
+    t.cache = &cache;
+    t.generation = cache.generation;
+    t.key.clear();
+    t.key.push_back(nodeId);
+    for (const auto& [id, parent] : base) t.key.push_back(id);
+    t.n = n;
+    t.slots = 1;
+    std::vector<const double*> x;
+    for (const auto& [id, parent] : base) {
+        if (parent->isDiscrete) t.slots *= parent->getNumberOfLevels();
+        else x.push_back(cache.values[id]);
+    }
+    t.k = x.size();
+    t.at.clear();
+    if (t.slots > 1) {
+        s.work.assign(n, 1);
+        int32_t* work = s.work.data();
+        int32_t stride = 1;
+        for (const auto& [id, parent] : base) {
+            if (!parent->isDiscrete) continue;
+            decodeLevels(cache, id, 255, s, s.decoded);
+            const uint8_t* codes = s.decoded.data();
+            for (size_t i = 0; i < n; ++i) work[i] += stride * (static_cast<int32_t>(codes[i]) - 1);
+            stride *= static_cast<int32_t>(parent->getNumberOfLevels());
+        }
+        t.offsets.assign(t.slots + 2, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t c = work[i];
+            work[i] = c >= 1 && static_cast<uint64_t>(c) <= t.slots ? c : 0;
+            ++t.offsets[static_cast<size_t>(work[i]) + 1];
+        }
+        for (uint64_t b = 1; b <= t.slots + 1; ++b) t.offsets[b] += t.offsets[b - 1];
+        s.cursor.assign(t.offsets.begin(), t.offsets.end() - 1);
+        t.at.resize(n);
+        for (size_t i = 0; i < n; ++i) t.at[s.cursor[static_cast<size_t>(work[i])]++] = static_cast<uint32_t>(i);
+    } else {
+        t.offsets.assign({0, 0, static_cast<uint32_t>(n)});
+    }
+    const size_t k = t.k, groups = groupsOf(k);
+    t.rows.assign(n * groups * 4, 0.0);
+    const double* y = cache.values[nodeId];
+    for (size_t p = 0; p < n; ++p) {
+        const size_t i = t.at.empty() ? p : t.at[p];
+        double* row = t.rows.data() + p * groups * 4;
+        const double yi = y[i];
+        row[0] = yi;
+        size_t q = 1 + 2 * k;
+        for (size_t j = 0; j < k; ++j) {
+            const double xj = x[j][i];
+            row[1 + j] = xj;
+            row[1 + k + j] = xj * yi;
+            for (size_t l = j; l < k; ++l) row[q++] = xj * x[l][i];
+        }
+    }
+}
+
+// The individuals of each level in each shared configuration: counts
+// (per configuration 0 .. slots, per level 1 .. 4) from the levels at the
+// positions, two 32-bit counters to a word.
+void countLevels(const SharedTable& t, const uint8_t* level, uint32_t* counts) {
+    static constexpr uint64_t kLow[5] = {0, 1, uint64_t{1} << 32, 0, 0};
+    static constexpr uint64_t kHigh[5] = {0, 0, 0, 1, uint64_t{1} << 32};
+    for (uint64_t b = 1; b <= t.slots; ++b) {
+        uint64_t low = 0, high = 0;
+        for (size_t p = t.offsets[b]; p < t.offsets[b + 1]; ++p) {
+            low += kLow[level[p]];
+            high += kHigh[level[p]];
+        }
+        uint32_t* out = counts + b * 4;
+        out[0] = static_cast<uint32_t>(low);
+        out[1] = static_cast<uint32_t>(low >> 32);
+        out[2] = static_cast<uint32_t>(high);
+        out[3] = static_cast<uint32_t>(high >> 32);
+    }
+}
+
+// The sums of M candidates whose added parents have at most C levels, over
+// rows of G groups of terms: per candidate, per shared configuration
+// 0 .. slots, per level 1 .. 4, 4 G term sums.
+template <int G, int C, int M>
+[[gnu::always_inline]] inline void sumsPass(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    const size_t perCandidate = (t.slots + 1) * 4;
+    for (uint64_t b = 1; b <= t.slots; ++b) {
+        const size_t from = t.offsets[b], to = t.offsets[b + 1];
+        if (from == to) continue;
+        Doubles acc[M][C][G] = {};
+        for (size_t p = from; p < to; ++p) {
+            const LooseDoubles* row = reinterpret_cast<const LooseDoubles*>(t.rows.data() + p * G * 4);
+            Doubles v[G];
+            for (int g = 0; g < G; ++g) v[g] = row[g];
+            for (int m = 0; m < M; ++m) {
+                const Bits* is = kMasks.levelIs[level[m][p]];
+                for (int c = 0; c < C; ++c)
+                    for (int g = 0; g < G; ++g) acc[m][c][g] += (Doubles)((Bits)v[g] & is[c]);
+            }
+        }
+        for (int m = 0; m < M; ++m)
+            for (int c = 0; c < C; ++c) {
+                const size_t at = m * perCandidate + b * 4 + static_cast<size_t>(c);
+                std::memcpy(sums + at * 4 * G, acc[m][c], sizeof acc[m][c]);
+            }
+    }
+}
+
+// The residual sums of squares of M candidates with K covariates, under
+// their betas (per candidate, per shared configuration, levels 0 .. 4 of
+// K + 1), into the lanes of the levels (per candidate, per configuration, 4).
+template <int K, int M>
+[[gnu::always_inline]] inline void residualsPass(const SharedTable& t, const uint8_t* const* level, const double* betas,
+                                                 double* rss) {
+    constexpr size_t G = groupsOf(K), dim = K + 1;
+    const size_t betasPerCandidate = (t.slots + 1) * 5 * dim;
+    for (uint64_t b = 1; b <= t.slots; ++b) {
+        const size_t from = t.offsets[b], to = t.offsets[b + 1];
+        if (from == to) continue;
+        Doubles acc[M] = {};
+        for (size_t p = from; p < to; ++p) {
+            const double* row = t.rows.data() + p * G * 4;
+            const double yi = row[0];
+            for (int m = 0; m < M; ++m) {
+                const uint8_t l = level[m][p];
+                const double* beta = betas + m * betasPerCandidate + (b * 5 + l) * dim;
+                double residual = yi - beta[0];
+                for (int j = 0; j < K; ++j) residual -= beta[j + 1] * row[1 + j];
+                const double square = residual * residual;
+                const Doubles v = {square, square, square, square};
+                acc[m] += (Doubles)((Bits)v & kMasks.laneOf[l]);
+            }
+        }
+        for (int m = 0; m < M; ++m) std::memcpy(rss + (m * (t.slots + 1) + b) * 4, &acc[m], sizeof acc[m]);
+    }
+}
+
+using SumsKernel = void (*)(const SharedTable&, const uint8_t* const*, double*);
+using ResidualsKernel = void (*)(const SharedTable&, const uint8_t* const*, const double*, double*);
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TARNWICK_WIDE_VECTORS 1
+template <int G, int C, int M>
+[[gnu::target("avx2")]] void wideSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    sumsPass<G, C, M>(t, level, sums);
+}
+template <int K, int M>
+[[gnu::target("avx2")]] void wideResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas,
+                                           double* rss) {
+    residualsPass<K, M>(t, level, betas, rss);
+}
+bool hasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+template <int G, int C, int M>
+void baseSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    sumsPass<G, C, M>(t, level, sums);
+}
+template <int K, int M>
+void baseResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
+    residualsPass<K, M>(t, level, betas, rss);
+}
+
+// Candidates a pass takes side by side: as many as keep their accumulators
+// in registers (C G a candidate in the sums, one in the residuals).
+template <int G, int C>
+constexpr int kSumsSideBySide = std::max(1, 12 / (C * G));
+constexpr int kResidualsSideBySide = 8;
+
+template <int G, int C, int Most>
+SumsKernel sumsFor(int m) {
+    if constexpr (Most > 1)
+        if (m < Most) return sumsFor<G, C, Most - 1>(m);
+#ifdef TARNWICK_WIDE_VECTORS
+    if (hasWideVectors()) return wideSums<G, C, Most>;
+#endif
+    return baseSums<G, C, Most>;
+}
+template <int K, int Most>
+ResidualsKernel residualsFor(int m) {
+    if constexpr (Most > 1)
+        if (m < Most) return residualsFor<K, Most - 1>(m);
+#ifdef TARNWICK_WIDE_VECTORS
+    if (hasWideVectors()) return wideResiduals<K, Most>;
+#endif
+    return baseResiduals<K, Most>;
+}
+
+// Runs the sums of the first m candidates, as many as one kernel takes;
+// returns how many it took.
+template <int G, int C>
+int runSums(int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
+    const int taken = std::min(m, kSumsSideBySide<G, C>);
+    sumsFor<G, C, kSumsSideBySide<G, C>>(taken)(t, level, sums);
+    return taken;
+}
+template <int G>
+int sumsWithGroups(unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
+    switch (levels) {
+    case 1:
+    case 2: return runSums<G, 2>(m, t, level, sums);
+    case 3: return runSums<G, 3>(m, t, level, sums);
+    default: return runSums<G, 4>(m, t, level, sums);
+    }
+}
+int sumsOf(size_t k, unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
+    switch (groupsOf(k)) {
+    case 1: return sumsWithGroups<1>(levels, m, t, level, sums);
+    case 2: return sumsWithGroups<2>(levels, m, t, level, sums);
+    default: return sumsWithGroups<4>(levels, m, t, level, sums);
+    }
+}
+template <int K>
+int runResiduals(int m, const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
+    const int taken = std::min(m, kResidualsSideBySide);
+    residualsFor<K, kResidualsSideBySide>(taken)(t, level, betas, rss);
+    return taken;
+}
+int residualsOf(size_t k, int m, const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
+    switch (k) {
+    case 1: return runResiduals<1>(m, t, level, betas, rss);
+    case 2: return runResiduals<2>(m, t, level, betas, rss);
+    default: return runResiduals<3>(m, t, level, betas, rss);
+    }
+}
+
+// Fits the candidates of s.group, whose added parents have `levels` levels
+// (as members of `which`): sums, each configuration solved as the fit of
+// one set solves it, residual sums, then each candidate's configurations.
+void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vector<CandidateFit>& candidates,
+              const std::vector<size_t>& which, Scratch& s) {
+    const SharedTable& t = s.table;
+    const size_t k = t.k, dim = k + 1, groups = groupsOf(k);
+    const size_t stride = 2 + 2 * k + k * k;   // regression_sums.hpp's layout
+    const size_t count = s.group.size();
+    const size_t perCandidate = (t.slots + 1) * 4;
+    s.sums.assign(count * perCandidate * 4 * groups, 0.0);
+    s.counts.assign(count * perCandidate, 0);
+    s.betas.assign(count * (t.slots + 1) * 5 * dim, 0.0);
+    s.rss.assign(count * perCandidate, 0.0);
+    s.matrix.resize(dim * dim);
+    s.slot.resize(stride);
+    s.levelOf.resize(count);
+    for (size_t g = 0; g < count; ++g) s.levelOf[g] = s.levels[s.group[g]].data();
+    for (size_t g = 0; g < count; ++g) countLevels(t, s.levelOf[g], s.counts.data() + g * perCandidate);
+    for (size_t g = 0; g < count;)
+        g += static_cast<size_t>(
+            sumsOf(k, levels, static_cast<int>(count - g), t, s.levelOf.data() + g, s.sums.data() + g * perCandidate * 4 * groups));
+    // Each configuration's sums into the layout of one fit, then solved.
+    for (size_t g = 0; g < count; ++g)
+        for (uint64_t b = 1; b <= t.slots; ++b)
+            for (unsigned l = 1; l <= levels; ++l) {
+                const size_t at = g * perCandidate + b * 4 + (l - 1);
+                if (s.counts[at] == 0) continue;
+                const double* term = s.sums.data() + at * 4 * groups;
+                double* acc = s.slot.data();
+                acc[0] = s.counts[at];
+                acc[1] = term[0];
+                size_t q = 1 + 2 * k;
+                for (size_t j = 0; j < k; ++j) {
+                    acc[2 + j] = term[1 + j];
+                    acc[2 + k + j] = term[1 + k + j];
+                    for (size_t m = j; m < k; ++m) acc[2 + 2 * k + j * k + m] = term[q++];
+                }
+                solveSlot(acc, k, s.matrix.data(), s.betas.data() + ((g * (t.slots + 1) + b) * 5 + l) * dim);
+            }
+    for (size_t g = 0; g < count;)
+        g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), t, s.levelOf.data() + g,
+                                             s.betas.data() + g * (t.slots + 1) * 5 * dim, s.rss.data() + g * perCandidate));
+    // Level l of shared configuration b is configuration
+    // 1 + low + lowStride (l - 1 + levels high), with b - 1 = low + lowStride high.
+    for (size_t g = 0; g < count; ++g) {
+        CandidateFit& fit = candidates[which[s.group[g]]];
+        uint64_t lowStride = 1;
+        for (const auto& [id, parent] : base)
+            if (parent->isDiscrete && id < fit.added->nodeId) lowStride *= parent->getNumberOfLevels();
+        fit.configurations = static_cast<uint32_t>(t.slots * levels);
+        fit.covariates = k;
+        fit.counts.assign(fit.configurations + 1, 0);
+        fit.variances.assign(fit.configurations + 1, 0.0);
+        fit.residualSums.assign(fit.configurations + 1, 0.0);
+        for (uint64_t b = 1; b <= t.slots; ++b) {
+            const uint64_t low = (b - 1) % lowStride, high = (b - 1) / lowStride;
+            for (unsigned l = 1; l <= levels; ++l) {
+                const size_t at = g * perCandidate + b * 4 + (l - 1);
+                if (s.counts[at] == 0) continue;
+                const uint64_t c = 1 + low + lowStride * (l - 1 + levels * high);
+                fit.counts[c] = s.counts[at];
+                fit.residualSums[c] = s.rss[at];
+                fit.variances[c] = residualVariance(fit.counts[c], k, fit.residualSums[c]);
+            }
+        }
+        fit.fitted = true;
+    }
+}
+
+}  // namespace
+
+void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base,
+                    std::vector<CandidateFit>& candidates, const std::vector<size_t>& which) {
+    if (which.empty()) return;
+    Scratch& s = scratch();
+    thread_local std::vector<unsigned> wanted;
+    wanted.clear();
+    wanted.push_back(nodeId);
+    for (const auto& [id, parent] : base) wanted.push_back(id);
+    if (!sameTable(s.table, cache, wanted)) buildTable(cache, nodeId, base, s);
+    const SharedTable& t = s.table;
+
+    // Each candidate's level at every position.
+    if (s.levels.size() < which.size()) s.levels.resize(which.size());
+    for (size_t m = 0; m < which.size(); ++m) {
+        const Node* added = candidates[which[m]].added;
+        std::vector<uint8_t>& levels = s.levels[m];
+        if (t.at.empty()) {
+            decodeLevels(cache, added->nodeId, added->getNumberOfLevels(), s, levels);
+        } else {
+            decodeLevels(cache, added->nodeId, added->getNumberOfLevels(), s, s.decoded);
+            levels.resize(t.n);
+            const uint8_t* from = s.decoded.data();
+            const uint32_t* at = t.at.data();
+            uint8_t* to = levels.data();
+            for (size_t p = 0; p < t.n; ++p) to[p] = from[at[p]];
+        }
+    }
+
+    // Groups of the same number of levels, in the order of their first member.
+    std::vector<char> done(which.size(), 0);
+    for (size_t first = 0; first < which.size(); ++first) {
+        if (done[first]) continue;
+        const unsigned levels = candidates[which[first]].added->getNumberOfLevels();
+        s.group.clear();
+        for (size_t j = first; j < which.size(); ++j)
+            if (!done[j] && candidates[which[j]].added->getNumberOfLevels() == levels) {
+                s.group.push_back(j);
+                done[j] = 1;
+            }
+        fitGroup(base, levels, candidates, which, s);
+    }
+}
+
+}  // namespace tarnwick
