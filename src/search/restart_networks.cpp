@@ -74,10 +74,14 @@ void jitterStep(Network& network) {
 
 }  // namespace
 
-void makeSearchNetwork(Network& searchNetwork, Network& network) {
-    AllNodeData& store = *network.allNodeData;
+void requireSearchData(const Network& network) {
+    const AllNodeData& store = *network.allNodeData;
     if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
     if (network.nodes.empty()) fatalError("Network has no nodes!");
+}
+
+void makeSearchNetwork(Network& searchNetwork, Network& network) {
+    requireSearchData(network);
     for (const auto& [id, node] : network.nodes) searchNetwork.addNodeForData(id);
     searchNetwork.buildExcludedIndividuals();
     searchNetwork.imaginarySampleSize = network.imaginarySampleSize;

@@ -6,6 +6,10 @@ namespace tarnwick {
 
 class Network;
 
+// Stops the run unless the network has nodes and the store has data to
+// search them on.
+void requireSearchData(const Network& network);
+
 // Gives the empty search network the nodes of `network`, its imaginary
 // sample size, constraints and edge probabilities, and no edges, and builds
 // its excluded individuals.

@@ -33,11 +33,7 @@ void SearchNetworkModelsTask::doTask() {
     requireNoLoop(*network);
     if (!searchPathFileName.empty()) searcher->openSearchPathFile(searchPathFileName);
 
-    searchNetwork = makeNetwork(network->kind(), &store, network->scoreType, network->scoreFix);
-    makeSearchNetwork(*searchNetwork, *network);
-    // Restarts search the same data: they share the scores the network keeps.
-    if (auto* from = dynamic_cast<NetworkBNLearn*>(network))
-        if (auto* to = dynamic_cast<NetworkBNLearn*>(searchNetwork.get())) to->knownScores = from->knownScores;
+    requireSearchData(*network);
 
     searcher->writeStartLine = true;
     bestScore = searcher->search(*network);
@@ -65,6 +61,15 @@ void SearchNetworkModelsTask::doTask() {
 // finite score while the best so far is not finite.
 void SearchNetworkModelsTask::runRestarts() {
     unsigned r = randomRestarts, j = jitterRestarts;
+    if (r == 0 && j == 0) return;
+    // The network the restarts are searched on is made only for them: it
+    // holds a node for every node of the network.
+    AllNodeData& store = context->allNodeData();
+    searchNetwork = makeNetwork(network->kind(), &store, network->scoreType, network->scoreFix);
+    makeSearchNetwork(*searchNetwork, *network);
+    // Restarts search the same data: they share the scores the network keeps.
+    if (auto* from = dynamic_cast<NetworkBNLearn*>(network))
+        if (auto* to = dynamic_cast<NetworkBNLearn*>(searchNetwork.get())) to->knownScores = from->knownScores;
     while (r > 0 || j > 0) {
         const bool jitter = j > 0;
         const std::string label = jitter ? cat("0 jitter_restart_", randomRestarts - r, "_", jitterRestarts - j + 1)
