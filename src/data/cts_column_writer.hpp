@@ -67,7 +67,7 @@ private:
 
     // The current row's values by kept column (a number equal to the
     // missing value is found missing when the tile is appended).
-    double* row() { return &tile_[tileRow_ * width_]; }
+    double* row() { return tile_.data() + tileRow_ * width_; }
     // A field of kept column k in the current row that is no number: 0,
     // and missing.
     void setMissing(size_t k) {

@@ -16,6 +16,7 @@ DiscreteColumnWriter::DiscreteColumnWriter(const std::vector<DiscreteData*>& col
     shortNames_.resize(variables_.size());
     block_.resize(kBlockRows * variables_.size());
     column_.resize(kBlockRows);
+    columnBytes_.resize(kBlockRows);
     missingWords_.resize(variables_.size());
 }
 
@@ -50,11 +51,20 @@ void DiscreteColumnWriter::appendBlock() {
     // Every block but the last is whole, so a block starts a word of flags.
     const size_t width = variables_.size(), rows = blockRow_, firstWord = rows_ / 64;
     uint32_t* column = column_.data();
+    uint8_t* bytes = columnBytes_.data();
     for (size_t k = 0; k < width; ++k) {
         const uint32_t* from = block_.data() + k;
-        for (size_t r = 0; r < rows; ++r) column[r] = from[r * width];
-        variables_[k]->values.append(column, rows);
-        for (size_t w = 0; w < (rows + 63) / 64; ++w) {
+        uint32_t bits = 0, missing = 0;
+        for (size_t r = 0; r < rows; ++r) {
+            column[r] = from[r * width];
+            bytes[r] = static_cast<uint8_t>(column[r]);
+            bits |= column[r];
+            missing |= column[r] == 0;
+        }
+        // Codes of one byte, the usual case, are appended as bytes.
+        if (bits <= 0xFFu) variables_[k]->values.append(bytes, rows);
+        else variables_[k]->values.append(column, rows);
+        for (size_t w = 0; missing && w < (rows + 63) / 64; ++w) {
             // Rows past the block's end are clear (the last block may be short).
             uint64_t flags = 0;
             for (unsigned i = 0; i < 64; ++i) flags |= uint64_t{column[64 * w + i] == 0} << i;

@@ -37,11 +37,15 @@ public:
 
     // Codes the kept columns of a row of the file's width.
     void takeRow(const FieldOffsets& row) {
-        uint32_t* codes = &block_[blockRow_ * keptColumns_.size()];
-        for (size_t k = 0; k < keptColumns_.size(); ++k) {
-            const char* start = row.start(keptColumns_[k]);
-            const size_t length = static_cast<size_t>(row.end(keptColumns_[k]) - start);
-            const uint32_t code = length == 1 ? oneCharacter_[k].find(*start) : 0;
+        const char* line = row.line();
+        const size_t *starts = row.startOffsets(), *ends = row.endOffsets(), *kept = keptColumns_.data();
+        const OneCharacterLevels* oneCharacter = oneCharacter_.data();
+        const size_t width = keptColumns_.size();
+        uint32_t* codes = block_.data() + blockRow_ * width;
+        for (size_t k = 0; k < width; ++k) {
+            const char* start = line + starts[kept[k]];
+            const size_t length = ends[kept[k]] - starts[kept[k]];
+            const uint32_t code = length == 1 ? oneCharacter[k].find(*start) : 0;
             codes[k] = code != 0 ? code : codeOf(k, std::string_view(start, length));
         }
         if (++blockRow_ == kBlockRows) appendBlock();
@@ -90,6 +94,7 @@ private:
     std::vector<ShortNames> shortNames_;
     std::vector<uint32_t> block_;              // kBlockRows rows of the kept columns
     std::vector<uint32_t> column_;             // one column of the block
+    std::vector<uint8_t> columnBytes_;         // the same in bytes, when every code fits one
     std::vector<std::vector<uint64_t>> missingWords_;   // by kept column, none until one is missing
     std::string missingLevel_;
     size_t blockRow_ = 0;

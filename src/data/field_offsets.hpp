@@ -25,6 +25,11 @@ public:
     // One past the last character of field i.
     const char* end(size_t i) const { return line_ + ends_[i]; }
     std::string_view field(size_t i) const { return std::string_view(start(i), ends_[i] - starts_[i]); }
+    // The same as plain arrays, for loops that call out and would otherwise
+    // load them again for every field.
+    const char* line() const { return line_; }
+    const size_t* startOffsets() const { return starts_.data(); }
+    const size_t* endOffsets() const { return ends_.data(); }
 
 protected:
     // Each chunk writes up to seven entries past its own fields.

@@ -385,6 +385,30 @@ TEST(TextData, FactorLevelsInByteOrderOverManyRows) {
     }
 }
 
+// A file whose every variable is left out still gives its identifiers.
+TEST(TextData, EveryVariableExcluded) {
+    quietProcess();
+    ScratchDir dir;
+    for (InputDataType type : {InputDataType::Cts, InputDataType::Discrete, InputDataType::Factor})
+        for (bool csv : {false, true}) {
+            SCOPED_TRACE(cat(static_cast<int>(type), csv ? " csv" : " blanks"));
+            std::string text = csv ? "id,x,y\n" : "id x y\n";
+            for (int r = 0; r < 300; ++r) text += cat("i", r, csv ? ",1,a\n" : " 1 a\n");
+            auto l = load(dir.write("d.dat", text), type, csv ? [](InputDataTask& t) {
+                t.numberOfIdColumns = 1;
+                t.csv = true;
+                t.excludeVariables = {"x", "y"};
+            } : [](InputDataTask& t) {
+                t.numberOfIdColumns = 1;
+                t.excludeVariables = {"x", "y"};
+            });
+            EXPECT_EQ(l->task.numberOfVariables, 0u);
+            EXPECT_EQ(l->context.allNodeData().size(), 0u);
+            ASSERT_EQ(l->context.allNodeData().individualIds.size(), 300u);
+            EXPECT_EQ(l->context.allNodeData().individualIds.back(), "i299");
+        }
+}
+
 TEST(TextData, CsvFilesAndIncludeLists) {
     quietProcess();
     ScratchDir dir;
