@@ -18,7 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr size_t kCandidatesPerItem = 32;
 // Below this many candidates per thread, starting threads costs more than it saves.
 constexpr size_t kCandidatesPerThread = 512;
 
@@ -87,18 +86,49 @@ private:
     std::vector<const Node*> list_;
 };
 
-double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, double s, Rescored& rescored,
-              const std::vector<const Node*>* upcoming, std::map<unsigned, Node*>& parents) {
+// A side-by-side fit covers its question and the kMost after it, so the
+// next fit on one thread starts kMost + 1 candidates on. Items are a whole
+// number of such runs: on several threads, where a fit looks no further
+// than its item, a run of additions into one node is fitted in as many
+// fits as on one thread.
+constexpr size_t kCandidatesPerItem = 4 * (UpcomingParents::kMost + 1);
+
+// The node that the moves of a run of candidates lead into, with its
+// stored score, looked up once for the run.
+struct MoveTarget {
+    Node* node = nullptr;
+    const double* stored = nullptr;   // null when the network keeps no score for it
+    bool batched = false;             // scored with the parents the next candidates add
+};
+
+MoveTarget targetOf(NetworkBNLearn& network, unsigned id) {
+    MoveTarget target;
+    target.node = network.getNode(id);
+    auto stored = network.nodeScores.find(id);
+    if (stored != network.nodeScores.end()) target.stored = &stored->second;
+    // Discrete nodes count upcoming parents in one pass,
+    // continuous ones (not factors, which score 0) fit them side by side.
+    target.batched = target.node->isDiscrete || !(target.node->isFactor() || target.node->isFactorLevel());
+    return target;
+}
+
+double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, const MoveTarget& target,
+              double s, Rescored& rescored, const std::vector<const Node*>* upcoming,
+              std::map<unsigned, Node*>& parents) {
     Node& from = *network.getNode(move.from);
-    Node& to = *network.getNode(move.to);
+    Node& to = *target.node;
     unsigned lo = move.to, hi = move.kind == MoveKind::Reversal ? move.from : 0;
     if (lo > hi) std::swap(lo, hi);
     double changed = s;
     size_t k = 0;
     for (unsigned id : {lo, hi}) {
         if (id == 0 || (id == hi && hi == lo)) continue;
-        auto stored = network.nodeScores.find(id);
-        if (stored == network.nodeScores.end()) continue;
+        const double* stored = target.stored;
+        if (id != move.to) {
+            auto it = network.nodeScores.find(id);
+            stored = it == network.nodeScores.end() ? nullptr : &it->second;
+        }
+        if (!stored) continue;
         bool zeroVariance = false;
         double score;
         if (id == move.to)
@@ -106,7 +136,7 @@ double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& 
                                  zeroVariance, move.kind == MoveKind::Removal ? nullptr : upcoming);
         else   // the reversal takes `to` off `from`'s parents
             score = scorer.score(from, changedParents(network, from, to, false, parents), zeroVariance);
-        changed += score - stored->second;
+        changed += score - *stored;
         rescored.ids[k] = id;
         rescored.zeroVariance[k++] = zeroVariance;
     }
@@ -167,18 +197,16 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
             // On one thread the items run in order, so the next item's candidates come next too.
             const size_t reach = threads == 1 ? candidates.size() : last;
             unsigned lastTo = std::numeric_limits<unsigned>::max();   // none yet, so the first node is looked up, node 0 too
-            bool batched = false;
+            MoveTarget target;
             for (size_t c = first; c < last; ++c) {
                 if (candidates[c].to != lastTo) {
                     lastTo = candidates[c].to;
-                    // Discrete nodes count upcoming parents in one pass,
-                    // continuous ones (not factors, which score 0) fit them side by side.
-                    const Node* node = network.getNode(lastTo);
-                    batched = node->isDiscrete || !(node->isFactor() || node->isFactorLevel());
+                    target = targetOf(network, lastTo);
                 }
                 const std::vector<const Node*>* next =
-                    batched ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
-                gains[c] = gainOf(network, *scorers[worker], candidates[c], s, rescored[c], next, parents[worker]);
+                    target.batched ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
+                gains[c] = gainOf(network, *scorers[worker], candidates[c], target, s, rescored[c], next,
+                                  parents[worker]);
                 done[c] = 1;
             }
         });
