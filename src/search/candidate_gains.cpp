@@ -176,14 +176,16 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
                            std::vector<double>& gains) {
     gains.assign(candidates.size(), 0.0);
     if (candidates.empty()) return;
-    if (!TwinScorer::supports(network)) {
+    std::vector<std::unique_ptr<TwinScorer>>& scorers = network.twinScorers;
+    // Scorers are kept for one search, over which the nodes stay the same:
+    // once there are some, the network's nodes have twins.
+    if (scorers.empty() && !TwinScorer::supports(network)) {
         gainsByMoving(network, candidates, s, gains);
         return;
     }
     const size_t items = (candidates.size() + kCandidatesPerItem - 1) / kCandidatesPerItem;
     const unsigned threads = static_cast<unsigned>(
         std::min<size_t>(threadCount(), (candidates.size() + kCandidatesPerThread - 1) / kCandidatesPerThread));
-    std::vector<std::unique_ptr<TwinScorer>>& scorers = network.twinScorers;
     while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network, network.knownScores));
 
     std::vector<Rescored> rescored(candidates.size());
