@@ -62,7 +62,7 @@ void IncrementalStrategy::insertGaining(double s) {
 
 void IncrementalStrategy::start() {
     candidateMoves_.clear();
-    const EdgeRules rules(network_);
+    const EdgeRules& rules = rules_.emplace(network_);
     const double s = network_.sumNodeScores();
     auto offer = [&](const CandidateMove& move) { this->offer(move, s); };
     for (const Node* nodeY : rules.nodes()) addMovesInto(network_, rules, *nodeY, offer);
@@ -116,7 +116,7 @@ bool IncrementalStrategy::makeBestMove(double& score) {
             return false;
         });
 
-    const EdgeRules rules(network);
+    const EdgeRules& rules = rules_ ? *rules_ : rules_.emplace(network);
     const double s = network.sumNodeScores();
     auto offer = [&](const CandidateMove& move) { this->offer(move, s); };
     for (unsigned n : changed) {

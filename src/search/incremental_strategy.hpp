@@ -12,8 +12,10 @@
 // enter them, so the batch size changes nothing but memory.
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "network/edge_rules.hpp"
 #include "search/candidate_gains.hpp"
 #include "search/search_strategy.hpp"
 
@@ -39,6 +41,10 @@ private:
 
     NetworkBNLearn& network_;
     size_t batch_;
+    // The network's edge rules, built once (at the start, or at the first
+    // move of a table filled otherwise): its nodes and constraints stay the
+    // same for the whole search.
+    std::optional<EdgeRules> rules_;
     std::vector<CandidateMove> candidates_;
     std::vector<double> gains_;
 };
