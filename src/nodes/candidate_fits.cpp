@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "nodes/level_candidate_fits.hpp"
+#include "nodes/level_counts.hpp"
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
@@ -295,25 +296,10 @@ bool cachedContinuous(const ScoringCache& cache, const Node& node) {
 }
 
 // The individuals at each level 1 .. levels (at most 4), into the count of
-// its slot: sixteen bytes at a time, each lane counting up to 255 before
-// its counts are added up.
+// its slot.
 void countLevels(const uint8_t* level, size_t n, uint32_t levels, double* sums, size_t stride) {
-    using Bytes = uint8_t __attribute__((vector_size(16)));
-    constexpr size_t kBlock = 16 * 255;
-    uint32_t counts[5] = {};
-    size_t p = 0;
-    for (; p + 16 <= n;) {
-        const size_t end = std::min(n - (n - p) % 16, p + kBlock);
-        Bytes lanes[4] = {};
-        for (; p < end; p += 16) {
-            Bytes v;
-            std::memcpy(&v, level + p, sizeof v);
-            for (int l = 0; l < 4; ++l) lanes[l] -= (Bytes)(v == static_cast<uint8_t>(l + 1));
-        }
-        for (int l = 0; l < 4; ++l)
-            for (int lane = 0; lane < 16; ++lane) counts[l + 1] += lanes[l][lane];
-    }
-    for (; p < n; ++p) ++counts[level[p] <= 4 ? level[p] : 0];
+    uint32_t counts[5];
+    countLevelCodes(level, n, counts);
     for (uint32_t l = 1; l <= levels && l <= 4; ++l) sums[l * stride] = counts[l];
 }
 

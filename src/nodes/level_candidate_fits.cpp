@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "nodes/level_counts.hpp"
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
@@ -94,10 +95,10 @@ void decodeLevels(const ScoringCache& cache, unsigned id, uint32_t most, Scratch
     const size_t n = cache.individuals;
     if (const uint8_t* codes = cache.codes[id]) {
         out.resize(n);
-        uint8_t code[256];
-        for (unsigned c = 0; c < 256; ++c) code[c] = static_cast<uint8_t>(c <= most ? c : 0);
+        // (A comparison rather than a table: the copy runs many bytes at a time.)
+        const uint8_t top = static_cast<uint8_t>(std::min<uint32_t>(most, 255));
         uint8_t* to = out.data();
-        for (size_t i = 0; i < n; ++i) to[i] = code[codes[i]];
+        for (size_t i = 0; i < n; ++i) to[i] = codes[i] <= top ? codes[i] : 0;
         return;
     }
     const ScoringCache::PackedColumn& column = cache.packed[id];
@@ -190,19 +191,10 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
 // (per configuration 0 .. slots, per level 1 .. 4) from the levels at the
 // positions, two 32-bit counters to a word.
 void countLevels(const SharedTable& t, const uint8_t* level, uint32_t* counts) {
-    static constexpr uint64_t kLow[5] = {0, 1, uint64_t{1} << 32, 0, 0};
-    static constexpr uint64_t kHigh[5] = {0, 0, 0, 1, uint64_t{1} << 32};
     for (uint64_t b = 1; b <= t.slots; ++b) {
-        uint64_t low = 0, high = 0;
-        for (size_t p = t.offsets[b]; p < t.offsets[b + 1]; ++p) {
-            low += kLow[level[p]];
-            high += kHigh[level[p]];
-        }
-        uint32_t* out = counts + b * 4;
-        out[0] = static_cast<uint32_t>(low);
-        out[1] = static_cast<uint32_t>(low >> 32);
-        out[2] = static_cast<uint32_t>(high);
-        out[3] = static_cast<uint32_t>(high >> 32);
+        uint32_t byLevel[5];
+        countLevelCodes(level + t.offsets[b], t.offsets[b + 1] - t.offsets[b], byLevel);
+        std::copy(byLevel + 1, byLevel + 5, counts + b * 4);
     }
 }
 
