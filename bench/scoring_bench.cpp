@@ -167,9 +167,24 @@ static void BM_ContinuousOverFiveLevelsGainingOneSideBySide(benchmark::State& st
 }
 BENCHMARK(BM_ContinuousOverFiveLevelsGainingOneSideBySide)->Unit(benchmark::kMicrosecond);
 
+// A trait over one and over two traits gaining one SNP, eight candidates
+// side by side (the shared terms worked out once an individual); the same
+// shapes fitted one set at a time are BM_TraitOneSnpOneTrait and
+// BM_TraitOneSnpTwoTraits.
+static void BM_TraitOverTraitGainingSnpSideBySide(benchmark::State& state) {
+    SearchFixture(9, 3).runSideBySide(state, "c0", {"c1"}, nextSnps());
+}
+BENCHMARK(BM_TraitOverTraitGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOverTwoTraitsGainingSnpSideBySide(benchmark::State& state) {
+    SearchFixture(9, 3).runSideBySide(state, "c0", {"c1", "c2"}, nextSnps());
+}
+BENCHMARK(BM_TraitOverTwoTraitsGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
+
 // The candidates of a genome search: a trait over SNPs (packed) and traits.
 static void BM_TraitOneSnpOneTrait(benchmark::State& state) { SearchFixture(3, 2).run(state, "c0", {"s0", "c1"}); }
 BENCHMARK(BM_TraitOneSnpOneTrait)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOneSnpTwoTraits(benchmark::State& state) { SearchFixture(3, 3).run(state, "c0", {"s0", "c1", "c2"}); }
+BENCHMARK(BM_TraitOneSnpTwoTraits)->Unit(benchmark::kMicrosecond);
 static void BM_TraitTwoSnpsOneTrait(benchmark::State& state) { SearchFixture(3, 2).run(state, "c0", {"s0", "s1", "c1"}); }
 BENCHMARK(BM_TraitTwoSnpsOneTrait)->Unit(benchmark::kMicrosecond);
 static void BM_TraitThreeSnpsTwoTraits(benchmark::State& state) {
