@@ -414,13 +414,11 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
             if (!cachedDiscrete(cache, added->nodeId) || added->getNumberOfLevels() > 4 ||
                 added->getNumberOfLevels() == 0)
                 continue;
-            // Beside continuous parents: fitted over the shared parents' table.
-            if (!baseCovariates.empty()) {
-                if (baseCovariates.size() <= CandidateFit::kMostCovariates &&
-                    baseSlots * added->getNumberOfLevels() <= CandidateFit::kMostConfigurations)
-                    s.addedLevels.push_back(j);
-                continue;
-            }
+            // Fitted over the shared parents' table (level_candidate_fits.hpp).
+            if (baseCovariates.size() <= CandidateFit::kMostCovariates &&
+                baseSlots * added->getNumberOfLevels() <= CandidateFit::kMostConfigurations)
+                s.addedLevels.push_back(j);
+            continue;
             member.addsDiscrete = true;
             member.levels = added->getNumberOfLevels();
             for (const auto& [id, parent] : base)

@@ -18,9 +18,9 @@
 // a continuous one to parents with discrete parents among them, with at
 // most kMostConfigurations configurations and kMostCovariates continuous
 // parents in all, every parent held by the cache. The others are left to
-// the fit of one set. Candidates that add a discrete parent to parents
-// with continuous ones are fitted over a table of the shared parents kept
-// for the whole rescoring (level_candidate_fits.hpp).
+// the fit of one set. Candidates that add a discrete parent are fitted over
+// a table of the shared parents kept for the whole rescoring
+// (level_candidate_fits.hpp).
 
 #include <cstddef>
 #include <cstdint>

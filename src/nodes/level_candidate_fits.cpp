@@ -1,14 +1,17 @@
-// Side-by-side fits of candidates adding a discrete parent beside
-// continuous ones (see level_candidate_fits.hpp).
+// Side-by-side fits of candidates adding a discrete parent (see
+// level_candidate_fits.hpp).
 //
 // The sums pass holds, for every candidate and every level of its added
-// parent, a row of accumulators in the layout of the terms; a position adds
-// its row of terms to the accumulators of its level and exactly +0.0 to the
-// others (through a mask, so no branch depends on the data). A sum that
-// starts at +0.0 never becomes -0.0, so adding +0.0 changes nothing, and
-// each accumulator takes exactly the additions of a walk that adds every
-// individual to its own configuration, in individual order. The residual
-// pass adds each position's squared residual to the lane of its level.
+// parent, a row of accumulators in the layout of the terms (without
+// covariates, y alone, the levels in the lanes of one accumulator); a
+// position adds its terms to the accumulators of its level and exactly +0.0
+// to the others (through a mask, so no branch depends on the data). A sum
+// that starts at +0.0 never becomes -0.0, so adding +0.0 changes nothing,
+// and each accumulator takes exactly the additions of a walk that adds
+// every individual to its own configuration, in individual order. The
+// residual pass works out a position's residual under the betas of every
+// level at once, one level a lane, and adds its square to the lane of the
+// position's own level.
 //
 // The passes are compiled twice, for 256-bit vector units (chosen at run
 // time when the processor has them) and for the base instruction set, with
@@ -55,6 +58,8 @@ const Masks kMasks;
 // x_j x_l (l >= j); a row holds them in groups of four doubles.
 constexpr size_t termsOf(size_t k) { return 1 + 2 * k + k * (k + 1) / 2; }
 constexpr size_t groupsOf(size_t k) { return (termsOf(k) + 3) / 4; }
+// Doubles a row: y alone without covariates, else the groups of terms.
+constexpr size_t rowLength(size_t k) { return k == 0 ? 1 : 4 * groupsOf(k); }
 
 // What the shared parents give, for the last shared parent set asked about.
 struct SharedTable {
@@ -65,7 +70,7 @@ struct SharedTable {
     uint64_t slots = 1;               // shared configurations
     std::vector<uint32_t> offsets;    // positions of slot s: offsets[s] .. offsets[s + 1]
     std::vector<uint32_t> at;         // the individual at each position (empty: in order)
-    std::vector<double> rows;         // 4 groupsOf(k) a position
+    std::vector<double> rows;         // rowLength(k) a position
 };
 
 struct Scratch {
@@ -169,12 +174,12 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
     } else {
         t.offsets.assign({0, 0, static_cast<uint32_t>(n)});
     }
-    const size_t k = t.k, groups = groupsOf(k);
-    t.rows.assign(n * groups * 4, 0.0);
+    const size_t k = t.k, length = rowLength(k);
+    t.rows.assign(n * length, 0.0);
     const double* y = cache.values[nodeId];
     for (size_t p = 0; p < n; ++p) {
         const size_t i = t.at.empty() ? p : t.at[p];
-        double* row = t.rows.data() + p * groups * 4;
+        double* row = t.rows.data() + p * length;
         const double yi = y[i];
         row[0] = yi;
         size_t q = 1 + 2 * k;
@@ -209,7 +214,7 @@ template <int G, int C, int M>
         if (from == to) continue;
         Doubles acc[M][C][G] = {};
         for (size_t p = from; p < to; ++p) {
-            const LooseDoubles* row = reinterpret_cast<const LooseDoubles*>(t.rows.data() + p * G * 4);
+            const LooseDoubles* row = reinterpret_cast<const LooseDoubles*>(t.rows.data() + p * (4 * G));
             Doubles v[G];
             for (int g = 0; g < G; ++g) v[g] = row[g];
             for (int m = 0; m < M; ++m) {
@@ -226,29 +231,54 @@ template <int G, int C, int M>
     }
 }
 
-// The residual sums of squares of M candidates with K covariates, under
-// their betas (per candidate, per shared configuration, levels 0 .. 4 of
-// K + 1), into the lanes of the levels (per candidate, per configuration, 4).
-template <int K, int M>
-[[gnu::always_inline]] inline void residualsPass(const SharedTable& t, const uint8_t* const* level, const double* betas,
-                                                 double* rss) {
-    constexpr size_t G = groupsOf(K), dim = K + 1;
-    const size_t betasPerCandidate = (t.slots + 1) * 5 * dim;
+// The same without covariates: the lanes hold the levels, and a position
+// adds its y to the lane of its level (term sums in lane order, as above).
+template <int M>
+[[gnu::always_inline]] inline void levelLaneSumsPass(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    const size_t perCandidate = (t.slots + 1) * 4;
+    const double* y = t.rows.data();
     for (uint64_t b = 1; b <= t.slots; ++b) {
         const size_t from = t.offsets[b], to = t.offsets[b + 1];
         if (from == to) continue;
         Doubles acc[M] = {};
         for (size_t p = from; p < to; ++p) {
-            const double* row = t.rows.data() + p * G * 4;
-            const double yi = row[0];
+            const Doubles v = {y[p], y[p], y[p], y[p]};
+            for (int m = 0; m < M; ++m) acc[m] += (Doubles)((Bits)v & kMasks.laneOf[level[m][p]]);
+        }
+        for (int m = 0; m < M; ++m)
+            for (size_t c = 0; c < 4; ++c) sums[(m * perCandidate + b * 4 + c) * 4] = acc[m][c];
+    }
+}
+
+// The residual sums of squares of M candidates with K covariates, under
+// their betas (per candidate, per shared configuration 0 .. slots, per
+// coefficient 0 .. K, the four levels' values), into the lanes of the levels
+// (per candidate, per configuration, 4). The lanes hold the levels: each
+// works out the residual an individual at its level would have, with the
+// same operations in the same order as the fit of one set (y - b0, then
+// - b_j x_j for each covariate in turn, then squared), and only the lane of
+// the individual's own level is added.
+template <int K, int M>
+[[gnu::always_inline]] inline void residualsPass(const SharedTable& t, const uint8_t* const* level, const double* betas,
+                                                 double* rss) {
+    constexpr size_t dim = K + 1, length = rowLength(K);
+    for (uint64_t b = 1; b <= t.slots; ++b) {
+        const size_t from = t.offsets[b], to = t.offsets[b + 1];
+        if (from == to) continue;
+        Doubles beta[M][dim];
+        for (int m = 0; m < M; ++m)
+            std::memcpy(beta[m], betas + ((m * (t.slots + 1) + b) * dim) * 4, sizeof beta[m]);
+        Doubles acc[M] = {};
+        for (size_t p = from; p < to; ++p) {
+            const double* row = t.rows.data() + p * length;
+            const Doubles y = {row[0], row[0], row[0], row[0]};
             for (int m = 0; m < M; ++m) {
-                const uint8_t l = level[m][p];
-                const double* beta = betas + m * betasPerCandidate + (b * 5 + l) * dim;
-                double residual = yi - beta[0];
-                for (int j = 0; j < K; ++j) residual -= beta[j + 1] * row[1 + j];
-                const double square = residual * residual;
-                const Doubles v = {square, square, square, square};
-                acc[m] += (Doubles)((Bits)v & kMasks.laneOf[l]);
+                Doubles residual = y - beta[m][0];
+                for (int j = 0; j < K; ++j) {
+                    const double xj = row[1 + j];
+                    residual -= beta[m][j + 1] * Doubles{xj, xj, xj, xj};
+                }
+                acc[m] += (Doubles)((Bits)(residual * residual) & kMasks.laneOf[level[m][p]]);
             }
         }
         for (int m = 0; m < M; ++m) std::memcpy(rss + (m * (t.slots + 1) + b) * 4, &acc[m], sizeof acc[m]);
@@ -263,6 +293,10 @@ using ResidualsKernel = void (*)(const SharedTable&, const uint8_t* const*, cons
 template <int G, int C, int M>
 [[gnu::target("avx2")]] void wideSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
     sumsPass<G, C, M>(t, level, sums);
+}
+template <int M>
+[[gnu::target("avx2")]] void wideLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    levelLaneSumsPass<M>(t, level, sums);
 }
 template <int K, int M>
 [[gnu::target("avx2")]] void wideResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas,
@@ -279,6 +313,10 @@ template <int G, int C, int M>
 void baseSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
     sumsPass<G, C, M>(t, level, sums);
 }
+template <int M>
+void baseLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    levelLaneSumsPass<M>(t, level, sums);
+}
 template <int K, int M>
 void baseResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
     residualsPass<K, M>(t, level, betas, rss);
@@ -288,7 +326,10 @@ void baseResiduals(const SharedTable& t, const uint8_t* const* level, const doub
 // in registers (C G a candidate in the sums, one in the residuals).
 template <int G, int C>
 constexpr int kSumsSideBySide = std::max(1, 12 / (C * G));
-constexpr int kResidualsSideBySide = 8;
+constexpr int kLaneSumsSideBySide = 8;
+// (K + 1 betas and one accumulator a candidate.)
+template <int K>
+constexpr int kResidualsSideBySide = std::max(1, 12 / (K + 2));
 
 template <int G, int C, int Most>
 SumsKernel sumsFor(int m) {
@@ -298,6 +339,15 @@ SumsKernel sumsFor(int m) {
     if (hasWideVectors()) return wideSums<G, C, Most>;
 #endif
     return baseSums<G, C, Most>;
+}
+template <int Most>
+SumsKernel laneSumsFor(int m) {
+    if constexpr (Most > 1)
+        if (m < Most) return laneSumsFor<Most - 1>(m);
+#ifdef TARNWICK_WIDE_VECTORS
+    if (hasWideVectors()) return wideLaneSums<Most>;
+#endif
+    return baseLaneSums<Most>;
 }
 template <int K, int Most>
 ResidualsKernel residualsFor(int m) {
@@ -327,6 +377,11 @@ int sumsWithGroups(unsigned levels, int m, const SharedTable& t, const uint8_t* 
     }
 }
 int sumsOf(size_t k, unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
+    if (k == 0) {
+        const int taken = std::min(m, kLaneSumsSideBySide);
+        laneSumsFor<kLaneSumsSideBySide>(taken)(t, level, sums);
+        return taken;
+    }
     switch (groupsOf(k)) {
     case 1: return sumsWithGroups<1>(levels, m, t, level, sums);
     case 2: return sumsWithGroups<2>(levels, m, t, level, sums);
@@ -335,12 +390,13 @@ int sumsOf(size_t k, unsigned levels, int m, const SharedTable& t, const uint8_t
 }
 template <int K>
 int runResiduals(int m, const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
-    const int taken = std::min(m, kResidualsSideBySide);
-    residualsFor<K, kResidualsSideBySide>(taken)(t, level, betas, rss);
+    const int taken = std::min(m, kResidualsSideBySide<K>);
+    residualsFor<K, kResidualsSideBySide<K>>(taken)(t, level, betas, rss);
     return taken;
 }
 int residualsOf(size_t k, int m, const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
     switch (k) {
+    case 0: return runResiduals<0>(m, t, level, betas, rss);
     case 1: return runResiduals<1>(m, t, level, betas, rss);
     case 2: return runResiduals<2>(m, t, level, betas, rss);
     default: return runResiduals<3>(m, t, level, betas, rss);
@@ -359,10 +415,10 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     const size_t perCandidate = (t.slots + 1) * 4;
     s.sums.assign(count * perCandidate * 4 * groups, 0.0);
     s.counts.assign(count * perCandidate, 0);
-    s.betas.assign(count * (t.slots + 1) * 5 * dim, 0.0);
+    s.betas.assign(count * (t.slots + 1) * dim * 4, 0.0);
     s.rss.assign(count * perCandidate, 0.0);
     s.matrix.resize(dim * dim);
-    s.slot.resize(stride);
+    s.slot.resize(stride + dim);
     s.levelOf.resize(count);
     for (size_t g = 0; g < count; ++g) s.levelOf[g] = s.levels[s.group[g]].data();
     for (size_t g = 0; g < count; ++g) countLevels(t, s.levelOf[g], s.counts.data() + g * perCandidate);
@@ -385,11 +441,15 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
                     acc[2 + k + j] = term[1 + k + j];
                     for (size_t m = j; m < k; ++m) acc[2 + 2 * k + j * k + m] = term[q++];
                 }
-                solveSlot(acc, k, s.matrix.data(), s.betas.data() + ((g * (t.slots + 1) + b) * 5 + l) * dim);
+                double* beta = acc + stride;
+                solveSlot(acc, k, s.matrix.data(), beta);
+                // Into the lane of the level.
+                double* lanes = s.betas.data() + (g * (t.slots + 1) + b) * dim * 4;
+                for (size_t j = 0; j < dim; ++j) lanes[j * 4 + (l - 1)] = beta[j];
             }
     for (size_t g = 0; g < count;)
         g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), t, s.levelOf.data() + g,
-                                             s.betas.data() + g * (t.slots + 1) * 5 * dim, s.rss.data() + g * perCandidate));
+                                             s.betas.data() + g * (t.slots + 1) * dim * 4, s.rss.data() + g * perCandidate));
     // Level l of shared configuration b is configuration
     // 1 + low + lowStride (l - 1 + levels high), with b - 1 = low + lowStride high.
     for (size_t g = 0; g < count; ++g) {

@@ -1,7 +1,7 @@
 #pragma once
 // Side-by-side fits of the candidates that add a discrete parent of at most
-// 4 levels (a SNP, most often) to a continuous node whose shared parents
-// include continuous ones (see candidate_fits.hpp for the contract).
+// 4 levels (a SNP, most often) to a continuous node's shared parents (see
+// candidate_fits.hpp for the contract).
 //
 // A search asks about one node's parents with each other variable added in
 // turn, so the shared parents stay the same for thousands of questions.
@@ -30,7 +30,7 @@ struct ScoringCache;
 // Fits candidates[j] for each j of `which`: each adds a discrete parent of
 // at most 4 levels, held by the cache, to `base`, whose discrete parents
 // (all held by the cache) have at most CandidateFit::kMostConfigurations
-// configurations with the added one, and whose 1 .. kMostCovariates
+// configurations with the added one, and whose at most kMostCovariates
 // continuous parents are all held by the cache. Sets what fitSideBySide sets.
 void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base,
                     std::vector<CandidateFit>& candidates, const std::vector<size_t>& which);
