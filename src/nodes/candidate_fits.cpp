@@ -24,7 +24,6 @@
 #include <utility>
 
 #include "nodes/level_candidate_fits.hpp"
-#include "nodes/level_counts.hpp"
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
@@ -224,9 +223,6 @@ int residualsOf(size_t k, int m, const PassColumns& in, const double* betas, dou
 struct Member {
     size_t index = 0;           // in the caller's list
     size_t k = 0;               // covariates
-    bool addsDiscrete = false;
-    uint32_t levels = 1;        // of the parent added, when discrete
-    uint32_t lowStride = 1;     // configurations of the shared discrete parents before it
     std::vector<const double*> x;   // gathered covariates, in parent order
 };
 
@@ -294,15 +290,6 @@ bool cachedDiscrete(const ScoringCache& cache, unsigned id) {
 bool cachedContinuous(const ScoringCache& cache, const Node& node) {
     return node.nodeId < cache.values.size() && node.getCtsData() && cache.values[node.nodeId];
 }
-
-// The individuals at each level 1 .. levels (at most 4), into the count of
-// its slot.
-void countLevels(const uint8_t* level, size_t n, uint32_t levels, double* sums, size_t stride) {
-    uint32_t counts[5];
-    countLevelCodes(level, n, counts);
-    for (uint32_t l = 1; l <= levels && l <= 4; ++l) sums[l * stride] = counts[l];
-}
-
 // Fits one group of members with the same covariate count k, base slot by
 // base slot: sums side by side, each configuration solved as the fit of
 // one set solves it, then the residual sums side by side.
@@ -344,11 +331,7 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
             g += static_cast<size_t>(sumsOf(k, static_cast<int>(count - g), in, s.sums.data() + g * kSlots * stride, stride));
         }
         // (A continuous parent added: every individual at level 1.)
-        for (size_t g = 0; g < count; ++g) {
-            double* sums = s.sums.data() + g * kSlots * stride;
-            if (s.members[group[g]].addsDiscrete) countLevels(s.levelOf[g], n, s.members[group[g]].levels, sums, stride);
-            else sums[stride] = static_cast<double>(n);
-        }
+        for (size_t g = 0; g < count; ++g) s.sums[(g * kSlots + 1) * stride] = static_cast<double>(n);
         std::fill(s.betas.begin(), s.betas.end(), 0.0);
         for (size_t g = 0; g < count; ++g)
             for (size_t c = 1; c < kSlots; ++c) {
@@ -361,20 +344,12 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
             g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), in, s.betas.data() + g * kSlots * dim,
                                                  s.rss.data() + g * kSlots));
         }
-        // Level l of base slot b is configuration 1 + low + lowStride (l - 1
-        // + levels high), with b - 1 = low + lowStride high.
+        // Base slot b is the candidate's configuration b (its parent added is continuous).
         for (size_t g = 0; g < count; ++g) {
-            const Member& member = s.members[group[g]];
-            CandidateFit& fit = candidates[member.index];
-            const uint64_t low = (b - 1) % member.lowStride, high = (b - 1) / member.lowStride;
-            for (uint32_t l = 1; l <= member.levels; ++l) {
-                const double* acc = s.sums.data() + (g * kSlots + l) * stride;
-                if (acc[0] == 0) continue;
-                const uint64_t c = 1 + low + member.lowStride * (l - 1 + member.levels * high);
-                fit.counts[c] = static_cast<uint32_t>(acc[0]);
-                fit.residualSums[c] = s.rss[g * kSlots + l];
-                fit.variances[c] = residualVariance(fit.counts[c], k, fit.residualSums[c]);
-            }
+            CandidateFit& fit = candidates[s.members[group[g]].index];
+            fit.counts[b] = static_cast<uint32_t>(n);
+            fit.residualSums[b] = s.rss[g * kSlots + 1];
+            fit.variances[b] = residualVariance(fit.counts[b], k, fit.residualSums[b]);
         }
     }
     for (size_t g = 0; g < count; ++g) candidates[s.members[group[g]].index].fitted = true;
@@ -419,18 +394,13 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
                 baseSlots * added->getNumberOfLevels() <= CandidateFit::kMostConfigurations)
                 s.addedLevels.push_back(j);
             continue;
-            member.addsDiscrete = true;
-            member.levels = added->getNumberOfLevels();
-            for (const auto& [id, parent] : base)
-                if (parent->isDiscrete && id < added->nodeId) member.lowStride *= parent->getNumberOfLevels();
         } else {
             // Without shared discrete parents the fit of one set needs no pass.
             if (baseSlots == 1 || !cachedContinuous(cache, *added)) continue;
             ++member.k;
         }
-        if (member.k > CandidateFit::kMostCovariates || baseSlots * member.levels > CandidateFit::kMostConfigurations)
-            continue;
-        candidates[j].configurations = static_cast<uint32_t>(baseSlots * member.levels);
+        if (member.k > CandidateFit::kMostCovariates) continue;
+        candidates[j].configurations = static_cast<uint32_t>(baseSlots);
         s.members.push_back(std::move(member));
     }
     fitAddedLevels(cache, nodeId, base, candidates, s.addedLevels);
@@ -485,15 +455,11 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
         Member& member = s.members[m];
         const Node* added = candidates[member.index].added;
         member.x.clear();
-        if (member.addsDiscrete) {
-            gatherCodes(cache, added->nodeId, at, n, member.levels, s.levels[m]);
-        } else {
-            s.levels[m].assign(n, 1);
-            const double* from = cache.values[added->nodeId];
-            std::vector<double>& to = s.added[m];
-            to.resize(n);
-            for (size_t p = 0; p < n; ++p) to[p] = from[at ? at[p] : p];
-        }
+        s.levels[m].assign(n, 1);
+        const double* from = cache.values[added->nodeId];
+        std::vector<double>& to = s.added[m];
+        to.resize(n);
+        for (size_t p = 0; p < n; ++p) to[p] = from[at ? at[p] : p];
         size_t j = 0;
         for (const auto& [id, parent] : *candidates[member.index].parents) {
             if (parent->isDiscrete) continue;
