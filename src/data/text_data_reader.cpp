@@ -63,18 +63,21 @@ void splitHeader(const DataFileInput& in, std::string_view line, std::vector<std
     else splitBlankFields(line, fields);
 }
 
+// A file of `count` columns, no more than it has identifiers: stops the run.
+[[noreturn]] void tooFewColumns(const DataFileInput& in, long count) {
+    if (in.numberOfIdColumns == 1) printError("There is 1 column ID set, but only ");
+    else printError(cat("There are ", in.numberOfIdColumns, " column IDs set, but only "));
+    if (count == 1) printError("1 column in the data file ");
+    else printError(cat(count, " columns in the data file "));
+    printError(cat(in.dataFileName, "!\n\n"));
+    immediateExit();
+}
+
 // The number of variables the columns of line 1 (or the first data line)
 // stand for; a line of no more columns than identifiers stops the run.
 size_t variablesOfLine(const DataFileInput& in, std::string_view line) {
-    long count = countColumns(line, in.csv, in.separator);
-    if (count <= in.numberOfIdColumns) {
-        if (in.numberOfIdColumns == 1) printError("There is 1 column ID set, but only ");
-        else printError(cat("There are ", in.numberOfIdColumns, " column IDs set, but only "));
-        if (count == 1) printError("1 column in the data file ");
-        else printError(cat(count, " columns in the data file "));
-        printError(cat(in.dataFileName, "!\n\n"));
-        immediateExit();
-    }
+    const long count = countColumns(line, in.csv, in.separator);
+    if (count <= in.numberOfIdColumns) tooFewColumns(in, count);
     return static_cast<size_t>(count - in.numberOfIdColumns);
 }
 
@@ -140,6 +143,10 @@ void readTextDataFile(AllNodeData& store, DataFileInput& in) {
     splitHeader(in, headerLine.line, fields);
     const size_t ids = static_cast<size_t>(in.numberOfIdColumns);
     const size_t width = fields.size();
+    // Columns are counted at every separator, but blank comma-separated
+    // fields are no fields: a header of fewer fields than identifiers would
+    // leave rows without them.
+    if (width < ids) tooFewColumns(in, static_cast<long>(width));
 
     store.idColumnNames.clear();
     for (size_t i = 0; i < ids && i < width; ++i) store.idColumnNames.emplace_back(fields[i]);

@@ -477,6 +477,10 @@ TEST(TextData, FileProblems) {
     EXPECT_FATAL(load("", InputDataType::Cts), "Data file not set!\n Set with -input-data-file myfile.dat");
     EXPECT_FATAL(load(dir.write("d.dat", "a b c\n1 2 3\n"), InputDataType::NotSet),
                  "Data file type not set!\n Choose: -input-data-cts, -input-data-discrete or -input-data-snp");
+    // Three columns by their commas, but one field: rows would have no
+    // second identifier to take.
+    EXPECT_FATAL(load(dir.write("blank.csv", " , ,A\n , ,z\n"), InputDataType::Cts, [](InputDataTask& t) { t.csv = true; }),
+                 "There are 2 column IDs set, but only 1 column in the data file .*blank.csv!");
 }
 
 TEST(TextData, LongLinesAndOddBytes) {
