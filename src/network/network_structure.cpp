@@ -6,8 +6,10 @@
 // nodes on a directed cycle, or downstream of one, are never placed.
 
 #include <algorithm>
+#include <cstdint>
 #include <queue>
-#include <unordered_map>
+#include <stdexcept>
+#include <string_view>
 
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
@@ -24,19 +26,29 @@ namespace {
 std::vector<int> layersOf(const std::map<unsigned, std::unique_ptr<Node>>& nodes, std::vector<Node*>& order) {
     order.clear();
     order.reserve(nodes.size());
-    std::unordered_map<unsigned, size_t> position;
-    position.reserve(nodes.size() * 2);
+    constexpr uint32_t kAbsent = UINT32_MAX;
+    std::vector<uint32_t> position(nodes.empty() ? 0 : size_t{nodes.rbegin()->first} + 1, kAbsent);   // by id
     for (const auto& [id, node] : nodes) {
-        position[id] = order.size();
+        position[id] = static_cast<uint32_t>(order.size());
         order.push_back(node.get());
     }
     const size_t n = order.size();
+    auto positionOf = [&](unsigned id) {
+        if (id >= position.size() || position[id] == kAbsent) throw std::out_of_range("parent outside the network");
+        return position[id];
+    };
+    // Each node's children, as one flat list by parent.
     std::vector<size_t> waiting(n);
-    std::vector<std::vector<size_t>> children(n);
+    std::vector<uint32_t> childStart(n + 1, 0);
     for (size_t i = 0; i < n; ++i) {
         waiting[i] = order[i]->parents.size();
-        for (const auto& [pid, parent] : order[i]->parents) children[position.at(pid)].push_back(i);
+        for (const auto& [pid, parent] : order[i]->parents) ++childStart[positionOf(pid) + 1];
     }
+    for (size_t i = 0; i < n; ++i) childStart[i + 1] += childStart[i];
+    std::vector<uint32_t> children(childStart[n]);
+    std::vector<uint32_t> filled(childStart.begin(), childStart.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        for (const auto& [pid, parent] : order[i]->parents) children[filled[positionOf(pid)]++] = static_cast<uint32_t>(i);
     std::vector<int> layer(n, -1);
     std::vector<size_t> ready;
     for (size_t i = 0; i < n; ++i)
@@ -44,7 +56,8 @@ std::vector<int> layersOf(const std::map<unsigned, std::unique_ptr<Node>>& nodes
     while (!ready.empty()) {
         size_t i = ready.back();
         ready.pop_back();
-        for (size_t c : children[i]) {
+        for (uint32_t k = childStart[i]; k < childStart[i + 1]; ++k) {
+            const size_t c = children[k];
             layer[c] = std::max(layer[c], layer[i] + 1);
             if (--waiting[c] == 0) ready.push_back(c);
         }
@@ -99,16 +112,32 @@ std::string Network::getStructureString(size_t maxLength) {
     for (int l : layer) last = std::max(last, l);
     // Unplaceable nodes come out together in one final layer.
     const int stuckLayer = last + 1;
-    std::vector<std::set<std::string>> blocks(static_cast<size_t>(stuckLayer) + 1);
+    // The blocks layer by layer, each layer's in byte order and once each
+    // (two nodes of one display name and the same parents give one block).
+    // They are written end to end into one text and ordered as views of it.
+    struct Block {
+        int layer;
+        size_t start, length;
+    };
+    std::string text;
+    std::vector<Block> blocks;
+    blocks.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         order[i]->mark = true;
         if (order[i]->isFactorLevel()) continue;
-        int l = layer[i] < 0 ? stuckLayer : layer[i];
-        blocks[static_cast<size_t>(l)].insert(nodeBlock(*order[i]));
+        const size_t start = text.size();
+        text += nodeBlock(*order[i]);
+        blocks.push_back({layer[i] < 0 ? stuckLayer : layer[i], start, text.size() - start});
     }
+    auto view = [&](const Block& b) { return std::string_view(text).substr(b.start, b.length); };
+    std::sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+        return a.layer != b.layer ? a.layer < b.layer : view(a) < view(b);
+    });
     std::string result;
-    for (const auto& set : blocks)
-        for (const std::string& b : set) result += b;
+    result.reserve(text.size());
+    for (size_t k = 0; k < blocks.size(); ++k)
+        if (k == 0 || blocks[k].layer != blocks[k - 1].layer || view(blocks[k]) != view(blocks[k - 1]))
+            result += view(blocks[k]);
     if (maxLength != 0 && result.size() > maxLength) {
         result.resize(maxLength);
         result += "...";
