@@ -41,15 +41,21 @@ public:
     // Reads and keeps a row; its fields are in a line handed out by the
     // line reader, whose bytes before each field's end are readable.
     void takeRow(const FieldOffsets& fields) {
-        for (size_t k = 0; k < keptColumns_.size(); ++k)
-            if (!scanDecimalField(fields.start(keptColumns_[k]), fields.end(keptColumns_[k]), mantissas_[k],
-                                  scales_[k])) {
-                mantissas_[k] = 0;
-                scales_[k] = 0;
+        // Locals, which the growth of the list of unusual fields (a call)
+        // would otherwise make be loaded again for every field.
+        const char* line = fields.line();
+        const size_t *starts = fields.startOffsets(), *ends = fields.endOffsets(), *kept = keptColumns_.data();
+        uint64_t* mantissas = mantissas_.data();
+        unsigned* scales = scales_.data();
+        const size_t width = keptColumns_.size();
+        for (size_t k = 0; k < width; ++k)
+            if (!scanDecimalField(line + starts[kept[k]], line + ends[kept[k]], mantissas[k], scales[k])) {
+                mantissas[k] = 0;
+                scales[k] = 0;
                 unusual_.push_back(k);
             }
         double* values = row();
-        for (size_t k = 0; k < keptColumns_.size(); ++k) values[k] = decimalValue(mantissas_[k], scales_[k]);
+        for (size_t k = 0; k < width; ++k) values[k] = decimalValue(mantissas[k], scales[k]);
         if (!unusual_.empty()) takeUnusual(fields);
         endRow();
     }
