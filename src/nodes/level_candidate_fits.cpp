@@ -83,10 +83,15 @@ struct Scratch {
     std::vector<double> sums, betas, rss, matrix, slot;
     std::vector<uint32_t> counts;
     std::vector<size_t> group;
-    // The byte table of the last packed decoding: 4 fields a byte.
-    std::array<uint8_t, 4> fieldKey{};
-    uint32_t mostKey = ~0u;
-    uint8_t fieldLevels[256][4] = {};
+    // Byte tables of packed decoding (4 fields a byte, their levels), kept
+    // by the levels of the four fields: SNPs number their levels in the
+    // order they meet them, so a few orders recur.
+    struct FieldTable {
+        uint32_t key = ~0u;   // the four fields' levels, a byte each
+        uint8_t levels[256][4];
+    };
+    static constexpr size_t kFieldTables = 32;
+    std::array<FieldTable, kFieldTables> fieldTables;
 };
 
 Scratch& scratch() {
@@ -107,13 +112,18 @@ void decodeLevels(const ScoringCache& cache, unsigned id, uint32_t most, Scratch
         return;
     }
     const ScoringCache::PackedColumn& column = cache.packed[id];
-    if (column.fieldCodes != s.fieldKey || most != s.mostKey) {
-        uint8_t field[4];
-        for (unsigned f = 0; f < 4; ++f) field[f] = static_cast<uint8_t>(column.fieldCodes[f] <= most ? column.fieldCodes[f] : 0);
+    uint8_t field[4];
+    uint32_t key = 0;
+    for (unsigned f = 0; f < 4; ++f) {
+        field[f] = static_cast<uint8_t>(column.fieldCodes[f] <= most ? column.fieldCodes[f] : 0);
+        key |= uint32_t{field[f]} << (8 * f);
+    }
+    Scratch::FieldTable& table = s.fieldTables[(key * 0x9e3779b1u) >> 27];
+    static_assert(Scratch::kFieldTables == 32);
+    if (table.key != key) {
         for (unsigned b = 0; b < 256; ++b)
-            for (unsigned f = 0; f < 4; ++f) s.fieldLevels[b][f] = field[(b >> (2 * f)) & 3u];
-        s.fieldKey = column.fieldCodes;
-        s.mostKey = most;
+            for (unsigned f = 0; f < 4; ++f) table.levels[b][f] = field[(b >> (2 * f)) & 3u];
+        table.key = key;
     }
     // Whole words (32 individuals), four fields a byte; the tail is cut off.
     const size_t words = cache.words();
@@ -121,7 +131,7 @@ void decodeLevels(const ScoringCache& cache, unsigned id, uint32_t most, Scratch
     uint8_t* to = out.data();
     for (size_t w = 0; w < words; ++w) {
         const uint64_t x = column.words[w];
-        for (unsigned b = 0; b < 8; ++b, to += 4) std::memcpy(to, s.fieldLevels[(x >> (8 * b)) & 255u], 4);
+        for (unsigned b = 0; b < 8; ++b, to += 4) std::memcpy(to, table.levels[(x >> (8 * b)) & 255u], 4);
     }
     out.resize(n);
 }
@@ -413,10 +423,13 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     const size_t stride = 2 + 2 * k + k * k;   // regression_sums.hpp's layout
     const size_t count = s.group.size();
     const size_t perCandidate = (t.slots + 1) * 4;
-    s.sums.assign(count * perCandidate * 4 * groups, 0.0);
-    s.counts.assign(count * perCandidate, 0);
-    s.betas.assign(count * (t.slots + 1) * dim * 4, 0.0);
-    s.rss.assign(count * perCandidate, 0.0);
+    // Every count is written; sums, betas and residual sums are read only
+    // where a count is not 0 (a lane left over is masked out), so they are
+    // not cleared.
+    s.sums.resize(count * perCandidate * 4 * groups);
+    s.counts.resize(count * perCandidate);
+    s.betas.resize(count * (t.slots + 1) * dim * 4);
+    s.rss.resize(count * perCandidate);
     s.matrix.resize(dim * dim);
     s.slot.resize(stride + dim);
     s.levelOf.resize(count);
@@ -459,9 +472,10 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
             if (parent->isDiscrete && id < fit.added->nodeId) lowStride *= parent->getNumberOfLevels();
         fit.configurations = static_cast<uint32_t>(t.slots * levels);
         fit.covariates = k;
+        // (A configuration's variance and residual sum are read only when it has individuals.)
         fit.counts.assign(fit.configurations + 1, 0);
-        fit.variances.assign(fit.configurations + 1, 0.0);
-        fit.residualSums.assign(fit.configurations + 1, 0.0);
+        fit.variances.resize(fit.configurations + 1);
+        fit.residualSums.resize(fit.configurations + 1);
         for (uint64_t b = 1; b <= t.slots; ++b) {
             const uint64_t low = (b - 1) % lowStride, high = (b - 1) / lowStride;
             for (unsigned l = 1; l <= levels; ++l) {
@@ -499,11 +513,12 @@ void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<u
             decodeLevels(cache, added->nodeId, added->getNumberOfLevels(), s, levels);
         } else {
             decodeLevels(cache, added->nodeId, added->getNumberOfLevels(), s, s.decoded);
-            levels.resize(t.n);
+            const size_t n = t.n;
+            levels.resize(n);
             const uint8_t* from = s.decoded.data();
             const uint32_t* at = t.at.data();
             uint8_t* to = levels.data();
-            for (size_t p = 0; p < t.n; ++p) to[p] = from[at[p]];
+            for (size_t p = 0; p < n; ++p) to[p] = from[at[p]];
         }
     }
 
