@@ -65,7 +65,7 @@ void DiscreteColumnWriter::appendBlock() {
         if (bits <= 0xFFu) variables_[k]->values.append(bytes, rows);
         else variables_[k]->values.append(column, rows);
         for (size_t w = 0; missing && w < (rows + 63) / 64; ++w) {
-            // Rows past the block's end are clear (the last block may be short).
+            // The last block may be short: the bits past its rows are cleared.
             uint64_t flags = 0;
             for (unsigned i = 0; i < 64; ++i) flags |= uint64_t{column[64 * w + i] == 0} << i;
             if (rows < 64 * (w + 1)) flags &= (uint64_t{1} << (rows % 64)) - 1;
