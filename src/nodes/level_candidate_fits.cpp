@@ -28,6 +28,7 @@
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
+#include "stats/gauss_jordan.hpp"
 
 namespace tarnwick {
 
@@ -80,7 +81,7 @@ struct Scratch {
     std::vector<uint8_t> decoded;
     std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
     std::vector<const uint8_t*> levelOf;
-    std::vector<double> sums, betas, rss, matrix, slot;
+    std::vector<double> sums, betas, rss;
     std::vector<uint32_t> counts;
     std::vector<size_t> group;
     // Byte tables of packed decoding (4 fields a byte, their levels), kept
@@ -420,7 +421,6 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
               const std::vector<size_t>& which, Scratch& s) {
     const SharedTable& t = s.table;
     const size_t k = t.k, dim = k + 1, groups = groupsOf(k);
-    const size_t stride = 2 + 2 * k + k * k;   // regression_sums.hpp's layout
     const size_t count = s.group.size();
     const size_t perCandidate = (t.slots + 1) * 4;
     // Every count is written; sums, betas and residual sums are read only
@@ -430,36 +430,46 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     s.counts.resize(count * perCandidate);
     s.betas.resize(count * (t.slots + 1) * dim * 4);
     s.rss.resize(count * perCandidate);
-    s.matrix.resize(dim * dim);
-    s.slot.resize(stride + dim);
     s.levelOf.resize(count);
     for (size_t g = 0; g < count; ++g) s.levelOf[g] = s.levels[s.group[g]].data();
     for (size_t g = 0; g < count; ++g) countLevels(t, s.levelOf[g], s.counts.data() + g * perCandidate);
     for (size_t g = 0; g < count;)
         g += static_cast<size_t>(
             sumsOf(k, levels, static_cast<int>(count - g), t, s.levelOf.data() + g, s.sums.data() + g * perCandidate * 4 * groups));
-    // Each configuration's sums into the layout of one fit, then solved.
+    // Each configuration's normal equations, as the fit of one set sets
+    // them up (regression_sums.hpp's solveSlot), solved for the four levels
+    // of a shared configuration at once, one a lane, with the same
+    // operations (a level without individuals solves a system of its own).
     for (size_t g = 0; g < count; ++g)
-        for (uint64_t b = 1; b <= t.slots; ++b)
-            for (unsigned l = 1; l <= levels; ++l) {
-                const size_t at = g * perCandidate + b * 4 + (l - 1);
-                if (s.counts[at] == 0) continue;
-                const double* term = s.sums.data() + at * 4 * groups;
-                double* acc = s.slot.data();
-                acc[0] = s.counts[at];
-                acc[1] = term[0];
+        for (uint64_t b = 1; b <= t.slots; ++b) {
+            const size_t first = g * perCandidate + b * 4;
+            bool any = false;
+            for (unsigned l = 0; l < levels; ++l) any |= s.counts[first + l] != 0;
+            if (!any) continue;
+            Doubles a[CandidateFit::kMostCovariates + 1][CandidateFit::kMostCovariates + 1];
+            Doubles beta[CandidateFit::kMostCovariates + 1];
+            Doubles* flat = &a[0][0];   // dim x dim, row-major
+            for (size_t e = 0; e < dim * dim; ++e) flat[e] = Doubles{0, 0, 0, 0};
+            for (size_t lane = 0; lane < 4; ++lane) {
+                if (lane >= levels || s.counts[first + lane] == 0) {
+                    for (size_t j = 0; j < dim; ++j) flat[j * dim + j][lane] = 1;
+                    for (size_t j = 0; j < dim; ++j) beta[j][lane] = 0;
+                    continue;
+                }
+                const double* term = s.sums.data() + (first + lane) * 4 * groups;
+                flat[0][lane] = s.counts[first + lane];
+                beta[0][lane] = term[0];
                 size_t q = 1 + 2 * k;
                 for (size_t j = 0; j < k; ++j) {
-                    acc[2 + j] = term[1 + j];
-                    acc[2 + k + j] = term[1 + k + j];
-                    for (size_t m = j; m < k; ++m) acc[2 + 2 * k + j * k + m] = term[q++];
+                    flat[j + 1][lane] = flat[(j + 1) * dim][lane] = term[1 + j];
+                    beta[j + 1][lane] = term[1 + k + j];
+                    for (size_t m = j; m < k; ++m, ++q)
+                        flat[(j + 1) * dim + m + 1][lane] = flat[(m + 1) * dim + j + 1][lane] = term[q];
                 }
-                double* beta = acc + stride;
-                solveSlot(acc, k, s.matrix.data(), beta);
-                // Into the lane of the level.
-                double* lanes = s.betas.data() + (g * (t.slots + 1) + b) * dim * 4;
-                for (size_t j = 0; j < dim; ++j) lanes[j * 4 + (l - 1)] = beta[j];
             }
+            gaussJordanOf(flat, dim, beta, 1);
+            std::memcpy(s.betas.data() + (g * (t.slots + 1) + b) * dim * 4, beta, dim * sizeof(Doubles));
+        }
     for (size_t g = 0; g < count;)
         g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), t, s.levelOf.data() + g,
                                              s.betas.data() + g * (t.slots + 1) * dim * 4, s.rss.data() + g * perCandidate));

@@ -11,34 +11,39 @@
 
 namespace tarnwick {
 
-inline void gaussJordan(double* a, size_t n, double* b, size_t m) {
+// For doubles, or for vectors of doubles (GCC's vector extension), each
+// lane then solving a system of its own with the same operations.
+template <class T>
+inline void gaussJordanOf(T* a, size_t n, T* b, size_t m) {
     // Forward: scale each row by the reciprocal of its pivot, clear the column below it.
     for (size_t i = 0; i < n; ++i) {
-        double* rowI = a + i * n;
-        double* bI = b + i * m;
-        const double inverse = 1.0 / rowI[i];
+        T* rowI = a + i * n;
+        T* bI = b + i * m;
+        const T inverse = 1.0 / rowI[i];
         for (size_t j = 0; j < n; ++j) rowI[j] *= inverse;
         for (size_t j = 0; j < m; ++j) bI[j] *= inverse;
         for (size_t r = i + 1; r < n; ++r) {
-            double* rowR = a + r * n;
-            double* bR = b + r * m;
-            const double factor = rowR[i];
+            T* rowR = a + r * n;
+            T* bR = b + r * m;
+            const T factor = rowR[i];
             for (size_t j = 0; j < n; ++j) rowR[j] -= factor * rowI[j];
             for (size_t j = 0; j < m; ++j) bR[j] -= factor * bI[j];
         }
     }
     // Backward: from the last row up, clear the column above each pivot.
     for (size_t i = n; i-- > 1;) {
-        const double* rowI = a + i * n;
-        const double* bI = b + i * m;
+        const T* rowI = a + i * n;
+        const T* bI = b + i * m;
         for (size_t r = 0; r < i; ++r) {
-            double* rowR = a + r * n;
-            double* bR = b + r * m;
-            const double factor = rowR[i];
+            T* rowR = a + r * n;
+            T* bR = b + r * m;
+            const T factor = rowR[i];
             for (size_t j = 0; j < n; ++j) rowR[j] -= factor * rowI[j];
             for (size_t j = 0; j < m; ++j) bR[j] -= factor * bI[j];
         }
     }
 }
+
+inline void gaussJordan(double* a, size_t n, double* b, size_t m) { gaussJordanOf(a, n, b, m); }
 
 }  // namespace tarnwick
