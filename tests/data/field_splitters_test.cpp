@@ -118,7 +118,7 @@ TEST(FieldSplitters, RandomLinesOfEveryLength) {
     BlankFields blankFields;
     SeparatedFields separatedFields(',');
     std::vector<std::string_view> expected;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 6000; ++i) {   // 3,000 lines for each splitter
         const bool separated = i % 2;
         const char* alphabet = separated ? separatedAlphabet : blankAlphabet;
         std::string line(rng() % 300, ' ');
