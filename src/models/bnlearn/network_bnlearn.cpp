@@ -2,8 +2,13 @@
 
 #include "models/bnlearn/network_bnlearn.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
+#include "frame/parallel_items.hpp"
+#include "frame/thread_count.hpp"
 #include "frame/text.hpp"
 #include "models/bnlearn/cts_bnlearn_node.hpp"
 #include "models/bnlearn/discrete_bnlearn_node.hpp"
@@ -55,10 +60,34 @@ double NetworkBNLearn::calculateSearchScore() {
     // Scores of nodes removed since an earlier search must not stay in the sum.
     nodeScores.clear();
     const ScoreContext context = scoreContext();
+    // Discrete nodes print nothing while they are scored, so they are scored
+    // first, on the threads of -threads; the others are scored in id order
+    // in the pass that sums. When a discrete node fails, every node is
+    // scored in that pass instead, so that what is printed before the error
+    // is what a pass in order prints.
+    std::vector<std::pair<unsigned, Node*>> order;
+    order.reserve(nodes.size());
+    for (auto& [id, node] : nodes) order.emplace_back(id, node.get());
+    std::vector<double> scores(order.size());
+    std::vector<char> scored(order.size(), 0);
+    constexpr size_t kNodesPerItem = 256;
+    const size_t items = (order.size() + kNodesPerItem - 1) / kNodesPerItem;
+    try {
+        forEachItem(items, threadCount(), [&](unsigned, size_t item) {
+            const size_t last = std::min(order.size(), (item + 1) * kNodesPerItem);
+            for (size_t k = item * kNodesPerItem; k < last; ++k) {
+                if (!order[k].second->isDiscrete) continue;
+                scores[k] = order[k].second->prepareAndCalculateScore(context);
+                scored[k] = 1;
+            }
+        });
+    } catch (const FatalError&) {
+        std::fill(scored.begin(), scored.end(), 0);
+    }
     double score = 0;
-    for (auto& [id, node] : nodes) {
-        double s = node->prepareAndCalculateScore(context);
-        nodeScores[id] = s;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const double s = scored[k] ? scores[k] : order[k].second->prepareAndCalculateScore(context);
+        nodeScores.emplace_hint(nodeScores.end(), order[k].first, s);
         score += s;
     }
     return score;
