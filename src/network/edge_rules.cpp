@@ -1,6 +1,8 @@
 #include "network/edge_rules.hpp"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 #include "network/network.hpp"
 
@@ -35,9 +37,13 @@ EdgeRules::EdgeRules(const Network& network) : network_(network) {
     for (size_t ia = 0; ia < inputs_; ++ia)
         for (size_t ib = 0; ib < inputs_; ++ib)
             if (allowed_[ia * inputs_ + ib]) allowedInto_[ib] = 1;
-    whitelistedInto_.assign(maxId + 1, {});
-    for (const auto& [from, to] : network.constraints.whitelistEdges)
-        if (to <= maxId) whitelistedInto_[to].push_back(from);   // the set is ordered by from
+    std::vector<std::pair<unsigned, unsigned>> byHead;
+    for (const auto& [from, to] : network.constraints.whitelistEdges) byHead.emplace_back(to, from);
+    std::sort(byHead.begin(), byHead.end());
+    for (const auto& [to, from] : byHead) {
+        whitelistHeads_.push_back(to);
+        whitelistTails_.push_back(from);
+    }
 }
 
 bool EdgeRules::takesNewParents(const Node& to) const {
@@ -48,9 +54,9 @@ bool EdgeRules::takesNewParents(const Node& to) const {
     return allowedInto_[input_[y]] != 0;
 }
 
-const std::vector<unsigned>& EdgeRules::whitelistedInto(unsigned to) const {
-    static const std::vector<unsigned> kNone;
-    return to < whitelistedInto_.size() ? whitelistedInto_[to] : kNone;
+std::span<const unsigned> EdgeRules::whitelistedInto(unsigned to) const {
+    const auto [first, last] = std::equal_range(whitelistHeads_.begin(), whitelistHeads_.end(), to);
+    return {whitelistTails_.data() + (first - whitelistHeads_.begin()), static_cast<size_t>(last - first)};
 }
 
 bool EdgeRules::canHaveEdge(unsigned from, unsigned to) const {

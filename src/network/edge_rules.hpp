@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace tarnwick {
@@ -44,7 +45,7 @@ public:
     // a search need not try every node as its parent.
     bool takesNewParents(const Node& to) const;
     // The sources of the whitelisted edges into a node, in increasing id.
-    const std::vector<unsigned>& whitelistedInto(unsigned to) const;
+    std::span<const unsigned> whitelistedInto(unsigned to) const;
 
 private:
     static constexpr uint8_t kPresent = 16;
@@ -54,7 +55,9 @@ private:
     std::vector<uint8_t> flags_;     // by node id: EdgeEndFlags and kPresent
     std::vector<char> allowed_;      // inputs x inputs
     std::vector<char> allowedInto_;  // by input: some input may point to it
-    std::vector<std::vector<unsigned>> whitelistedInto_;   // by node id
+    // The whitelisted edges ordered by head, then tail: heads and tails side
+    // by side (most nodes have none, so nothing is kept per node).
+    std::vector<unsigned> whitelistHeads_, whitelistTails_;
     size_t inputs_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "search/incremental_strategy.hpp"
 
+#include <span>
 #include <vector>
 
 #include "models/bnlearn/network_bnlearn.hpp"
@@ -30,7 +31,7 @@ void addMovesInto(const Network& network, const EdgeRules& rules, const Node& to
             if (from != &to) addCandidate(network, rules, *from, to, offer);
         return;
     }
-    const std::vector<unsigned>& whitelisted = rules.whitelistedInto(to.nodeId);
+    const std::span<const unsigned> whitelisted = rules.whitelistedInto(to.nodeId);
     auto w = whitelisted.begin();
     auto p = to.parents.begin();
     while (w != whitelisted.end() || p != to.parents.end()) {

@@ -25,7 +25,9 @@ class NetworkBNLearn;
 
 class IncrementalStrategy : public SearchStrategy {
 public:
-    static constexpr size_t kBatch = size_t{1} << 16;
+    // About 17 MB of candidates, gains and scratch; above the moves into one
+    // node of a 500,000-SNP search, so that a rescoring is one batch.
+    static constexpr size_t kBatch = size_t{1} << 19;
 
     explicit IncrementalStrategy(NetworkBNLearn& network, size_t batch = kBatch)
         : network_(network), batch_(batch == 0 ? 1 : batch) {}

@@ -252,15 +252,22 @@ TEST(CandidateMoves, FlatEdgeRulesAgreeWithTheNetwork) {
     network.addNoChildNode("d2");
     network.constraints.whitelistEdges.insert({4, 5});
     network.constraints.whitelistEdges.insert({2, 3});
+    network.constraints.whitelistEdges.insert({1, 4});
+    network.constraints.whitelistEdges.insert({6, 4});
     network.constraints.blacklistEdges.insert({1, 3});
     network.addEdge(1, 4);
     network.addEdge(6, 3);
     const EdgeRules rules(network);
-    for (const auto& [from, a] : network.nodes)
-        for (const auto& [to, b] : network.nodes) {
+    for (const auto& [to, b] : network.nodes) {
+        std::vector<unsigned> into;
+        for (const auto& [from, a] : network.nodes) {
             EXPECT_EQ(rules.canHaveEdge(from, to), network.canHaveEdge(from, to)) << from << " -> " << to;
             EXPECT_EQ(candidateKind(network, rules, *a, *b), candidateKind(network, from, to)) << from << " -> " << to;
+            if (network.constraints.whitelistEdges.count({from, to})) into.push_back(from);
         }
+        const auto listed = rules.whitelistedInto(to);
+        EXPECT_EQ(std::vector<unsigned>(listed.begin(), listed.end()), into) << "into " << to;
+    }
 }
 
 TEST(RestartNetworks, SingleNodeNetworkStaysWithoutEdges) {
