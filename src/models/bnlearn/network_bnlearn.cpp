@@ -87,14 +87,14 @@ double NetworkBNLearn::calculateSearchScore() {
     double score = 0;
     for (size_t k = 0; k < order.size(); ++k) {
         const double s = scored[k] ? scores[k] : order[k].second->prepareAndCalculateScore(context);
-        nodeScores.emplace_hint(nodeScores.end(), order[k].first, s);
+        nodeScores.set(order[k].first, s);
         score += s;
     }
     return score;
 }
 
 void NetworkBNLearn::recalculateNodeScore(unsigned nodeId) {
-    nodeScores[nodeId] = getNode(nodeId)->prepareAndCalculateScore(scoreContext());
+    nodeScores.set(nodeId, getNode(nodeId)->prepareAndCalculateScore(scoreContext()));
 }
 
 double NetworkBNLearn::sumNodeScores() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "models/bnlearn/node_scores.hpp"
 #include "models/bnlearn/scoring_cache_builder.hpp"
 #include "models/bnlearn/scoring_twin.hpp"
 #include "models/search_scoring.hpp"
@@ -39,12 +40,12 @@ public:
     double sumNodeScores() override;
     // The kept score of a node (0 for a node without one), and its new one.
     double getNodeScore(unsigned nodeId);
-    void setNodeScore(unsigned nodeId, double score) { nodeScores[nodeId] = score; }
+    void setNodeScore(unsigned nodeId, double score) { nodeScores.set(nodeId, score); }
     // The score with the kept scores of the nodes id1 and id2 (0 names no
     // node) replaced by fresh ones, which are not kept.
     double scoreWithNodesRescored(double score, unsigned id1, unsigned id2);
 
-    std::map<unsigned, double> nodeScores;
+    NodeScores nodeScores;
     // Present while a search runs (see ScoringCache).
     std::unique_ptr<ScoringCache> scoringCache;
     // The search's scorers of candidate parent sets, one per thread (see
