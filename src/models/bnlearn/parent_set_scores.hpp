@@ -2,8 +2,10 @@
 // A flat hash table of node scores keyed by the node id followed by the
 // parent ids in increasing order: one array of entries, one array of the
 // keys' ids end to end, and one array of slots (open addressing, at most
-// half of them in use). Looking a key up allocates nothing; emptying the
-// table keeps its arrays for the next use, unless -free-memory is given.
+// half of them in use), each holding its record's index and the high half
+// of the record's hash, so that a probe reads a record only when the hashes
+// agree. Looking a key up allocates nothing; emptying the table keeps its
+// arrays for the next use, unless -free-memory is given.
 
 #include <algorithm>
 #include <cstddef>
@@ -32,7 +34,8 @@ public:
         if (slots_.empty()) return nullptr;
         const uint64_t hash = hashOf(key);
         for (size_t s = hash & mask(); slots_[s] != 0; s = (s + 1) & mask()) {
-            const Record& record = records_[slots_[s] - 1];
+            if (!sameTag(slots_[s], hash)) continue;
+            const Record& record = records_[indexOf(slots_[s])];
             if (record.hash == hash && matches(record, key)) return &record.entry;
         }
         return nullptr;
@@ -48,7 +51,7 @@ public:
         }
         records_.clear();
         ids_.clear();
-        std::fill(slots_.begin(), slots_.end(), 0u);
+        std::fill(slots_.begin(), slots_.end(), Slot{0});
     }
 
     void swap(ParentSetScores& other) noexcept {
@@ -95,31 +98,38 @@ private:
     }
     size_t mask() const { return slots_.size() - 1; }
 
+    // A slot: the high half of the hash, then the record index + 1 (0: empty).
+    using Slot = uint64_t;
+    static Slot slotOf(uint64_t hash, size_t record) { return (hash & ~uint64_t{0xffffffff}) | (record + 1); }
+    static bool sameTag(Slot slot, uint64_t hash) { return ((slot ^ hash) >> 32) == 0; }
+    static size_t indexOf(Slot slot) { return static_cast<size_t>(slot & 0xffffffff) - 1; }
+
     void insertHashed(Key key, uint64_t hash, const Entry& entry) {
         // At most half the slots in use, so the probes stay short.
         if (2 * (records_.size() + 1) > slots_.size()) grow();
         size_t s = hash & mask();
         for (; slots_[s] != 0; s = (s + 1) & mask()) {
-            const Record& record = records_[slots_[s] - 1];
+            if (!sameTag(slots_[s], hash)) continue;
+            const Record& record = records_[indexOf(slots_[s])];
             if (record.hash == hash && matches(record, key)) return;
         }
         records_.push_back({hash, static_cast<uint32_t>(ids_.size()), static_cast<uint32_t>(key.size()), entry});
         ids_.insert(ids_.end(), key.begin(), key.end());
-        slots_[s] = static_cast<uint32_t>(records_.size());
+        slots_[s] = slotOf(hash, records_.size() - 1);
     }
 
     void grow() {
-        slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), 0u);
+        slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), Slot{0});
         for (size_t r = 0; r < records_.size(); ++r) {
             size_t s = records_[r].hash & mask();
             while (slots_[s] != 0) s = (s + 1) & mask();
-            slots_[s] = static_cast<uint32_t>(r + 1);
+            slots_[s] = slotOf(records_[r].hash, r);
         }
     }
 
     std::vector<Record> records_;
     std::vector<unsigned> ids_;
-    std::vector<uint32_t> slots_;   // record index + 1, 0 for an empty slot
+    std::vector<Slot> slots_;
 };
 
 }  // namespace tarnwick
