@@ -486,8 +486,8 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
         fit.counts.assign(fit.configurations + 1, 0);
         fit.variances.resize(fit.configurations + 1);
         fit.residualSums.resize(fit.configurations + 1);
-        for (uint64_t b = 1; b <= t.slots; ++b) {
-            const uint64_t low = (b - 1) % lowStride, high = (b - 1) / lowStride;
+        // (low and high stepped along with b, without dividing.)
+        for (uint64_t b = 1, low = 0, high = 0; b <= t.slots; ++b, low = low + 1 == lowStride ? (++high, 0) : low + 1) {
             for (unsigned l = 1; l <= levels; ++l) {
                 const size_t at = g * perCandidate + b * 4 + (l - 1);
                 if (s.counts[at] == 0) continue;
