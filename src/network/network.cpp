@@ -18,8 +18,23 @@ Network::Network(AllNodeData* allNodeData, ScoreType scoreType, ScoreFix scoreFi
 Network::~Network() = default;
 
 Node* Network::findNode(unsigned nodeId) const {
+    if (indexed_) return nodeId < nodeById_.size() ? nodeById_[nodeId] : nullptr;
     auto it = nodes.find(nodeId);
     return it == nodes.end() ? nullptr : it->second.get();
+}
+
+void Network::indexNode(unsigned nodeId, Node* node) {
+    if (!indexed_) return;
+    if (nodeId >= nodeById_.size()) {
+        if (node == nullptr) return;
+        if (nodeId >= 4 * nodes.size() + 1024) {
+            indexed_ = false;
+            std::vector<Node*>().swap(nodeById_);
+            return;
+        }
+        nodeById_.resize(static_cast<size_t>(nodeId) + 1, nullptr);
+    }
+    nodeById_[nodeId] = node;
 }
 
 Node* Network::getNode(unsigned nodeId) const {
@@ -57,6 +72,7 @@ void Network::insertDataNode(std::unique_ptr<Node> node, unsigned nodeId, bool d
     node->nodeId = nodeId;
     Node* raw = node.get();
     nodes[nodeId] = std::move(node);
+    indexNode(nodeId, raw);
     if (discrete) discreteNodes[nodeId] = raw;
     else continuousNodes[nodeId] = raw;
 }
@@ -108,6 +124,7 @@ void Network::addNoDataNode(const std::string& spec, NoData* data, std::unique_p
     }
     unsigned id = allNodeData->getDataNumber(nodeName);
     node->nodeId = id;
+    indexNode(id, raw);
     nodes[id] = std::move(node);
 }
 
@@ -126,6 +143,7 @@ void Network::removeNode(unsigned nodeId) {
         }
     }
     for (auto& [id, other] : nodes) other->parents.erase(nodeId);
+    indexNode(nodeId, nullptr);
     nodes.erase(it);
     for (unsigned level : allNodeData->factorGroup(nodeId)) removeNode(level);
 }

@@ -191,6 +191,8 @@ public:
     std::vector<NodePair> enumerationPairs;
     std::vector<unsigned> enumerationStates;
     bool suppressZeroVarianceWarning = false;
+    // Entered and removed only by the network's own node operations, which
+    // keep the index by id that findNode reads in step.
     std::map<unsigned, std::unique_ptr<Node>> nodes;
     std::map<unsigned, Node*> discreteNodes;
     std::map<unsigned, Node*> continuousNodes;
@@ -210,6 +212,12 @@ protected:
 
 private:
     void addWhitelistedEdges();
+    // The index of the nodes by id, while the ids are dense enough for one
+    // (the highest at most a few times the node count); a network over a
+    // few variables of a large store is looked up in its map instead.
+    void indexNode(unsigned nodeId, Node* node);
+    std::vector<Node*> nodeById_;
+    bool indexed_ = true;
     // Makes `list` the network's list, with a new generation, on every node.
     void setExcludedIndividuals(std::shared_ptr<const BitVector> list);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "network/network_test_store.hpp"
 #include "nodes/no_data_node.hpp"
 #include "support/fatal_check.hpp"
@@ -220,6 +221,27 @@ TEST(NetworkNodes, RemovingANodeLeavesNoTrace) {
     EXPECT_TRUE(net->getNode(1)->parents.empty());
     EXPECT_EQ(parentIds(*net->getNode(3)), (std::vector<unsigned>{1}));
     EXPECT_EQ(net->getStructureString(0), "[a][c|a]");
+}
+
+TEST(NetworkNodes, LookupsByIdAnswerAsTheNodeMap) {
+    // Networks over a store of 3,000 variables: every node in order, some
+    // removed and one added back; nodes added from the top down; and a
+    // few nodes of high id first (too sparse for an index by id), then low ones.
+    TestStore t;
+    for (unsigned v = 1; v <= 3000; ++v) t.cts(cat("v", v), 1);
+    auto inOrder = t.bnlearn(), downward = t.bnlearn(), sparse = t.bnlearn();
+    for (unsigned v = 1; v <= 3000; ++v) inOrder->addNode(cat("v", v));
+    for (unsigned id : {1u, 2u, 1500u, 2999u, 3000u}) inOrder->removeNode(id);
+    inOrder->addNode("v1500");
+    for (unsigned v = 1200; v >= 1; --v) downward->addNode(cat("v", v));
+    for (unsigned v : {2990u, 2500u, 7u, 3u, 2991u}) sparse->addNode(cat("v", v));
+    sparse->removeNode(2500);
+    for (Network* network : {inOrder.get(), downward.get(), sparse.get()})
+        for (unsigned id = 0; id <= 3002; ++id) {
+            auto held = network->nodes.find(id);
+            Node* expected = held == network->nodes.end() ? nullptr : held->second.get();
+            ASSERT_EQ(network->findNode(id), expected) << "id " << id << " of " << network->nodes.size();
+        }
 }
 
 TEST(NetworkCounts, CountsByKind) {
