@@ -1,15 +1,20 @@
 // The large searches: 1,000 discrete variables, 10,000 SNPs with 20
 // phenotypes (loading included), and 300 continuous variables by 100,000
-// individuals. One run each.
+// individuals. One run each. And the node look-ups by id that a search makes
+// for every candidate, in a network of as many nodes as a genome study.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "bench_support.hpp"
 #include "data/all_node_data.hpp"
+#include "data/data.hpp"
 #include "frame/output.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "tasks/program.hpp"
@@ -64,6 +69,45 @@ std::pair<std::string, std::string> snpFiles(size_t snps, unsigned phenotypes, s
 }
 
 }  // namespace
+
+// A network of n one-value discrete variables and the ids of a search's
+// look-ups (a fixed pseudo-random order, so that the tree walks miss the cache
+// as a search's do).
+struct LookupNetwork {
+    explicit LookupNetwork(size_t n) : network(&context.allNodeData(), ScoreType::BIC, ScoreFix::None) {
+        AllNodeData& store = context.allNodeData();
+        for (size_t v = 1; v <= n; ++v) {
+            auto d = std::make_unique<DiscreteData>("rs" + std::to_string(v), 1);
+            d->addValue("0", false);
+            store.addData(std::move(d));
+        }
+        for (const auto& [id, data] : store.all()) network.addNodeForData(id);
+        std::mt19937 rng(7);
+        for (size_t k = 0; k < 4096; ++k) ids.push_back(1 + static_cast<unsigned>(rng() % n));
+    }
+    TaskContext context;
+    NetworkBNLearn network;
+    std::vector<unsigned> ids;
+};
+
+static void BM_FindNodeById(benchmark::State& state) {
+    bench::quiet();
+    LookupNetwork l(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        for (unsigned id : l.ids) benchmark::DoNotOptimize(l.network.findNode(id));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * l.ids.size()));
+}
+BENCHMARK(BM_FindNodeById)->Arg(100000)->Arg(500000);
+
+// The same look-ups in the network's tree map of nodes.
+static void BM_FindNodeInTheNodeMap(benchmark::State& state) {
+    bench::quiet();
+    LookupNetwork l(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        for (unsigned id : l.ids) benchmark::DoNotOptimize(l.network.nodes.find(id)->second.get());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * l.ids.size()));
+}
+BENCHMARK(BM_FindNodeInTheNodeMap)->Arg(100000)->Arg(500000);
 
 static void BM_Search1000Discrete(benchmark::State& state) { bench::timeSearch(state, bench::simulateDiscrete, 1000, 2000, 23); }
 BENCHMARK(BM_Search1000Discrete)->Unit(benchmark::kSecond)->Iterations(1);
