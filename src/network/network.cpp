@@ -2,6 +2,8 @@
 
 #include "network/network.hpp"
 
+#include <algorithm>
+
 #include "network/edge_rules.hpp"
 
 #include "data/all_node_data.hpp"
@@ -24,7 +26,18 @@ Node* Network::findNode(unsigned nodeId) const {
 }
 
 void Network::indexNode(unsigned nodeId, Node* node) {
-    if (!indexed_) return;
+    if (!indexed_) {
+        // Nodes entered out of id order (a network file lists them by name)
+        // may make the ids dense later: the index is tried again whenever
+        // the node count reaches a power of two.
+        const size_t n = nodes.size();
+        if (node == nullptr || n < 1024 || (n & (n - 1)) != 0) return;
+        const unsigned top = std::max(nodeId, nodes.rbegin()->first);
+        if (top >= 4 * n + 1024) return;
+        nodeById_.assign(static_cast<size_t>(top) + 1, nullptr);
+        for (const auto& [id, held] : nodes) nodeById_[id] = held.get();
+        indexed_ = true;
+    }
     if (nodeId >= nodeById_.size()) {
         if (node == nullptr) return;
         if (nodeId >= 4 * nodes.size() + 1024) {
@@ -124,8 +137,8 @@ void Network::addNoDataNode(const std::string& spec, NoData* data, std::unique_p
     }
     unsigned id = allNodeData->getDataNumber(nodeName);
     node->nodeId = id;
-    indexNode(id, raw);
     nodes[id] = std::move(node);
+    indexNode(id, raw);
 }
 
 void Network::removeNode(unsigned nodeId) {

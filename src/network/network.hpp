@@ -213,8 +213,8 @@ protected:
 private:
     void addWhitelistedEdges();
     // The index of the nodes by id, while the ids are dense enough for one
-    // (the highest at most a few times the node count); a network over a
-    // few variables of a large store is looked up in its map instead.
+    // (the highest below four times the node count, plus 1024); a network
+    // over a few variables of a large store is looked up in its map instead.
     void indexNode(unsigned nodeId, Node* node);
     std::vector<Node*> nodeById_;
     bool indexed_ = true;
