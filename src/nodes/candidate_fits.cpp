@@ -1,16 +1,14 @@
 // Fits of several candidate parent sets side by side (see candidate_fits.hpp).
 //
-// Each candidate's configuration of every individual is written first, one
-// byte each. The passes then hold, for every candidate and every sum, the
-// sums of all its configurations in the lanes of vectors of four doubles:
-// an individual adds its term to the lane of its configuration and exactly
-// +0.0 to the others (through a mask, so no branch depends on the data).
-// A sum that starts at +0.0 never becomes -0.0, so adding +0.0 changes
-// nothing, and each lane takes exactly the additions of a walk that adds
-// every individual to its own configuration, in individual order. The
-// candidates' accumulators are independent, so their additions overlap.
-// The residual pass holds the levels in the lanes, each lane computing the
-// residual of its level.
+// Here every candidate adds a continuous parent, so within a shared
+// configuration all its individuals are in its one configuration. The
+// passes hold each sum in the first lane of a vector of four doubles, the
+// other lanes taking exactly +0.0 (through a mask): a sum that starts at
+// +0.0 never becomes -0.0, so adding +0.0 changes nothing, and the first
+// lane takes exactly the additions of a walk over the individuals in
+// order. The candidates' accumulators are independent, so their additions
+// overlap. (Candidates adding a discrete parent go to
+// level_candidate_fits.hpp.)
 //
 // The passes are compiled twice, for 256-bit vector units (chosen at run
 // time when the processor has them) and for the base instruction set, with
@@ -27,6 +25,7 @@
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
+#include "nodes/shared_configurations.hpp"
 
 namespace tarnwick {
 
@@ -35,15 +34,8 @@ namespace {
 using Doubles = double __attribute__((vector_size(32)));
 using Bits = long long __attribute__((vector_size(32)));
 
-// masks[c]: all ones in lane c - 1 (c = 1 .. 4); 0 (left out) matches none.
-struct LaneMasks {
-    Bits masks[5];
-    LaneMasks() {
-        for (int c = 0; c <= 4; ++c)
-            for (int lane = 0; lane < 4; ++lane) masks[c][lane] = c != 0 && c - 1 == lane ? -1 : 0;
-    }
-};
-const LaneMasks kLaneMasks;
+// All ones in the first lane, where the sums are taken.
+constexpr Bits kFirstLane = {-1, 0, 0, 0};
 
 // The terms of one individual's sums with K covariates, in the layout of
 // the sums without the count: y, x_j, x_j y, x_j x_l (l >= j).
@@ -51,16 +43,16 @@ template <int K>
 constexpr int kTerms = 1 + 2 * K + K * (K + 1) / 2;
 
 // What the passes read: n individuals, the response, and for each of M
-// candidates its levels (1 .. 4) and K covariate columns.
+// candidates K covariate columns.
 struct PassColumns {
     size_t n = 0;
     const double* y = nullptr;
-    const uint8_t* const* level = nullptr;   // [M]
-    const double* const* x = nullptr;        // [M * K]
+    const double* const* x = nullptr;   // [M * K]
 };
 
-// Slots per candidate in the passes' tables: level 0 (unused) and 1 .. 4.
-constexpr size_t kSlots = 5;
+// Slots per candidate in the passes' tables: 0 (unused) and 1, the
+// candidate's configuration within the shared one.
+constexpr size_t kSlots = 2;
 
 // The sums of M candidates with K covariates, per candidate kSlots slots of
 // `stride` doubles in the layout of regression_sums.hpp; the counts are the
@@ -72,7 +64,6 @@ template <int K, int M>
     for (size_t i = 0; i < in.n; ++i) {
         const double yi = in.y[i];
         for (int m = 0; m < M; ++m) {
-            const Bits mask = kLaneMasks.masks[in.level[m][i]];
             double t[T];
             t[0] = yi;
             int q = 1 + 2 * K;
@@ -84,13 +75,13 @@ template <int K, int M>
             }
             for (int u = 0; u < T; ++u) {
                 const Doubles b = {t[u], t[u], t[u], t[u]};
-                acc[m][u] += (Doubles)((Bits)b & mask);
+                acc[m][u] += (Doubles)((Bits)b & kFirstLane);
             }
         }
     }
     for (int m = 0; m < M; ++m) {
         double* out = sums + static_cast<size_t>(m) * kSlots * stride;
-        for (int c = 1; c <= 4; ++c) {
+        for (int c = 1; c < static_cast<int>(kSlots); ++c) {
             double* slot = out + static_cast<size_t>(c) * stride;
             slot[1] = acc[m][0][c - 1];
             int q = 1 + 2 * K;
@@ -104,15 +95,13 @@ template <int K, int M>
 }
 
 // The residual sums of squares of M candidates (per candidate kSlots)
-// under their betas (per candidate kSlots slots of K + 1). The lanes hold
-// the levels: each lane works out the residual an individual at its level
-// would have, with the same operations in the same order as the fit of one
-// set (y - b0, then - b_j x_j for each covariate in turn, then squared),
-// and only the lane of the individual's own level is added.
+// under their betas (per candidate kSlots slots of K + 1), with the same
+// operations in the same order as the fit of one set (y - b0, then - b_j x_j
+// for each covariate in turn, then squared), in the first lane.
 template <int K, int M>
 [[gnu::always_inline]] inline void residualsPass(const PassColumns& in, const double* betas, double* rss) {
     constexpr size_t dim = K + 1;
-    Doubles beta[M][dim];
+    Doubles beta[M][dim] = {};
     for (int m = 0; m < M; ++m)
         for (size_t j = 0; j < dim; ++j)
             for (size_t c = 1; c < kSlots; ++c) beta[m][j][c - 1] = betas[(static_cast<size_t>(m) * kSlots + c) * dim + j];
@@ -127,7 +116,7 @@ template <int K, int M>
                 const Doubles x = {xj, xj, xj, xj};
                 residual -= beta[m][j + 1] * x;
             }
-            acc[m] += (Doubles)((Bits)(residual * residual) & kLaneMasks.masks[in.level[m][i]]);
+            acc[m] += (Doubles)((Bits)(residual * residual) & kFirstLane);
         }
     }
     for (int m = 0; m < M; ++m)
@@ -228,60 +217,20 @@ struct Member {
 
 struct SideBySideScratch {
     std::vector<Member> members;
-    std::vector<int32_t> work;
-    std::vector<uint8_t> codes;
-    std::vector<uint32_t> offsets, cursor, positions;
-    std::vector<uint32_t> individualAt;         // by gathered position
+    std::vector<uint32_t> offsets;              // gathered positions by shared configuration
+    std::vector<uint32_t> individualAt;         // by gathered position (empty: in order)
     std::vector<double> values;                 // gathered response and shared covariates
-    std::vector<std::vector<uint8_t>> levels;   // by member: gathered level of the parent added
     std::vector<std::vector<double>> added;     // by member: gathered covariate added
-    std::vector<const uint8_t*> levelOf;
     std::vector<const double*> covariatesOf;
     std::vector<double> sums, betas, rss, matrix;
     std::vector<size_t> group;
+    std::vector<char> done;
     std::vector<size_t> addedLevels;   // the candidates adding a discrete parent beside continuous ones
 };
 
 SideBySideScratch& scratch() {
     thread_local SideBySideScratch s;
     return s;
-}
-
-// The level code of a discrete variable for each individual at the
-// positions given (null: positions 0 .. n - 1), 0 for a code above `most`.
-// (Written through local pointers: a byte store may alias anything else.)
-void gatherCodes(const ScoringCache& cache, unsigned id, const uint32_t* at, size_t n, uint32_t most,
-                 std::vector<uint8_t>& column) {
-    column.resize(n);
-    uint8_t* out = column.data();
-    const uint8_t top = static_cast<uint8_t>(std::min<uint32_t>(most, 255));
-    if (const uint8_t* codes = cache.codes[id]) {
-        // (A comparison rather than a table, so that the copy in order runs
-        // many bytes at a time.)
-        if (at)
-            for (size_t p = 0; p < n; ++p) {
-                const uint8_t c = codes[at[p]];
-                out[p] = c <= top ? c : 0;
-            }
-        else
-            for (size_t p = 0; p < n; ++p) out[p] = codes[p] <= top ? codes[p] : 0;
-        return;
-    }
-    // Packed: decoded in individual order (32 a word), then moved to the
-    // positions, which waits on nothing.
-    const uint64_t* words = cache.packed[id].words;
-    uint8_t field[4];
-    for (unsigned f = 0; f < 4; ++f) field[f] = cache.packed[id].fieldCodes[f] <= top ? cache.packed[id].fieldCodes[f] : 0;
-    thread_local std::vector<uint8_t> decoded;
-    if (at) decoded.resize(n);
-    uint8_t* to = at ? decoded.data() : out;
-    size_t i = 0;
-    for (size_t w = 0; i < n; ++w) {
-        uint64_t x = words[w];
-        for (const size_t end = std::min(n, i + 32); i < end; ++i, x >>= 2) to[i] = field[x & 3u];
-    }
-    if (at)
-        for (size_t p = 0; p < n; ++p) out[p] = to[at[p]];
 }
 
 bool cachedDiscrete(const ScoringCache& cache, unsigned id) {
@@ -304,7 +253,6 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
     s.betas.assign(count * kSlots * dim, 0.0);
     s.rss.assign(count * kSlots, 0.0);
     s.matrix.resize(dim * dim);
-    s.levelOf.resize(count);
     s.covariatesOf.resize(count * k);
     for (size_t g = 0; g < count; ++g) {
         const Member& member = s.members[group[g]];
@@ -319,14 +267,12 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
         if (n == 0) continue;
         for (size_t g = 0; g < count; ++g) {
             const Member& member = s.members[group[g]];
-            s.levelOf[g] = s.levels[group[g]].data() + from;
             for (size_t j = 0; j < k; ++j) s.covariatesOf[g * k + j] = member.x[j] + from;
         }
         PassColumns in;
         in.n = n;
         in.y = gy + from;
         for (size_t g = 0; g < count;) {
-            in.level = s.levelOf.data() + g;
             in.x = s.covariatesOf.data() + g * k;
             g += static_cast<size_t>(sumsOf(k, static_cast<int>(count - g), in, s.sums.data() + g * kSlots * stride, stride));
         }
@@ -339,7 +285,6 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
                 if (acc[0] != 0) solveSlot(acc, k, s.matrix.data(), s.betas.data() + (g * kSlots + c) * dim);
             }
         for (size_t g = 0; g < count;) {
-            in.level = s.levelOf.data() + g;
             in.x = s.covariatesOf.data() + g * k;
             g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), in, s.betas.data() + g * kSlots * dim,
                                                  s.rss.data() + g * kSlots));
@@ -410,30 +355,10 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
     // the configurations of those parents), then the positions by shared
     // configuration, in individual order within each.
     const double* y = cache.values[nodeId];
-    const uint32_t* at = nullptr;   // the individual at each gathered position (null: in order)
+    orderByConfiguration(cache, base, baseSlots, s.offsets, s.individualAt);
+    const uint32_t* at = s.individualAt.empty() ? nullptr : s.individualAt.data();
     s.values.resize(n * (1 + baseCovariates.size()));
-    if (baseSlots > 1) {
-        s.work.assign(n, 1);
-        int32_t* work = s.work.data();
-        int32_t stride = 1;
-        for (const auto& [id, parent] : base) {
-            if (!parent->isDiscrete) continue;
-            gatherCodes(cache, id, nullptr, n, 255, s.codes);
-            const uint8_t* codes = s.codes.data();
-            for (size_t i = 0; i < n; ++i) work[i] += stride * (static_cast<int32_t>(codes[i]) - 1);
-            stride *= static_cast<int32_t>(parent->getNumberOfLevels());
-        }
-        s.offsets.assign(baseSlots + 2, 0);
-        for (size_t i = 0; i < n; ++i) {
-            const int32_t c = s.work[i];
-            s.work[i] = c >= 1 && static_cast<uint64_t>(c) <= baseSlots ? c : 0;
-            ++s.offsets[static_cast<size_t>(s.work[i]) + 1];
-        }
-        for (uint64_t b = 1; b <= baseSlots + 1; ++b) s.offsets[b] += s.offsets[b - 1];
-        s.cursor.assign(s.offsets.begin(), s.offsets.end() - 1);
-        s.individualAt.resize(n);
-        for (size_t i = 0; i < n; ++i) s.individualAt[s.cursor[static_cast<size_t>(s.work[i])]++] = static_cast<uint32_t>(i);
-        at = s.individualAt.data();
+    if (at) {
         for (size_t p = 0; p < n; ++p) s.values[p] = y[at[p]];
         for (size_t j = 0; j < baseCovariates.size(); ++j) {
             const double* from = cache.values[baseCovariates[j]];
@@ -441,21 +366,18 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
             for (size_t p = 0; p < n; ++p) to[p] = from[at[p]];
         }
     } else {
-        s.offsets.assign({0, 0, static_cast<uint32_t>(n)});
         std::copy(y, y + n, s.values.begin());
         for (size_t j = 0; j < baseCovariates.size(); ++j)
             std::copy(cache.values[baseCovariates[j]], cache.values[baseCovariates[j]] + n,
                       s.values.begin() + static_cast<std::ptrdiff_t>((j + 1) * n));
     }
 
-    // Each member's levels and covariates at the gathered positions.
-    if (s.levels.size() < s.members.size()) s.levels.resize(s.members.size());
+    // Each member's covariates at the gathered positions.
     if (s.added.size() < s.members.size()) s.added.resize(s.members.size());
     for (size_t m = 0; m < s.members.size(); ++m) {
         Member& member = s.members[m];
         const Node* added = candidates[member.index].added;
         member.x.clear();
-        s.levels[m].assign(n, 1);
         const double* from = cache.values[added->nodeId];
         std::vector<double>& to = s.added[m];
         to.resize(n);
@@ -469,7 +391,8 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
     }
 
     // Groups of the same covariate count, in the order of their first member.
-    std::vector<char> done(s.members.size(), 0);
+    std::vector<char>& done = s.done;
+    done.assign(s.members.size(), 0);
     for (size_t first = 0; first < s.members.size(); ++first) {
         if (done[first]) continue;
         s.group.clear();

@@ -20,7 +20,6 @@
 #include "nodes/level_candidate_fits.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -28,6 +27,7 @@
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
+#include "nodes/shared_configurations.hpp"
 #include "stats/gauss_jordan.hpp"
 
 namespace tarnwick {
@@ -76,65 +76,19 @@ struct SharedTable {
 
 struct Scratch {
     SharedTable table;
-    std::vector<int32_t> work;
-    std::vector<uint32_t> cursor;
     std::vector<uint8_t> decoded;
     std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
     std::vector<const uint8_t*> levelOf;
     std::vector<double> sums, betas, rss;
     std::vector<uint32_t> counts;
     std::vector<size_t> group;
-    // Byte tables of packed decoding (4 fields a byte, their levels), kept
-    // by the levels of the four fields: SNPs number their levels in the
-    // order they meet them, so a few orders recur.
-    struct FieldTable {
-        uint32_t key = ~0u;   // the four fields' levels, a byte each
-        uint8_t levels[256][4];
-    };
-    static constexpr size_t kFieldTables = 32;
-    std::array<FieldTable, kFieldTables> fieldTables;
+    std::vector<char> done;
+    std::vector<unsigned> wanted;
 };
 
 Scratch& scratch() {
     thread_local Scratch s;
     return s;
-}
-
-// The level code of a discrete variable for every individual, in
-// individual order, 0 for a code above `most`.
-void decodeLevels(const ScoringCache& cache, unsigned id, uint32_t most, Scratch& s, std::vector<uint8_t>& out) {
-    const size_t n = cache.individuals;
-    if (const uint8_t* codes = cache.codes[id]) {
-        out.resize(n);
-        // (A comparison rather than a table: the copy runs many bytes at a time.)
-        const uint8_t top = static_cast<uint8_t>(std::min<uint32_t>(most, 255));
-        uint8_t* to = out.data();
-        for (size_t i = 0; i < n; ++i) to[i] = codes[i] <= top ? codes[i] : 0;
-        return;
-    }
-    const ScoringCache::PackedColumn& column = cache.packed[id];
-    uint8_t field[4];
-    uint32_t key = 0;
-    for (unsigned f = 0; f < 4; ++f) {
-        field[f] = static_cast<uint8_t>(column.fieldCodes[f] <= most ? column.fieldCodes[f] : 0);
-        key |= uint32_t{field[f]} << (8 * f);
-    }
-    Scratch::FieldTable& table = s.fieldTables[(key * 0x9e3779b1u) >> 27];
-    static_assert(Scratch::kFieldTables == 32);
-    if (table.key != key) {
-        for (unsigned b = 0; b < 256; ++b)
-            for (unsigned f = 0; f < 4; ++f) table.levels[b][f] = field[(b >> (2 * f)) & 3u];
-        table.key = key;
-    }
-    // Whole words (32 individuals), four fields a byte; the tail is cut off.
-    const size_t words = cache.words();
-    out.resize(words * 32);
-    uint8_t* to = out.data();
-    for (size_t w = 0; w < words; ++w) {
-        const uint64_t x = column.words[w];
-        for (unsigned b = 0; b < 8; ++b, to += 4) std::memcpy(to, table.levels[(x >> (8 * b)) & 255u], 4);
-    }
-    out.resize(n);
 }
 
 bool sameTable(const SharedTable& t, const ScoringCache& cache, const std::vector<unsigned>& key) {
@@ -144,14 +98,13 @@ bool sameTable(const SharedTable& t, const ScoringCache& cache, const std::vecto
 // The positions by shared configuration (as the fit of one set numbers the
 // configurations of those parents), in individual order within each, and
 // each position's row of terms.
-void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base, Scratch& s) {
+void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base,
+                const std::vector<unsigned>& key, Scratch& s) {
     SharedTable& t = s.table;
     const size_t n = cache.individuals;
     t.cache = &cache;
     t.generation = cache.generation;
-    t.key.clear();
-    t.key.push_back(nodeId);
-    for (const auto& [id, parent] : base) t.key.push_back(id);
+    t.key = key;
     t.n = n;
     t.slots = 1;
     std::vector<const double*> x;
@@ -160,31 +113,7 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
         else x.push_back(cache.values[id]);
     }
     t.k = x.size();
-    t.at.clear();
-    if (t.slots > 1) {
-        s.work.assign(n, 1);
-        int32_t* work = s.work.data();
-        int32_t stride = 1;
-        for (const auto& [id, parent] : base) {
-            if (!parent->isDiscrete) continue;
-            decodeLevels(cache, id, 255, s, s.decoded);
-            const uint8_t* codes = s.decoded.data();
-            for (size_t i = 0; i < n; ++i) work[i] += stride * (static_cast<int32_t>(codes[i]) - 1);
-            stride *= static_cast<int32_t>(parent->getNumberOfLevels());
-        }
-        t.offsets.assign(t.slots + 2, 0);
-        for (size_t i = 0; i < n; ++i) {
-            const int32_t c = work[i];
-            work[i] = c >= 1 && static_cast<uint64_t>(c) <= t.slots ? c : 0;
-            ++t.offsets[static_cast<size_t>(work[i]) + 1];
-        }
-        for (uint64_t b = 1; b <= t.slots + 1; ++b) t.offsets[b] += t.offsets[b - 1];
-        s.cursor.assign(t.offsets.begin(), t.offsets.end() - 1);
-        t.at.resize(n);
-        for (size_t i = 0; i < n; ++i) t.at[s.cursor[static_cast<size_t>(work[i])]++] = static_cast<uint32_t>(i);
-    } else {
-        t.offsets.assign({0, 0, static_cast<uint32_t>(n)});
-    }
+    orderByConfiguration(cache, base, t.slots, t.offsets, t.at);
     const size_t k = t.k, length = rowLength(k);
     t.rows.assign(n * length, 0.0);
     const double* y = cache.values[nodeId];
@@ -507,11 +436,11 @@ void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<u
                     std::vector<CandidateFit>& candidates, const std::vector<size_t>& which) {
     if (which.empty()) return;
     Scratch& s = scratch();
-    thread_local std::vector<unsigned> wanted;
+    std::vector<unsigned>& wanted = s.wanted;
     wanted.clear();
     wanted.push_back(nodeId);
     for (const auto& [id, parent] : base) wanted.push_back(id);
-    if (!sameTable(s.table, cache, wanted)) buildTable(cache, nodeId, base, s);
+    if (!sameTable(s.table, cache, wanted)) buildTable(cache, nodeId, base, wanted, s);
     const SharedTable& t = s.table;
 
     // Each candidate's level at every position.
@@ -520,9 +449,9 @@ void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<u
         const Node* added = candidates[which[m]].added;
         std::vector<uint8_t>& levels = s.levels[m];
         if (t.at.empty()) {
-            decodeLevels(cache, added->nodeId, added->getNumberOfLevels(), s, levels);
+            decodeCachedLevels(cache, added->nodeId, added->getNumberOfLevels(), levels);
         } else {
-            decodeLevels(cache, added->nodeId, added->getNumberOfLevels(), s, s.decoded);
+            decodeCachedLevels(cache, added->nodeId, added->getNumberOfLevels(), s.decoded);
             const size_t n = t.n;
             levels.resize(n);
             const uint8_t* from = s.decoded.data();
@@ -533,7 +462,8 @@ void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<u
     }
 
     // Groups of the same number of levels, in the order of their first member.
-    std::vector<char> done(which.size(), 0);
+    std::vector<char>& done = s.done;
+    done.assign(which.size(), 0);
     for (size_t first = 0; first < which.size(); ++first) {
         if (done[first]) continue;
         const unsigned levels = candidates[which[first]].added->getNumberOfLevels();

@@ -1,0 +1,29 @@
+#pragma once
+// What the side-by-side fits (candidate_fits.hpp, level_candidate_fits.hpp)
+// read of a search's cache: a discrete variable's level codes in
+// individual order, and the individuals grouped by the configuration of a
+// node's shared discrete parents.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace tarnwick {
+
+class Node;
+struct ScoringCache;
+
+// The level code of discrete variable `id` (held by the cache, as bytes or
+// packed) for every individual, in individual order; 0 for a code above
+// `most`.
+void decodeCachedLevels(const ScoringCache& cache, unsigned id, uint32_t most, std::vector<uint8_t>& out);
+
+// The individuals by the configuration of the discrete parents in `base`
+// (numbered as the fit of one set numbers them, 1 .. slots; 0 = left out),
+// in individual order within each: the positions of configuration s are
+// offsets[s] .. offsets[s + 1], and at[p] is the individual at position p.
+// With one configuration, every individual in order and `at` empty.
+void orderByConfiguration(const ScoringCache& cache, const std::map<unsigned, Node*>& base, uint64_t slots,
+                          std::vector<uint32_t>& offsets, std::vector<uint32_t>& at);
+
+}  // namespace tarnwick
