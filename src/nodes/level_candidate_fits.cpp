@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "nodes/cached_levels.hpp"
 #include "nodes/level_counts.hpp"
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
@@ -71,12 +72,13 @@ struct SharedTable {
     uint64_t slots = 1;               // shared configurations
     std::vector<uint32_t> offsets;    // positions of slot s: offsets[s] .. offsets[s + 1]
     std::vector<uint32_t> at;         // the individual at each position (empty: in order)
+    FieldSteps steps;                 // the fields of the positions in packed columns
     std::vector<double> rows;         // rowLength(k) a position
 };
 
 struct Scratch {
     SharedTable table;
-    std::vector<uint8_t> decoded;
+    std::vector<CachedColumn> columns;           // by member: the added parent
     std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
     std::vector<const uint8_t*> levelOf;
     std::vector<double> sums, betas, rss;
@@ -114,6 +116,7 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
     }
     t.k = x.size();
     orderByConfiguration(cache, base, t.slots, t.offsets, t.at);
+    t.steps.build(t.at);
     const size_t k = t.k, length = rowLength(k);
     t.rows.assign(n * length, 0.0);
     const double* y = cache.values[nodeId];
@@ -445,21 +448,10 @@ void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<u
 
     // Each candidate's level at every position.
     if (s.levels.size() < which.size()) s.levels.resize(which.size());
-    for (size_t m = 0; m < which.size(); ++m) {
-        const Node* added = candidates[which[m]].added;
-        std::vector<uint8_t>& levels = s.levels[m];
-        if (t.at.empty()) {
-            decodeCachedLevels(cache, added->nodeId, added->getNumberOfLevels(), levels);
-        } else {
-            decodeCachedLevels(cache, added->nodeId, added->getNumberOfLevels(), s.decoded);
-            const size_t n = t.n;
-            levels.resize(n);
-            const uint8_t* from = s.decoded.data();
-            const uint32_t* at = t.at.data();
-            uint8_t* to = levels.data();
-            for (size_t p = 0; p < n; ++p) to[p] = from[at[p]];
-        }
-    }
+    s.columns.resize(which.size());
+    for (size_t m = 0; m < which.size(); ++m)
+        s.columns[m] = {candidates[which[m]].added->nodeId, candidates[which[m]].added->getNumberOfLevels()};
+    decodeCachedLevelsAt(cache, s.columns, t.at, t.steps, s.levels);
 
     // Groups of the same number of levels, in the order of their first member.
     std::vector<char>& done = s.done;

@@ -1,8 +1,7 @@
 #pragma once
 // What the side-by-side fits (candidate_fits.hpp, level_candidate_fits.hpp)
-// read of a search's cache: a discrete variable's level codes in
-// individual order, and the individuals grouped by the configuration of a
-// node's shared discrete parents.
+// read of a search's cache: the individuals grouped by the configuration of
+// a node's shared discrete parents (their levels: cached_levels.hpp).
 
 #include <cstdint>
 #include <map>
@@ -12,11 +11,6 @@ namespace tarnwick {
 
 class Node;
 struct ScoringCache;
-
-// The level code of discrete variable `id` (held by the cache, as bytes or
-// packed) for every individual, in individual order; 0 for a code above
-// `most`.
-void decodeCachedLevels(const ScoringCache& cache, unsigned id, uint32_t most, std::vector<uint8_t>& out);
 
 // The individuals by the configuration of the discrete parents in `base`
 // (numbered as the fit of one set numbers them, 1 .. slots; 0 = left out),

@@ -1,0 +1,82 @@
+// The levels of the candidates a side-by-side fit takes at once (36 SNPs
+// held packed, 2,000 individuals), in individual order and in the order of
+// 3, 9 and 27 shared configurations: the decoding the fits use against the
+// plain one (a field read at a time, byte tables in individual order).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "nodes/cached_levels.hpp"
+#include "nodes/scoring_cache.hpp"
+
+using namespace tarnwick;
+
+namespace {
+
+constexpr size_t kIndividuals = 2000, kColumns = 36;
+
+struct Columns {
+    std::vector<std::vector<uint64_t>> words;
+    ScoringCache cache;
+    std::vector<CachedColumn> columns;
+    Columns() {
+        std::mt19937_64 random(5);
+        cache.individuals = kIndividuals;
+        cache.codes.assign(kColumns, nullptr);
+        cache.packed.resize(kColumns);
+        words.resize(kColumns);
+        const std::array<std::array<uint8_t, 4>, 3> orders = {{{1, 0, 2, 3}, {2, 0, 1, 3}, {3, 0, 2, 1}}};
+        for (unsigned id = 0; id < kColumns; ++id) {
+            words[id].resize(cache.words());
+            for (uint64_t& w : words[id]) w = random();
+            cache.packed[id] = {words[id].data(), orders[id % 3]};
+            columns.push_back({id, 3});
+        }
+    }
+};
+
+// Individuals grouped by `slots` random configurations, in order within each.
+std::vector<uint32_t> orderOf(unsigned slots) {
+    std::vector<uint32_t> at;
+    if (slots <= 1) return at;
+    std::mt19937_64 random(slots);
+    std::vector<unsigned> slot(kIndividuals);
+    for (unsigned& s : slot) s = 1 + static_cast<unsigned>(random() % slots);
+    at.resize(kIndividuals);
+    for (uint32_t i = 0; i < kIndividuals; ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&](uint32_t a, uint32_t b) { return slot[a] < slot[b]; });
+    return at;
+}
+
+void decodeLevels(benchmark::State& state, LevelDecoding decoding) {
+    static const Columns data;
+    const std::vector<uint32_t> at = orderOf(static_cast<unsigned>(state.range(0)));
+    FieldSteps steps;
+    steps.build(at);
+    std::vector<std::vector<uint8_t>> out(kColumns);
+    setLevelDecoding(decoding);
+    for (auto _ : state) {
+        decodeCachedLevelsAt(data.cache, data.columns, at, steps, out);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    setLevelDecoding(LevelDecoding::Fastest);
+    state.counters["ns/candidate"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kColumns), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LevelsOfCandidates(benchmark::State& state) { decodeLevels(state, LevelDecoding::Fastest); }
+void BM_LevelsOfCandidatesPlain(benchmark::State& state) { decodeLevels(state, LevelDecoding::Plain); }
+
+}  // namespace
+
+// Shared configurations: 1 (individual order), 3, 9, 27.
+BENCHMARK(BM_LevelsOfCandidates)->Arg(1)->Arg(3)->Arg(9)->Arg(18)->Arg(27)->Arg(81);
+BENCHMARK(BM_LevelsOfCandidatesPlain)->Arg(1)->Arg(3)->Arg(9)->Arg(18)->Arg(27)->Arg(81);
+
+BENCHMARK_MAIN();

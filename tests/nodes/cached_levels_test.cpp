@@ -1,0 +1,127 @@
+// Level codes read from a search's cache, in individual order and in the
+// order of a table of positions: for packed SNP columns with each order of
+// levels, missing genotypes, fields that stand for no level, and sample
+// counts on and off every word and vector boundary, and for byte columns,
+// each decoding gives the bytes of reading one code at a time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "frame/text.hpp"
+#include "nodes/cached_levels.hpp"
+#include "nodes/scoring_cache.hpp"
+
+namespace tarnwick {
+namespace {
+
+// A column as the cache holds it, with a plain reading to compare with.
+struct Column {
+    bool packed = true;
+    std::array<uint8_t, 4> fieldCodes{};   // packed: the code of each 2-bit field
+    uint32_t most = 3;                     // codes above are read as 0
+    std::vector<uint64_t> words;
+    std::vector<uint8_t> bytes;
+
+    uint32_t code(size_t i) const {
+        return packed ? fieldCodes[(words[i / 32] >> (2 * (i % 32))) & 3u] : bytes[i];
+    }
+    uint32_t level(size_t i) const { return code(i) <= most ? code(i) : 0; }
+};
+
+// Random fields (or codes 0 .. 5), with random bits past the last individual.
+Column randomColumn(std::mt19937_64& random, size_t n, const Column& shape, bool missing) {
+    Column c = shape;
+    if (c.packed) {
+        c.words.resize((n + 31) / 32);
+        for (uint64_t& w : c.words) w = random();
+        if (!missing)   // field 1 (PLINK's missing genotype) becomes field 0
+            for (uint64_t& w : c.words) w &= ~((w & 0x5555555555555555ull) & ~(w >> 1 & 0x5555555555555555ull));
+    } else {
+        c.bytes.resize(n);
+        for (uint8_t& b : c.bytes) b = static_cast<uint8_t>(random() % 6);
+    }
+    return c;
+}
+
+// An order grouped by `slots` random configurations, individual order in
+// each (as the side-by-side fits order individuals); 0 slots: in order;
+// ~0u: a random permutation.
+std::vector<uint32_t> randomOrder(std::mt19937_64& random, size_t n, unsigned slots) {
+    std::vector<uint32_t> at;
+    if (slots == 0) return at;
+    at.resize(n);
+    for (uint32_t i = 0; i < n; ++i) at[i] = i;
+    if (slots == ~0u) {
+        std::shuffle(at.begin(), at.end(), random);
+        return at;
+    }
+    std::vector<unsigned> slot(n);
+    for (unsigned& s : slot) s = static_cast<unsigned>(random() % (slots + 1));
+    std::stable_sort(at.begin(), at.end(), [&](uint32_t a, uint32_t b) { return slot[a] < slot[b]; });
+    return at;
+}
+
+class CachedLevels : public ::testing::Test {
+protected:
+    void TearDown() override { setLevelDecoding(LevelDecoding::Fastest); }
+};
+
+TEST_F(CachedLevels, EveryDecodingGivesTheCodesReadOneAtATime) {
+    const std::vector<Column> shapes = {
+        // SNPs: the missing field (1) is 0; levels numbered in the order met.
+        {true, {1, 0, 2, 3}, 3, {}, {}},
+        {true, {2, 0, 1, 3}, 3, {}, {}},
+        {true, {3, 0, 2, 1}, 3, {}, {}},
+        {true, {1, 0, 3, 2}, 3, {}, {}},
+        {true, {2, 0, 3, 1}, 3, {}, {}},
+        {true, {3, 0, 1, 2}, 3, {}, {}},
+        // Fewer levels than fields: the fields above them read 0.
+        {true, {1, 0, 2, 3}, 2, {}, {}},
+        {true, {2, 0, 1, 3}, 1, {}, {}},
+        // Byte columns (other discrete variables), codes above `most` read 0.
+        {false, {}, 3, {}, {}},
+        {false, {}, 4, {}, {}},
+        {false, {}, 255, {}, {}},
+    };
+    const std::vector<size_t> sizes = {1, 3, 4, 5, 31, 32, 33, 63, 64, 65, 95, 97, 128, 250, 1001};
+    const std::vector<unsigned> orders = {0, 1, 2, 3, 9, 27, ~0u};
+    std::mt19937_64 random(17);
+    for (const size_t n : sizes)
+        for (const Column& shape : shapes)
+            for (const bool missing : {false, true}) {
+                const Column column = randomColumn(random, n, shape, missing);
+                ScoringCache cache;
+                cache.individuals = n;
+                cache.codes.assign(3, nullptr);
+                cache.packed.resize(3);
+                if (column.packed) cache.packed[2] = {column.words.data(), column.fieldCodes};
+                else cache.codes[2] = column.bytes.data();
+                for (const unsigned slots : orders) {
+                    const std::vector<uint32_t> at = randomOrder(random, n, slots);
+                    FieldSteps steps;
+                    steps.build(at);
+                    std::vector<uint8_t> expected(n);
+                    for (size_t p = 0; p < n; ++p) expected[p] = static_cast<uint8_t>(column.level(at.empty() ? p : at[p]));
+                    for (const LevelDecoding decoding : {LevelDecoding::Fastest, LevelDecoding::Plain}) {
+                        setLevelDecoding(decoding);
+                        const std::string label = cat("n ", n, " shape ", &shape - shapes.data(), missing ? " missing" : "",
+                                                      " order ", static_cast<int>(slots), decoding == LevelDecoding::Plain ? " plain" : "");
+                        std::vector<uint8_t> out(7, 9);   // a used buffer
+                        decodeCachedLevelsAt(cache, 2, column.most, at, steps, out);
+                        ASSERT_EQ(out, expected) << label;
+                        if (at.empty()) {
+                            decodeCachedLevels(cache, 2, column.most, out);
+                            ASSERT_EQ(out, expected) << label;
+                        }
+                    }
+                }
+            }
+}
+
+}  // namespace
+}  // namespace tarnwick
