@@ -3,9 +3,11 @@
 // On processors with 256-bit vector units, packed words in individual order
 // are spread to a byte a field by one shuffle, four shifts and one table
 // look-up a word. Positions in another order are first packed into that
-// order by extracting each step's fields (pext), four columns side by side,
-// where the processor extracts quickly and the steps are few; otherwise
-// their fields are gathered eight at a time. Elsewhere, and with
+// order: for 24 to 32 columns at once, by transposing their words into one
+// word an individual, taking those words in position order and transposing
+// back; for fewer, by extracting each step's fields (pext), four columns
+// side by side, where the processor extracts quickly and the steps are few;
+// otherwise by gathering the fields eight at a time. Elsewhere, and with
 // LevelDecoding::Plain, byte tables (four fields a byte) and a field read at
 // a time. Every path gives the same bytes.
 
@@ -43,6 +45,8 @@ constexpr size_t kFieldTables = 32;
 struct DecodeScratch {
     std::array<FieldTable, kFieldTables> fieldTables;
     std::vector<uint64_t> stream;   // fields packed in position order
+    std::vector<uint64_t> rows;     // the fields of several columns, a word an individual
+    std::vector<uint64_t> zeros;    // the words of no column
 };
 
 DecodeScratch& scratch() {
@@ -112,14 +116,15 @@ bool extractionPays(const FieldSteps& steps, size_t words) {
 // Whole words: each of 32 bytes takes the byte of its field (shuffle), is
 // shifted to bring its field to the bottom (the shift of its place in its
 // group of four), and is looked up among the four levels.
-[[gnu::target("avx2")]] void wideWords(const uint64_t* words, size_t count, const FieldLevels& field, uint8_t* to) {
+[[gnu::target("avx2")]] void wideWords(const uint64_t* words, size_t stride, size_t count, const FieldLevels& field,
+                                       uint8_t* to) {
     const __m256i levels = levelTable(field);
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
                                             4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
     const __m256i place0 = _mm256_set1_epi32(0x00000003), place1 = _mm256_set1_epi32(0x00000300);
     const __m256i place2 = _mm256_set1_epi32(0x00030000), place3 = _mm256_set1_epi32(0x03000000);
     for (size_t w = 0; w < count; ++w, to += 32) {
-        const __m256i b = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(words[w])), spread);
+        const __m256i b = _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(words[w * stride])), spread);
         const __m256i f = _mm256_or_si256(
             _mm256_or_si256(_mm256_and_si256(b, place0), _mm256_and_si256(_mm256_srli_epi16(b, 2), place1)),
             _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(b, 4), place2), _mm256_and_si256(_mm256_srli_epi16(b, 6), place3)));
@@ -152,27 +157,29 @@ bool extractionPays(const FieldSteps& steps, size_t words) {
     plainAt(words, at + p, n - p, field, to + p);
 }
 
-// The steps' fields of M columns packed end to end into their streams (one
-// word more than they fill), the columns side by side: the steps say where
-// their fields go, so each column's only chain is its word being filled.
+// The steps' fields of M columns packed end to end, the columns side by
+// side: word w of column m goes to stream[w M + m] (one word more than they
+// fill). The steps say where their fields go, so each column's only chain is
+// its word being filled.
 template <int M>
 [[gnu::target("bmi2")]] void extractSteps(const uint64_t* const* words, const FieldSteps::Step* step, size_t count,
-                                          uint64_t* const* stream) {
+                                          uint64_t* stream) {
+    const uint64_t* from[M];
+    for (int m = 0; m < M; ++m) from[m] = words[m];
     uint64_t acc[M] = {};
-    size_t out = 0;
     for (size_t s = 0; s < count; ++s) {
         const unsigned fill = step[s].fill;
         const uint64_t keep = uint64_t{step[s].full} - 1;   // all ones unless the word is full
         for (int m = 0; m < M; ++m) {
-            const uint64_t bits = _pext_u64(words[m][step[s].word], step[s].mask);
+            const uint64_t bits = _pext_u64(from[m][step[s].word], step[s].mask);
             const uint64_t filled = acc[m] | bits << fill;
-            stream[m][out] = filled;
+            stream[m] = filled;
             // What does not fit (nothing unless the word is full) starts the next.
             acc[m] = ((bits >> 1) >> (63 - fill)) | (filled & keep);
         }
-        out += step[s].full;
+        stream += M * step[s].full;
     }
-    for (int m = 0; m < M; ++m) stream[m][out] = acc[m];
+    for (int m = 0; m < M; ++m) stream[m] = acc[m];
 }
 
 // Packed columns in position order, up to kSideBySide at once.
@@ -181,34 +188,110 @@ void extractedLevels(const ScoringCache& cache, const CachedColumn* const* colum
                      std::vector<uint8_t>* const* out) {
     const size_t words = cache.words();
     std::vector<uint64_t>& stream = scratch().stream;
-    stream.resize(kSideBySide * (words + 1));
+    stream.resize(static_cast<size_t>(count) * (words + 1));
     const uint64_t* from[kSideBySide] = {};
-    uint64_t* to[kSideBySide] = {};
-    for (int m = 0; m < count; ++m) {
-        from[m] = cache.packed[columns[m]->id].words;
-        to[m] = stream.data() + static_cast<size_t>(m) * (words + 1);
-    }
+    for (int m = 0; m < count; ++m) from[m] = cache.packed[columns[m]->id].words;
     const FieldSteps::Step* step = steps.steps().data();
     const size_t taken = steps.steps().size();
     switch (count) {
-    case 1: extractSteps<1>(from, step, taken, to); break;
-    case 2: extractSteps<2>(from, step, taken, to); break;
-    case 3: extractSteps<3>(from, step, taken, to); break;
-    default: extractSteps<4>(from, step, taken, to); break;
+    case 1: extractSteps<1>(from, step, taken, stream.data()); break;
+    case 2: extractSteps<2>(from, step, taken, stream.data()); break;
+    case 3: extractSteps<3>(from, step, taken, stream.data()); break;
+    default: extractSteps<4>(from, step, taken, stream.data()); break;
     }
     for (int m = 0; m < count; ++m) {
         out[m]->resize(words * 32);
-        wideWords(to[m], words, fieldLevels(cache.packed[columns[m]->id], columns[m]->most), out[m]->data());
+        wideWords(stream.data() + m, static_cast<size_t>(count), words, fieldLevels(cache.packed[columns[m]->id], columns[m]->most),
+                  out[m]->data());
         out[m]->resize(cache.individuals);
+    }
+}
+
+// A 32 x 32 matrix of 2-bit fields transposed in place, rows 4g .. 4g + 3
+// in v[g] (field e of a row at bits 2e, 2e + 1): blocks of 16, 8, 4, 2 and 1
+// fields swapped across the diagonal in turn, rows k and k + j of the
+// blocks of j fields being lanes of two vectors for j >= 4, of one for j < 4.
+template <int Shift>
+[[gnu::target("avx2"), gnu::always_inline]] inline void swapAcross(__m256i& a, __m256i& b, __m256i low) {
+    const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(a, Shift), b), low);
+    b = _mm256_xor_si256(b, t);
+    a = _mm256_xor_si256(a, _mm256_slli_epi64(t, Shift));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline void transposeFields(__m256i (&v)[8]) {
+    const __m256i low16 = _mm256_set1_epi64x(0x00000000FFFFFFFFll), low8 = _mm256_set1_epi64x(0x0000FFFF0000FFFFll);
+    const __m256i low4 = _mm256_set1_epi64x(0x00FF00FF00FF00FFll);
+    for (int g = 0; g < 4; ++g) swapAcross<32>(v[g], v[g + 4], low16);
+    for (int g : {0, 1, 4, 5}) swapAcross<16>(v[g], v[g + 2], low8);
+    for (int g : {0, 2, 4, 6}) swapAcross<8>(v[g], v[g + 1], low4);
+    // Rows k, k + 2 (lanes 0, 2 and 1, 3), then k, k + 1 (lanes 0, 1 and 2, 3).
+    const __m256i low2 = _mm256_setr_epi64x(0x0F0F0F0F0F0F0F0Fll, 0x0F0F0F0F0F0F0F0Fll, 0, 0);
+    const __m256i low1 = _mm256_setr_epi64x(0x3333333333333333ll, 0, 0x3333333333333333ll, 0);
+    for (__m256i& x : v) {
+        const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(x, 4), _mm256_permute4x64_epi64(x, 0x4E)), low2);
+        x = _mm256_xor_si256(x, _mm256_xor_si256(_mm256_slli_epi64(t, 4), _mm256_permute4x64_epi64(t, 0x4E)));
+    }
+    for (__m256i& x : v) {
+        const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(x, 2), _mm256_shuffle_epi32(x, 0x4E)), low1);
+        x = _mm256_xor_si256(x, _mm256_xor_si256(_mm256_slli_epi64(t, 2), _mm256_shuffle_epi32(t, 0x4E)));
+    }
+}
+
+// Up to 32 packed columns in position order through the transpose: each
+// individual's fields of all the columns in one word (the columns' words
+// transposed), those words in position order (gathered), transposed back
+// into words of the columns' fields.
+// The transposes cost the same for any number of columns up to 32 and for
+// any order: at 32 columns about 180 ns a column (2,000 individuals), less
+// than extraction from 24 columns on, and than the gather from 8.
+constexpr int kTransposed = 32, kTransposeAtLeast = 24, kTransposeWithoutExtraction = 8;
+[[gnu::target("avx2")]] void transposedLevels(const ScoringCache& cache, const CachedColumn* const* columns, int count,
+                                              const std::vector<uint32_t>& at, std::vector<uint8_t>* const* out) {
+    const size_t n = cache.individuals, words = cache.words();
+    DecodeScratch& s = scratch();
+    s.rows.resize(words * 32);
+    s.stream.resize(words * kTransposed);
+    s.zeros.assign(words, 0);
+    const uint64_t* from[kTransposed];
+    for (int m = 0; m < kTransposed; ++m) from[m] = m < count ? cache.packed[columns[m]->id].words : s.zeros.data();
+    __m256i v[8];
+    for (size_t w = 0; w < words; ++w) {
+        for (int g = 0; g < 8; ++g)
+            v[g] = _mm256_setr_epi64x(static_cast<long long>(from[4 * g][w]), static_cast<long long>(from[4 * g + 1][w]),
+                                      static_cast<long long>(from[4 * g + 2][w]), static_cast<long long>(from[4 * g + 3][w]));
+        transposeFields(v);
+        for (int g = 0; g < 8; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.rows.data() + w * 32 + 4 * g), v[g]);
+    }
+    const long long* rows = reinterpret_cast<const long long*>(s.rows.data());
+    for (size_t w = 0; w < words; ++w) {
+        const size_t first = w * 32;
+        if (first + 32 <= n) {
+            for (int g = 0; g < 8; ++g)
+                v[g] = _mm256_i32gather_epi64(rows, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at.data() + first + 4 * g)), 8);
+        } else {
+            uint64_t last[32] = {};
+            for (size_t p = first; p < n; ++p) last[p - first] = s.rows[at[p]];
+            for (int g = 0; g < 8; ++g) v[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + 4 * g));
+        }
+        transposeFields(v);
+        for (int g = 0; g < 8; ++g)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.stream.data() + w * kTransposed + 4 * g), v[g]);
+    }
+    for (int m = 0; m < count; ++m) {
+        out[m]->resize(words * 32);
+        wideWords(s.stream.data() + m, kTransposed, words, fieldLevels(cache.packed[columns[m]->id], columns[m]->most),
+                  out[m]->data());
+        out[m]->resize(n);
     }
 }
 #else
 // (Never called: there are no wide vectors to decode with.)
 bool hasWideDecoding() { return false; }
 bool extractionPays(const FieldSteps&, size_t) { return false; }
-void wideWords(const uint64_t*, size_t, const FieldLevels&, uint8_t*) {}
+void wideWords(const uint64_t*, size_t, size_t, const FieldLevels&, uint8_t*) {}
 void wideAt(const uint64_t*, const uint32_t*, size_t, const FieldLevels&, uint8_t*) {}
-constexpr int kSideBySide = 1;
+constexpr int kSideBySide = 1, kTransposed = 1, kTransposeAtLeast = 1, kTransposeWithoutExtraction = 1;
+void transposedLevels(const ScoringCache&, const CachedColumn* const*, int, const std::vector<uint32_t>&,
+                      std::vector<uint8_t>* const*) {}
 void extractedLevels(const ScoringCache&, const CachedColumn* const*, int, const FieldSteps&, std::vector<uint8_t>* const*) {}
 #endif
 
@@ -269,7 +352,7 @@ void decodeCachedLevelsAt(const ScoringCache& cache, unsigned id, uint32_t most,
         if (at.empty()) plainWords(column.words, words, field, to);
         else plainAt(column.words, at.data(), n, field, to);
     } else if (at.empty()) {
-        wideWords(column.words, words, field, to);
+        wideWords(column.words, 1, words, field, to);
     } else if (extractionPays(steps, words)) {
         const CachedColumn self{id, most};
         const CachedColumn* columns[1] = {&self};
@@ -284,13 +367,24 @@ void decodeCachedLevelsAt(const ScoringCache& cache, unsigned id, uint32_t most,
 void decodeCachedLevelsAt(const ScoringCache& cache, const std::vector<CachedColumn>& columns,
                           const std::vector<uint32_t>& at, const FieldSteps& steps,
                           std::vector<std::vector<uint8_t>>& out) {
-    if (at.empty() || plainDecoding() || !hasWideDecoding() || !extractionPays(steps, cache.words())) {
+    if (at.empty() || plainDecoding() || !hasWideDecoding()) {
         for (size_t j = 0; j < columns.size(); ++j) decodeCachedLevelsAt(cache, columns[j].id, columns[j].most, at, steps, out[j]);
         return;
     }
-    // The packed ones side by side.
-    const CachedColumn* batch[kSideBySide];
-    std::vector<uint8_t>* outs[kSideBySide];
+    // The packed ones 32 at a time; byte columns one at a time.
+    const CachedColumn* batch[kTransposed];
+    std::vector<uint8_t>* outs[kTransposed];
+    const bool extract = extractionPays(steps, cache.words());
+    auto decode = [&](int taken) {
+        if (taken >= kTransposeAtLeast || (!extract && taken >= kTransposeWithoutExtraction)) {
+            transposedLevels(cache, batch, taken, at, outs);
+        } else if (extract) {
+            for (int m = 0; m < taken; m += kSideBySide)
+                extractedLevels(cache, batch + m, std::min(kSideBySide, taken - m), steps, outs + m);
+        } else {
+            for (int m = 0; m < taken; ++m) decodeCachedLevelsAt(cache, batch[m]->id, batch[m]->most, at, steps, *outs[m]);
+        }
+    };
     int taken = 0;
     for (size_t j = 0; j < columns.size(); ++j) {
         if (cache.codes[columns[j].id]) {
@@ -299,12 +393,12 @@ void decodeCachedLevelsAt(const ScoringCache& cache, const std::vector<CachedCol
         }
         batch[taken] = &columns[j];
         outs[taken] = &out[j];
-        if (++taken == kSideBySide) {
-            extractedLevels(cache, batch, taken, steps, outs);
+        if (++taken == kTransposed) {
+            decode(taken);
             taken = 0;
         }
     }
-    if (taken) extractedLevels(cache, batch, taken, steps, outs);
+    if (taken) decode(taken);
 }
 
 }  // namespace tarnwick

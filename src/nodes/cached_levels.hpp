@@ -5,12 +5,12 @@
 // for a code above the variable's number of levels.
 //
 // A side-by-side fit reads the levels of thousands of candidates in the
-// same order. For packed columns the order is turned once into a list of
-// steps, each a mask of the fields of one 64-bit word that come next, in
-// rising individual order: extracting each step's fields (pext) and packing
-// them end to end gives the column's fields in position order, 2 bits each,
-// which are then turned into level bytes 32 at a time. Every path gives the
-// same bytes; `LevelDecoding::Plain` takes the scalar ones (tests compare).
+// same order, dozens at a time. Packed columns are first packed into that
+// order, 2 bits a position (many columns at once through a transpose; a few
+// through a list of steps made once for the order, each a mask of the
+// fields of one 64-bit word that come next, in rising individual order),
+// then turned into level bytes 32 at a time. Every path gives the same
+// bytes; `LevelDecoding::Plain` takes the scalar ones (tests compare).
 
 #include <cstddef>
 #include <cstdint>

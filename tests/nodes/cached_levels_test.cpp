@@ -1,8 +1,9 @@
 // Level codes read from a search's cache, in individual order and in the
-// order of a table of positions: for packed SNP columns with each order of
-// levels, missing genotypes, fields that stand for no level, and sample
-// counts on and off every word and vector boundary, and for byte columns,
-// each decoding gives the bytes of reading one code at a time.
+// order of a table of positions, one column at a time and many together:
+// for packed SNP columns with each order of levels, missing genotypes,
+// fields that stand for no level, and sample counts on and off every word
+// and vector boundary, and for byte columns, each decoding gives the bytes
+// of reading one code at a time.
 
 #include <gtest/gtest.h>
 
@@ -91,36 +92,58 @@ TEST_F(CachedLevels, EveryDecodingGivesTheCodesReadOneAtATime) {
     const std::vector<size_t> sizes = {1, 3, 4, 5, 31, 32, 33, 63, 64, 65, 95, 97, 128, 250, 1001};
     const std::vector<unsigned> orders = {0, 1, 2, 3, 9, 27, ~0u};
     std::mt19937_64 random(17);
-    for (const size_t n : sizes)
-        for (const Column& shape : shapes)
-            for (const bool missing : {false, true}) {
-                const Column column = randomColumn(random, n, shape, missing);
-                ScoringCache cache;
-                cache.individuals = n;
-                cache.codes.assign(3, nullptr);
-                cache.packed.resize(3);
-                if (column.packed) cache.packed[2] = {column.words.data(), column.fieldCodes};
-                else cache.codes[2] = column.bytes.data();
-                for (const unsigned slots : orders) {
-                    const std::vector<uint32_t> at = randomOrder(random, n, slots);
-                    FieldSteps steps;
-                    steps.build(at);
+    for (const size_t n : sizes) {
+        // Every shape with and without missing fields, three times over: the
+        // packed ones are taken up to 32 together.
+        std::vector<Column> columns;
+        for (int copy = 0; copy < 3; ++copy)
+            for (const Column& shape : shapes)
+                for (const bool missing : {false, true}) columns.push_back(randomColumn(random, n, shape, missing));
+        ScoringCache cache;
+        cache.individuals = n;
+        cache.codes.assign(columns.size(), nullptr);
+        cache.packed.resize(columns.size());
+        std::vector<CachedColumn> wanted;
+        for (unsigned id = 0; id < columns.size(); ++id) {
+            const Column& c = columns[id];
+            if (c.packed) cache.packed[id] = {c.words.data(), c.fieldCodes};
+            else cache.codes[id] = c.bytes.data();
+            wanted.push_back({id, c.most});
+        }
+        for (const unsigned slots : orders) {
+            const std::vector<uint32_t> at = randomOrder(random, n, slots);
+            FieldSteps steps;
+            steps.build(at);
+            for (const LevelDecoding decoding : {LevelDecoding::Fastest, LevelDecoding::Plain}) {
+                setLevelDecoding(decoding);
+                // Used buffers, of other lengths.
+                std::vector<std::vector<uint8_t>> together(columns.size(), std::vector<uint8_t>(7, 9));
+                decodeCachedLevelsAt(cache, wanted, at, steps, together);
+                // And the first 20 (too few to transpose) together.
+                std::vector<CachedColumn> few(wanted.begin(), wanted.begin() + 20);
+                std::vector<std::vector<uint8_t>> fewer(few.size());
+                decodeCachedLevelsAt(cache, few, at, steps, fewer);
+                for (unsigned id = 0; id < columns.size(); ++id) {
+                    const Column& c = columns[id];
                     std::vector<uint8_t> expected(n);
-                    for (size_t p = 0; p < n; ++p) expected[p] = static_cast<uint8_t>(column.level(at.empty() ? p : at[p]));
-                    for (const LevelDecoding decoding : {LevelDecoding::Fastest, LevelDecoding::Plain}) {
-                        setLevelDecoding(decoding);
-                        const std::string label = cat("n ", n, " shape ", &shape - shapes.data(), missing ? " missing" : "",
-                                                      " order ", static_cast<int>(slots), decoding == LevelDecoding::Plain ? " plain" : "");
-                        std::vector<uint8_t> out(7, 9);   // a used buffer
-                        decodeCachedLevelsAt(cache, 2, column.most, at, steps, out);
-                        ASSERT_EQ(out, expected) << label;
-                        if (at.empty()) {
-                            decodeCachedLevels(cache, 2, column.most, out);
-                            ASSERT_EQ(out, expected) << label;
-                        }
+                    for (size_t p = 0; p < n; ++p) expected[p] = static_cast<uint8_t>(c.level(at.empty() ? p : at[p]));
+                    const std::string label = cat("n ", n, " column ", id, " order ", static_cast<int>(slots),
+                                                  decoding == LevelDecoding::Plain ? " plain" : "");
+                    ASSERT_EQ(together[id], expected) << label;
+                    if (id < few.size()) {
+                        ASSERT_EQ(fewer[id], expected) << label << " (of 20)";
+                    }
+                    std::vector<uint8_t> alone(40, 9);
+                    decodeCachedLevelsAt(cache, id, c.most, at, steps, alone);
+                    ASSERT_EQ(alone, expected) << label << " (alone)";
+                    if (at.empty()) {
+                        decodeCachedLevels(cache, id, c.most, alone);
+                        ASSERT_EQ(alone, expected) << label << " (in order)";
                     }
                 }
             }
+        }
+    }
 }
 
 }  // namespace
