@@ -1,7 +1,7 @@
 #include "search/candidate_gains.hpp"
 
 #include <algorithm>
-#include <deque>
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <memory>
@@ -30,23 +30,62 @@ struct Rescored {
 
 // A node's parents after a move: `parent` added (with the level nodes of its
 // factor) or removed (with the level nodes of its factor group), as the
-// network's addEdge and removeEdge change them. Written into `parents`,
-// whose tree nodes the copy reuses, so that scoring a candidate allocates
-// nothing for its parent set.
-const std::map<unsigned, Node*>& changedParents(const NetworkBNLearn& network, const Node& node, Node& parent,
-                                                bool add, std::map<unsigned, Node*>& parents) {
-    parents = node.parents;
-    if (add) {
-        parents[parent.nodeId] = &parent;
-        if (parent.isFactor())
-            for (unsigned level : network.allNodeData->factorGroup(parent.nodeId))
-                parents[level] = network.getNode(level);
-    } else {
-        parents.erase(parent.nodeId);
-        for (unsigned level : network.allNodeData->factorGroup(parent.nodeId)) parents.erase(level);
+// network's addEdge and removeEdge change them. The candidates come in runs
+// into one node, so the node's parents are copied once for the run, and each
+// candidate's change is made on the copy and taken back once it is scored;
+// the tree nodes it takes out are kept and put back, so a candidate neither
+// copies a parent set nor allocates.
+class CandidateParents {
+public:
+    using Set = std::map<unsigned, Node*>;
+
+    const Set& after(const NetworkBNLearn& network, const Node& node, Node& parent, bool add) {
+        if (&node != node_) {
+            set_ = node.parents;
+            node_ = &node;
+        }
+        if (add) {
+            insert(parent.nodeId, &parent);
+            if (parent.isFactor())
+                for (unsigned level : network.allNodeData->factorGroup(parent.nodeId)) insert(level, network.getNode(level));
+        } else {
+            take(parent.nodeId);
+            for (unsigned level : network.allNodeData->factorGroup(parent.nodeId)) take(level);
+        }
+        return set_;
     }
-    return parents;
-}
+
+    // Takes the last change back, leaving the node's own parents.
+    void restore() {
+        for (unsigned id : added_) spare_.push_back(set_.extract(id));
+        added_.clear();
+        for (Set::node_type& entry : taken_) set_.insert(std::move(entry));
+        taken_.clear();
+    }
+
+private:
+    void insert(unsigned id, Node* node) {
+        if (set_.count(id)) return;   // (a parent is always the network's node of its id)
+        if (spare_.empty()) {
+            set_.emplace(id, node);
+        } else {
+            Set::node_type entry = std::move(spare_.back());
+            spare_.pop_back();
+            entry.key() = id;
+            entry.mapped() = node;
+            set_.insert(std::move(entry));
+        }
+        added_.push_back(id);
+    }
+    void take(unsigned id) {
+        if (Set::node_type entry = set_.extract(id)) taken_.push_back(std::move(entry));
+    }
+
+    const Node* node_ = nullptr;   // whose parents set_ holds
+    Set set_;
+    std::vector<unsigned> added_;
+    std::vector<Set::node_type> taken_, spare_;
+};
 
 // The parents that the candidates after the one being scored add, one
 // each, to its node, as long as they follow one another: the questions its
@@ -61,29 +100,36 @@ public:
                                        size_t c, size_t reach) {
         const unsigned to = candidates[c].to;
         if (to != to_ || scanned_ <= c) {
-            window_.clear();
+            list_.clear();
+            index_.clear();
             scanned_ = c + 1;
             to_ = to;
         }
-        while (!window_.empty() && window_.front().first <= c) window_.pop_front();
-        while (window_.size() < kMost && scanned_ < reach && candidates[scanned_].to == to) {
+        size_t passed = 0;
+        while (passed < index_.size() && index_[passed] <= c) ++passed;
+        if (passed > 0) {
+            list_.erase(list_.begin(), list_.begin() + static_cast<std::ptrdiff_t>(passed));
+            index_.erase(index_.begin(), index_.begin() + static_cast<std::ptrdiff_t>(passed));
+        }
+        while (list_.size() < kMost && scanned_ < reach && candidates[scanned_].to == to) {
             const CandidateMove& m = candidates[scanned_];
             if (m.kind != MoveKind::Removal) {
                 const Node* from = network.getNode(m.from);
-                if (!from->isFactor()) window_.emplace_back(scanned_, from);
+                if (!from->isFactor()) {
+                    list_.push_back(from);
+                    index_.push_back(scanned_);
+                }
             }
             ++scanned_;
         }
-        list_.clear();
-        for (const auto& [index, node] : window_) list_.push_back(node);
         return list_;
     }
 
 private:
-    std::deque<std::pair<size_t, const Node*>> window_;   // (candidate, the parent it adds)
+    std::vector<const Node*> list_;   // the parents the next candidates add,
+    std::vector<size_t> index_;       // and those candidates
     size_t scanned_ = 0;
     unsigned to_ = 0;
-    std::vector<const Node*> list_;
 };
 
 // A side-by-side fit covers its question and the kMost after it, so the
@@ -113,8 +159,8 @@ MoveTarget targetOf(NetworkBNLearn& network, unsigned id) {
 }
 
 double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& move, const MoveTarget& target,
-              double s, Rescored& rescored, const std::vector<const Node*>* upcoming,
-              std::map<unsigned, Node*>& parents) {
+              double s, Rescored& rescored, const std::vector<const Node*>* upcoming, CandidateParents& parents,
+              CandidateParents& reversed) {
     Node& from = *network.getNode(move.from);
     Node& to = *target.node;
     unsigned lo = move.to, hi = move.kind == MoveKind::Reversal ? move.from : 0;
@@ -131,11 +177,14 @@ double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& 
         if (!stored) continue;
         bool zeroVariance = false;
         double score;
-        if (id == move.to)
-            score = scorer.score(to, changedParents(network, to, from, move.kind != MoveKind::Removal, parents),
-                                 zeroVariance, move.kind == MoveKind::Removal ? nullptr : upcoming);
-        else   // the reversal takes `to` off `from`'s parents
-            score = scorer.score(from, changedParents(network, from, to, false, parents), zeroVariance);
+        if (id == move.to) {
+            score = scorer.score(to, parents.after(network, to, from, move.kind != MoveKind::Removal), zeroVariance,
+                                 move.kind == MoveKind::Removal ? nullptr : upcoming);
+            parents.restore();
+        } else {   // the reversal takes `to` off `from`'s parents
+            score = scorer.score(from, reversed.after(network, from, to, false), zeroVariance);
+            reversed.restore();
+        }
         changed += score - *stored;
         rescored.ids[k] = id;
         rescored.zeroVariance[k++] = zeroVariance;
@@ -190,7 +239,9 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
 
     std::vector<Rescored> rescored(candidates.size());
     std::vector<UpcomingParents> upcoming(threads);
-    std::vector<std::map<unsigned, Node*>> parents(threads);   // each worker's candidate parent set
+    // Each worker's candidate parent sets: of the candidates' nodes, and of
+    // the nodes a reversal takes a parent from.
+    std::vector<CandidateParents> parents(threads), reversed(threads);
     std::vector<char> done(candidates.size(), 0);
     try {
         forEachItem(items, threads, [&](unsigned worker, size_t item) {
@@ -208,7 +259,7 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
                 const std::vector<const Node*>* next =
                     target.batched ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
                 gains[c] = gainOf(network, *scorers[worker], candidates[c], target, s, rescored[c], next,
-                                  parents[worker]);
+                                  parents[worker], reversed[worker]);
                 done[c] = 1;
             }
         });
