@@ -17,6 +17,7 @@
 #include "data/data.hpp"
 #include "frame/output.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
+#include "search/path_structure.hpp"
 #include "tasks/program.hpp"
 #include "tasks/search_network_models_task.hpp"
 #include "tasks/task_context.hpp"
@@ -108,6 +109,37 @@ static void BM_FindNodeInTheNodeMap(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * l.ids.size()));
 }
 BENCHMARK(BM_FindNodeInTheNodeMap)->Arg(100000)->Arg(500000);
+
+// A search path line's structure string at n nodes: each line follows one
+// move (an edge into one of 20 nodes added or taken away again), written by
+// the network's getStructureString and by the structure kept from line to
+// line that the search writes its path lines with.
+template <bool Kept>
+void pathLines(benchmark::State& state) {
+    bench::quiet();
+    LookupNetwork l(static_cast<size_t>(state.range(0)));
+    std::vector<NodePair> edges;
+    const unsigned n = static_cast<unsigned>(state.range(0));
+    for (size_t k = 0; k < 64; ++k) edges.push_back({21 + l.ids[k] % (n - 20), 1 + static_cast<unsigned>(k % 20)});
+    PathStructure structure;
+    size_t k = 0, bytes = 0;
+    for (auto _ : state) {
+        const auto [from, to] = edges[k++ % edges.size()];
+        if (l.network.hasEdge(from, to)) l.network.removeEdge(from, to);
+        else l.network.addEdge(from, to);
+        std::string whole;
+        const std::string* line = &whole;
+        if constexpr (Kept) line = &structure.of(l.network);
+        else whole = l.network.getStructureString(0);
+        bytes = line->size();
+        benchmark::DoNotOptimize(line->data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+static void BM_PathLineByStructureString(benchmark::State& state) { pathLines<false>(state); }
+static void BM_PathLineByKeptStructure(benchmark::State& state) { pathLines<true>(state); }
+BENCHMARK(BM_PathLineByStructureString)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathLineByKeptStructure)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 static void BM_Search1000Discrete(benchmark::State& state) { bench::timeSearch(state, bench::simulateDiscrete, 1000, 2000, 23); }
 BENCHMARK(BM_Search1000Discrete)->Unit(benchmark::kSecond)->Iterations(1);

@@ -5,6 +5,7 @@
 #include "frame/text.hpp"
 #include "models/search_scoring.hpp"
 #include "network/network.hpp"
+#include "search/path_structure.hpp"
 #include "search/search_strategy.hpp"
 
 namespace tarnwick {
@@ -41,9 +42,10 @@ double GreedySearch::search(Network& network) {
     strategy->start();
     bool start = writeStartLine;
     writeStartLine = false;
+    PathStructure structure;
     do {
         if (searchPathFileOpen && (std::isfinite(score) || start))
-            writePathLine(cat(score, " ", network.getStructureString(0)));
+            writePathLine(cat(score, " ", structure.of(network)));
         start = false;
         strategy->findCandidateMoves();
     } while (strategy->makeBestMove(score));
