@@ -1,5 +1,6 @@
 // Network structure on 10,000 nodes: building a chain and a random sparse
-// DAG, the loop check, writing the structure string and reading it back.
+// DAG, the loop check, writing the structure string (whole, and cut as a
+// log line cuts it) and reading it back.
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,16 @@ void structureString(benchmark::State& state, const EdgeList& edges) {
     state.counters["characters"] = static_cast<double>(length);
 }
 
+// The string a log line shows: cut after 300 characters.
+void structureStringCut(benchmark::State& state, const EdgeList& edges) {
+    bench::quiet();
+    auto network = build(edges);
+    for (auto _ : state) {
+        std::string text = network->getStructureString(300);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
 void readStructureString(benchmark::State& state, const EdgeList& edges) {
     bench::quiet();
     const std::string text = build(edges)->getStructureString(0);
@@ -116,6 +127,8 @@ BENCHMARK_CAPTURE(hasLoop, Chain10k, chainEdges())->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(hasLoop, RandomDag10k, randomDagEdges())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(structureString, Chain10k, chainEdges())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(structureString, RandomDag10k, randomDagEdges())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(structureStringCut, NoEdges10k, EdgeList{})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(structureStringCut, RandomDag10k, randomDagEdges())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readStructureString, Chain10k, chainEdges())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readStructureString, RandomDag10k, randomDagEdges())->Unit(benchmark::kMillisecond);
 

@@ -130,17 +130,37 @@ std::string Network::getStructureString(size_t maxLength) {
         blocks.push_back({layer[i] < 0 ? stuckLayer : layer[i], start, text.size() - start});
     }
     auto view = [&](const Block& b) { return std::string_view(text).substr(b.start, b.length); };
-    std::sort(blocks.begin(), blocks.end(), [&](const Block& a, const Block& b) {
+    auto before = [&](const Block& a, const Block& b) {
         return a.layer != b.layer ? a.layer < b.layer : view(a) < view(b);
-    });
+    };
+    // The first `count` blocks in order, once each.
+    auto joined = [&](size_t count) {
+        std::string result;
+        for (size_t k = 0; k < count; ++k)
+            if (k == 0 || blocks[k].layer != blocks[k - 1].layer || view(blocks[k]) != view(blocks[k - 1]))
+                result += view(blocks[k]);
+        return result;
+    };
     std::string result;
-    result.reserve(text.size());
-    for (size_t k = 0; k < blocks.size(); ++k)
-        if (k == 0 || blocks[k].layer != blocks[k - 1].layer || view(blocks[k]) != view(blocks[k - 1]))
-            result += view(blocks[k]);
-    if (maxLength != 0 && result.size() > maxLength) {
-        result.resize(maxLength);
-        result += "...";
+    if (maxLength == 0) {
+        std::sort(blocks.begin(), blocks.end(), before);
+        result.reserve(text.size());
+        result = joined(blocks.size());
+    } else {
+        // A cut string needs only the first blocks in order: every block is at
+        // least "[x]", so maxLength / 3 + 1 blocks reach past the cut unless
+        // some repeat; then twice as many are ordered, and so on.
+        size_t count = std::min(blocks.size(), maxLength / 3 + 1);
+        for (;;) {
+            std::partial_sort(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(count), blocks.end(), before);
+            result = joined(count);
+            if (result.size() > maxLength || count == blocks.size()) break;
+            count = std::min(blocks.size(), 2 * count);
+        }
+        if (result.size() > maxLength) {
+            result.resize(maxLength);
+            result += "...";
+        }
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/output.hpp"
+#include "frame/text.hpp"
 #include "network/network_test_store.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
@@ -59,6 +60,29 @@ TEST(StructureString, MessagesCutItAfter300Characters) {
     EXPECT_EQ(net->getStructureString(300), full.substr(0, 300) + "...");
     EXPECT_EQ(net->getStructureString(306), full);
     EXPECT_EQ(net->getStructureString(305), full.substr(0, 305) + "...");
+}
+
+// A cut string orders only the blocks it needs; whatever the cut, it must
+// be the whole string cut there. The names run against the ids, the nodes
+// stand in three layers, and a run of nodes shows one display name, so that
+// the first blocks in order repeat and more of them must be ordered.
+TEST(StructureString, CutAnywhereIsTheWholeStringCut) {
+    TestStore t;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back(cat("v", (i * 7919) % 400));
+    auto net = network(t, names);
+    for (unsigned id = 3; id <= 400; id += 3) net->addEdge(id - 1, id);
+    for (unsigned id = 6; id <= 400; id += 6) net->addEdge(id - 2, id);
+    for (unsigned id = 1; id <= 400; id += 4)
+        if (net->getNode(id)->parents.empty()) net->getNode(id)->displayName = "a";
+    const std::string full = net->getStructureString(0);
+    ASSERT_EQ(full.substr(0, 4), "[a][");
+    ASSERT_GT(full.size(), 2000u);
+    for (size_t cut : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{50}, size_t{299}, size_t{300}, size_t{301},
+                       full.size() - 1, full.size(), full.size() + 1, size_t{100000}}) {
+        const std::string expected = cut < full.size() ? full.substr(0, cut) + "..." : full;
+        EXPECT_EQ(net->getStructureString(cut), expected) << cut;
+    }
 }
 
 TEST(Loops, ACycleAndWhatHangsBelowIt) {
