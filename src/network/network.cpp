@@ -3,6 +3,7 @@
 #include "network/network.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "network/edge_rules.hpp"
 
@@ -81,18 +82,29 @@ void Network::addNode(const std::string& spec, const std::string& place) {
     addNoDataNode(spec, raw, std::move(data), place);
 }
 
+namespace {
+
+// Sets map[id]; an id past the last one (as when a network is made from the
+// data, in number order) goes at the end without a search.
+template <class Map, class Value>
+void putById(Map& map, unsigned id, Value&& value) {
+    if (map.empty() || map.rbegin()->first < id) map.emplace_hint(map.end(), id, std::forward<Value>(value));
+    else map[id] = std::forward<Value>(value);
+}
+
+}  // namespace
+
 void Network::insertDataNode(std::unique_ptr<Node> node, unsigned nodeId, bool discrete) {
     node->nodeId = nodeId;
     Node* raw = node.get();
-    nodes[nodeId] = std::move(node);
+    putById(nodes, nodeId, std::move(node));
     indexNode(nodeId, raw);
-    if (discrete) discreteNodes[nodeId] = raw;
-    else continuousNodes[nodeId] = raw;
+    putById(discrete ? discreteNodes : continuousNodes, nodeId, raw);
 }
 
 void Network::addNodeForDataWith(unsigned nodeId, std::unique_ptr<Node> (*discrete)(const std::string&, DiscreteData*),
                                  std::unique_ptr<Node> (*continuous)(const std::string&, CtsData*)) {
-    if (nodes.count(nodeId)) return;
+    if (!nodes.empty() && nodeId <= nodes.rbegin()->first && nodes.count(nodeId)) return;
     Data* data = allNodeData->getData(nodeId);
     switch (data->dataType) {
     case DataType::Discrete:

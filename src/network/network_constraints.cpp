@@ -27,8 +27,10 @@ void Network::setEdgeTypes(const std::set<NodePair>& notAllowedTypes) {
     for (unsigned c1 : otherInputs)
         for (unsigned c2 : otherInputs) constraints.allowedEdgeTypes.insert({c1, c2});
     for (const NodePair& p : notAllowedTypes) constraints.allowedEdgeTypes.erase(p);
+    // In id order, which is mostly the order of the data numbers: each goes at the end.
     for (const auto& [id, node] : nodes)
-        if (node->isSnp()) addNoParentNode(node->name);
+        if (node->isSnp())
+            constraints.noParentNodes.emplace_hint(constraints.noParentNodes.end(), allNodeData->getDataNumber(node->name));
 }
 
 void Network::applyWhiteAndBlackLists() {
