@@ -1,7 +1,8 @@
 // The levels of the candidates a side-by-side fit takes at once (36 SNPs
 // held packed, 2,000 individuals), in individual order and in the order of
 // 3, 9 and 27 shared configurations: the decoding the fits use against the
-// plain one (a field read at a time, byte tables in individual order).
+// plain one (a field read at a time, byte tables in individual order); and
+// the level counts of a candidate in 1 to 27 configurations.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "nodes/cached_levels.hpp"
+#include "nodes/level_counts.hpp"
 #include "nodes/scoring_cache.hpp"
 
 using namespace tarnwick;
@@ -70,6 +72,33 @@ void decodeLevels(benchmark::State& state, LevelDecoding decoding) {
         benchmark::Counter(static_cast<double>(state.iterations() * kColumns), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The level counts of one candidate in each of `slots` equal runs of
+// positions: all at once, and each run counted on its own.
+template <bool Together>
+void levelCounts(benchmark::State& state) {
+    const uint64_t slots = static_cast<uint64_t>(state.range(0));
+    std::mt19937_64 random(9);
+    std::vector<uint8_t> levels(kIndividuals);
+    for (uint8_t& l : levels) l = static_cast<uint8_t>(1 + random() % 3);
+    std::vector<uint32_t> offsets(slots + 2, 0), counts((slots + 1) * 4);
+    for (uint64_t b = 1; b <= slots + 1; ++b) offsets[b] = static_cast<uint32_t>((b - 1) * kIndividuals / slots);
+    for (auto _ : state) {
+        if (Together) {
+            countLevelsByConfiguration(levels.data(), offsets.data(), slots, counts.data());
+        } else {
+            for (uint64_t b = 1; b <= slots; ++b) {
+                uint32_t byLevel[5];
+                countLevelCodes(levels.data() + offsets[b], offsets[b + 1] - offsets[b], byLevel);
+                std::copy(byLevel + 1, byLevel + 5, counts.data() + b * 4);
+            }
+        }
+        benchmark::DoNotOptimize(counts.data());
+        benchmark::ClobberMemory();
+    }
+}
+void BM_LevelCountsOfCandidate(benchmark::State& state) { levelCounts<true>(state); }
+void BM_LevelCountsOfCandidateRunByRun(benchmark::State& state) { levelCounts<false>(state); }
+
 void BM_LevelsOfCandidates(benchmark::State& state) { decodeLevels(state, LevelDecoding::Fastest); }
 void BM_LevelsOfCandidatesPlain(benchmark::State& state) { decodeLevels(state, LevelDecoding::Plain); }
 
@@ -78,5 +107,8 @@ void BM_LevelsOfCandidatesPlain(benchmark::State& state) { decodeLevels(state, L
 // Shared configurations: 1 (individual order), 3, 9, 27.
 BENCHMARK(BM_LevelsOfCandidates)->Arg(1)->Arg(3)->Arg(9)->Arg(18)->Arg(27)->Arg(81);
 BENCHMARK(BM_LevelsOfCandidatesPlain)->Arg(1)->Arg(3)->Arg(9)->Arg(18)->Arg(27)->Arg(81);
+
+BENCHMARK(BM_LevelCountsOfCandidate)->Arg(1)->Arg(3)->Arg(9)->Arg(27);
+BENCHMARK(BM_LevelCountsOfCandidateRunByRun)->Arg(1)->Arg(3)->Arg(9)->Arg(27);
 
 BENCHMARK_MAIN();

@@ -20,7 +20,7 @@
 
 #include "nodes/scoring_cache.hpp"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define TARNWICK_WIDE_DECODING 1
 #endif

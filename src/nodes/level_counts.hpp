@@ -1,7 +1,8 @@
 #pragma once
 // How many of n level codes (one byte each) are 1, 2, 3 and 4: sixteen
 // bytes at a time, each byte lane counting up to 255 before the lanes are
-// added up; other codes are not counted.
+// added up; other codes are not counted. And the same in each of a run of
+// configurations at once.
 
 #include <algorithm>
 #include <cstddef>
@@ -30,5 +31,12 @@ inline void countLevelCodes(const uint8_t* level, size_t n, uint32_t (&counts)[5
     for (; p < n; ++p)
         if (level[p] >= 1 && level[p] <= 4) ++counts[level[p]];
 }
+
+// counts[4 b + l - 1] for configuration b = 1 .. slots and level l = 1 .. 4,
+// configuration b at positions offsets[b] .. offsets[b + 1] of `level`
+// (the other counts are left as they are). On processors with 256-bit
+// vector units, 32 positions at a time as a mask a level, running counts
+// read off at each end of a configuration; else countLevelCodes on each.
+void countLevelsByConfiguration(const uint8_t* level, const uint32_t* offsets, uint64_t slots, uint32_t* counts);
 
 }  // namespace tarnwick
