@@ -139,11 +139,7 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
 // (per configuration 0 .. slots, per level 1 .. 4) from the levels at the
 // positions, two 32-bit counters to a word.
 void countLevels(const SharedTable& t, const uint8_t* level, uint32_t* counts) {
-    for (uint64_t b = 1; b <= t.slots; ++b) {
-        uint32_t byLevel[5];
-        countLevelCodes(level + t.offsets[b], t.offsets[b + 1] - t.offsets[b], byLevel);
-        std::copy(byLevel + 1, byLevel + 5, counts + b * 4);
-    }
+    countLevelsByConfiguration(level, t.offsets.data(), t.slots, counts);
 }
 
 // The sums of M candidates whose added parents have at most C levels, over
