@@ -1,6 +1,6 @@
-// The levels of the candidates a side-by-side fit takes at once (36 SNPs
-// held packed, 2,000 individuals), in individual order and in the order of
-// 3, 9 and 27 shared configurations: the decoding the fits use against the
+// The levels of the candidates a side-by-side fit takes at once (12 SNPs
+// held packed, and 32, 2,000 individuals), in individual order and in the
+// order of 3 to 81 shared configurations: the decoding the fits use against the
 // plain one (a field read at a time, byte tables in individual order); and
 // the level counts of a candidate in 1 to 27 configurations.
 
@@ -20,7 +20,7 @@ using namespace tarnwick;
 
 namespace {
 
-constexpr size_t kIndividuals = 2000, kColumns = 36;
+constexpr size_t kIndividuals = 2000, kColumns = 32;
 
 struct Columns {
     std::vector<std::vector<uint64_t>> words;
@@ -58,18 +58,20 @@ std::vector<uint32_t> orderOf(unsigned slots) {
 void decodeLevels(benchmark::State& state, LevelDecoding decoding) {
     static const Columns data;
     const std::vector<uint32_t> at = orderOf(static_cast<unsigned>(state.range(0)));
+    const size_t taken = static_cast<size_t>(state.range(1));
+    const std::vector<CachedColumn> columns(data.columns.begin(), data.columns.begin() + static_cast<long>(taken));
     FieldSteps steps;
     steps.build(at);
-    std::vector<std::vector<uint8_t>> out(kColumns);
+    std::vector<std::vector<uint8_t>> out(taken);
     setLevelDecoding(decoding);
     for (auto _ : state) {
-        decodeCachedLevelsAt(data.cache, data.columns, at, steps, out);
+        decodeCachedLevelsAt(data.cache, columns, at, steps, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     setLevelDecoding(LevelDecoding::Fastest);
     state.counters["ns/candidate"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kColumns), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations() * taken), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The level counts of one candidate in each of `slots` equal runs of
@@ -104,9 +106,9 @@ void BM_LevelsOfCandidatesPlain(benchmark::State& state) { decodeLevels(state, L
 
 }  // namespace
 
-// Shared configurations: 1 (individual order), 3, 9, 27.
-BENCHMARK(BM_LevelsOfCandidates)->Arg(1)->Arg(3)->Arg(9)->Arg(18)->Arg(27)->Arg(81);
-BENCHMARK(BM_LevelsOfCandidatesPlain)->Arg(1)->Arg(3)->Arg(9)->Arg(18)->Arg(27)->Arg(81);
+// Shared configurations (1: individual order), candidates.
+BENCHMARK(BM_LevelsOfCandidates)->ArgsProduct({{1, 3, 9, 18, 27, 81}, {12, 32}});
+BENCHMARK(BM_LevelsOfCandidatesPlain)->ArgsProduct({{1, 3, 9, 27}, {12}});
 
 BENCHMARK(BM_LevelCountsOfCandidate)->Arg(1)->Arg(3)->Arg(9)->Arg(27);
 BENCHMARK(BM_LevelCountsOfCandidateRunByRun)->Arg(1)->Arg(3)->Arg(9)->Arg(27);

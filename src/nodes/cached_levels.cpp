@@ -97,13 +97,21 @@ bool hasFastExtraction() {
     static const bool fast = __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
     return fast;
 }
-// Extraction takes a step for every run of a word's individuals in one
-// shared configuration, the gather one look-up for every 8 individuals:
-// with 2,000 individuals extraction is the faster up to about 10 steps a
-// word (bench/level_decoding_bench.cpp).
-constexpr size_t kMostStepsAWord = 10;
-bool extractionPays(const FieldSteps& steps, size_t words) {
-    return hasFastExtraction() && steps.steps().size() <= kMostStepsAWord * words;
+// How `columns` packed columns are best put in position order, by their
+// cost in tenths of a nanosecond, measured for 2,000 individuals (63 words)
+// with bench/level_decoding_bench.cpp, all in proportion to the words:
+// extraction takes a step for every run of a word's individuals in one
+// shared configuration (about 5 a word and 13 a step, a column), the
+// gather a look-up for every 8 individuals (160 a word, a column), and the
+// transposes (up to 32 columns) cost the same for any order (870 a word,
+// and 14 a word a column).
+enum class Way { Extract, Gather, Transpose };
+Way cheapestWay(size_t columns, const FieldSteps& steps, size_t words) {
+    const size_t gather = 160 * words * columns;
+    const size_t transpose = columns > 1 ? (870 + 14 * columns) * words : gather;
+    const size_t extract = hasFastExtraction() ? (5 * words + 13 * steps.steps().size()) * columns : gather;
+    if (transpose < std::min(gather, extract)) return Way::Transpose;
+    return extract < gather ? Way::Extract : Way::Gather;
 }
 
 // The four fields' levels, for a byte look-up in each half.
@@ -240,10 +248,7 @@ template <int Shift>
 // individual's fields of all the columns in one word (the columns' words
 // transposed), those words in position order (gathered), transposed back
 // into words of the columns' fields.
-// The transposes cost the same for any number of columns up to 32 and for
-// any order: at 32 columns about 180 ns a column (2,000 individuals), less
-// than extraction from 24 columns on, and than the gather from 8.
-constexpr int kTransposed = 32, kTransposeAtLeast = 24, kTransposeWithoutExtraction = 8;
+constexpr int kTransposed = 32;
 [[gnu::target("avx2")]] void transposedLevels(const ScoringCache& cache, const CachedColumn* const* columns, int count,
                                               const std::vector<uint32_t>& at, std::vector<uint8_t>* const* out) {
     const size_t n = cache.individuals, words = cache.words();
@@ -286,10 +291,11 @@ constexpr int kTransposed = 32, kTransposeAtLeast = 24, kTransposeWithoutExtract
 #else
 // (Never called: there are no wide vectors to decode with.)
 bool hasWideDecoding() { return false; }
-bool extractionPays(const FieldSteps&, size_t) { return false; }
+enum class Way { Extract, Gather, Transpose };
+Way cheapestWay(size_t, const FieldSteps&, size_t) { return Way::Gather; }
 void wideWords(const uint64_t*, size_t, size_t, const FieldLevels&, uint8_t*) {}
 void wideAt(const uint64_t*, const uint32_t*, size_t, const FieldLevels&, uint8_t*) {}
-constexpr int kSideBySide = 1, kTransposed = 1, kTransposeAtLeast = 1, kTransposeWithoutExtraction = 1;
+constexpr int kSideBySide = 1, kTransposed = 1;
 void transposedLevels(const ScoringCache&, const CachedColumn* const*, int, const std::vector<uint32_t>&,
                       std::vector<uint8_t>* const*) {}
 void extractedLevels(const ScoringCache&, const CachedColumn* const*, int, const FieldSteps&, std::vector<uint8_t>* const*) {}
@@ -353,7 +359,7 @@ void decodeCachedLevelsAt(const ScoringCache& cache, unsigned id, uint32_t most,
         else plainAt(column.words, at.data(), n, field, to);
     } else if (at.empty()) {
         wideWords(column.words, 1, words, field, to);
-    } else if (extractionPays(steps, words)) {
+    } else if (cheapestWay(1, steps, words) == Way::Extract) {
         const CachedColumn self{id, most};
         const CachedColumn* columns[1] = {&self};
         std::vector<uint8_t>* outs[1] = {&out};
@@ -374,15 +380,16 @@ void decodeCachedLevelsAt(const ScoringCache& cache, const std::vector<CachedCol
     // The packed ones 32 at a time; byte columns one at a time.
     const CachedColumn* batch[kTransposed];
     std::vector<uint8_t>* outs[kTransposed];
-    const bool extract = extractionPays(steps, cache.words());
     auto decode = [&](int taken) {
-        if (taken >= kTransposeAtLeast || (!extract && taken >= kTransposeWithoutExtraction)) {
-            transposedLevels(cache, batch, taken, at, outs);
-        } else if (extract) {
+        switch (cheapestWay(static_cast<size_t>(taken), steps, cache.words())) {
+        case Way::Transpose: transposedLevels(cache, batch, taken, at, outs); break;
+        case Way::Extract:
             for (int m = 0; m < taken; m += kSideBySide)
                 extractedLevels(cache, batch + m, std::min(kSideBySide, taken - m), steps, outs + m);
-        } else {
+            break;
+        case Way::Gather:
             for (int m = 0; m < taken; ++m) decodeCachedLevelsAt(cache, batch[m]->id, batch[m]->most, at, steps, *outs[m]);
+            break;
         }
     };
     int taken = 0;
