@@ -22,10 +22,13 @@ namespace {
 constexpr size_t kCandidatesPerThread = 512;
 
 // What scoring one candidate met: the ids of the nodes rescored (in the
-// order they were) and whether each met a zero variance.
+// order they were), whether each met a zero variance, and whether it was
+// scored at all (here rather than in an array of flags of its own, whose
+// cache lines the threads scoring neighbouring items would share).
 struct Rescored {
     unsigned ids[2] = {0, 0};
     bool zeroVariance[2] = {false, false};
+    bool scored = false;
 };
 
 // A node's parents after a move: `parent` added (with the level nodes of its
@@ -246,7 +249,6 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
     // Each worker's candidate parent sets: of the candidates' nodes, and of
     // the nodes a reversal takes a parent from.
     std::vector<CandidateParents> parents(threads), reversed(threads);
-    std::vector<char> done(candidates.size(), 0);
     try {
         forEachItem(items, threads, [&](unsigned worker, size_t item) {
             const size_t first = item * kCandidatesPerItem;
@@ -264,12 +266,13 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
                     target.batched ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
                 gains[c] = gainOf(network, *scorers[worker], candidates[c], target, s, rescored[c], next,
                                   parents[worker], reversed[worker]);
-                done[c] = 1;
+                rescored[c].scored = true;
             }
         });
     } catch (...) {
         // The candidates before the one that failed were scored; their warnings come first.
-        printWarnings(network, rescored, static_cast<size_t>(std::find(done.begin(), done.end(), 0) - done.begin()));
+        const auto unscored = std::find_if(rescored.begin(), rescored.end(), [](const Rescored& r) { return !r.scored; });
+        printWarnings(network, rescored, static_cast<size_t>(unscored - rescored.begin()));
         throw;
     }
     printWarnings(network, rescored, candidates.size());
