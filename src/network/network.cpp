@@ -10,7 +10,9 @@
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/parallel_items.hpp"
 #include "frame/text.hpp"
+#include "frame/thread_count.hpp"
 #include "nodes/no_data_node.hpp"
 
 namespace tarnwick {
@@ -116,6 +118,44 @@ void Network::addNodeForDataWith(unsigned nodeId, std::unique_ptr<Node> (*discre
     default:
         addNoDataNode(data->name, static_cast<NoData*>(data), nullptr);
         break;
+    }
+}
+
+void Network::addNodesForData(const std::vector<unsigned>& numbers) {
+    for (unsigned number : numbers) addNodeForData(number);
+}
+
+void Network::addNodesForDataWith(const std::vector<unsigned>& numbers,
+                                  std::unique_ptr<Node> (*discrete)(const std::string&, DiscreteData*),
+                                  std::unique_ptr<Node> (*continuous)(const std::string&, CtsData*)) {
+    // Making a node object reads its variable and touches nothing else, so the
+    // objects are made on the threads (at 100,000 SNPs the allocations are
+    // most of the time); they are entered in order afterwards, as one by one.
+    // Variables without data, and any the store lacks, are left to the one
+    // by one path, which also raises its error at the same variable.
+    std::vector<std::unique_ptr<Node>> made(numbers.size());
+    std::vector<char> madeDiscrete(numbers.size(), 0);
+    constexpr size_t kVariablesPerItem = 4096;
+    const auto& all = allNodeData->all();
+    forEachItem((numbers.size() + kVariablesPerItem - 1) / kVariablesPerItem, threadCount(), [&](unsigned, size_t item) {
+        const size_t end = std::min(numbers.size(), (item + 1) * kVariablesPerItem);
+        for (size_t k = item * kVariablesPerItem; k < end; ++k) {
+            const auto it = all.find(numbers[k]);
+            if (it == all.end()) continue;
+            Data* data = it->second.get();
+            if (data->dataType == DataType::Discrete) {
+                made[k] = discrete(data->name, static_cast<DiscreteData*>(data));
+                madeDiscrete[k] = 1;
+            } else if (data->dataType == DataType::Continuous) {
+                made[k] = continuous(data->name, static_cast<CtsData*>(data));
+            }
+        }
+    });
+    for (size_t k = 0; k < numbers.size(); ++k) {
+        const unsigned id = numbers[k];
+        const bool present = !nodes.empty() && id <= nodes.rbegin()->first && nodes.count(id);
+        if (!made[k]) addNodeForDataWith(id, discrete, continuous);
+        else if (!present) insertDataNode(std::move(made[k]), id, madeDiscrete[k] != 0);
     }
 }
 

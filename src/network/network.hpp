@@ -55,6 +55,8 @@ public:
     virtual std::string getScoreTypeName() const;
     virtual std::string getScoreFixName() const;
     virtual void addNodeForData(unsigned nodeId) = 0;
+    // addNodeForData for each of the given variables, in that order.
+    virtual void addNodesForData(const std::vector<unsigned>& numbers);
     // What its nodes are scored from (nodes/score_context.hpp).
     virtual ScoreContext scoreContext() = 0;
 
@@ -209,6 +211,10 @@ protected:
     // Creates the node for a variable of the store (the kind decides the classes).
     void addNodeForDataWith(unsigned nodeId, std::unique_ptr<Node> (*discrete)(const std::string&, DiscreteData*),
                             std::unique_ptr<Node> (*continuous)(const std::string&, CtsData*));
+    // The same for many variables, the node objects made on the threads of -threads.
+    void addNodesForDataWith(const std::vector<unsigned>& numbers,
+                             std::unique_ptr<Node> (*discrete)(const std::string&, DiscreteData*),
+                             std::unique_ptr<Node> (*continuous)(const std::string&, CtsData*));
 
 private:
     void addWhitelistedEdges();

@@ -1,10 +1,15 @@
 // Which edges a network may have: edge types by data input, white and black
 // lists, nodes without parents or children, and edge probabilities.
 
+#include <algorithm>
+#include <vector>
+
 #include "data/all_node_data.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/parallel_items.hpp"
 #include "frame/text.hpp"
+#include "frame/thread_count.hpp"
 #include "network/network.hpp"
 
 namespace tarnwick {
@@ -27,10 +32,19 @@ void Network::setEdgeTypes(const std::set<NodePair>& notAllowedTypes) {
     for (unsigned c1 : otherInputs)
         for (unsigned c2 : otherInputs) constraints.allowedEdgeTypes.insert({c1, c2});
     for (const NodePair& p : notAllowedTypes) constraints.allowedEdgeTypes.erase(p);
-    // In id order, which is mostly the order of the data numbers: each goes at the end.
+    // Every SNP takes no parents. Their numbers are looked up by name on the
+    // threads (100,000 look-ups at genome scale) and entered in node order,
+    // which is mostly number order, so that each goes at the end.
+    std::vector<const Node*> snps;
     for (const auto& [id, node] : nodes)
-        if (node->isSnp())
-            constraints.noParentNodes.emplace_hint(constraints.noParentNodes.end(), allNodeData->getDataNumber(node->name));
+        if (node->isSnp()) snps.push_back(node.get());
+    std::vector<unsigned> numbers(snps.size());
+    constexpr size_t kSnpsPerItem = 4096;
+    forEachItem((snps.size() + kSnpsPerItem - 1) / kSnpsPerItem, threadCount(), [&](unsigned, size_t item) {
+        const size_t end = std::min(snps.size(), (item + 1) * kSnpsPerItem);
+        for (size_t k = item * kSnpsPerItem; k < end; ++k) numbers[k] = allNodeData->getDataNumber(snps[k]->name);
+    });
+    for (unsigned number : numbers) constraints.noParentNodes.emplace_hint(constraints.noParentNodes.end(), number);
 }
 
 void Network::applyWhiteAndBlackLists() {

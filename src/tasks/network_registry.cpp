@@ -64,7 +64,10 @@ std::unique_ptr<Network> TaskContext::createNetworkFromData() {
     if (store.empty() || store.firstData().getNumberOfValues() == 0) fatalError("No data loaded to create a network!");
     std::unique_ptr<Network> network = makeNetwork(NetworkKind::BNLearn, &store, scoreCode, ScoreFix::None);
     // By number, not by name: a name such as "a|b" would read as a node description.
-    for (const auto& [number, data] : store.all()) network->addNodeForData(number);
+    std::vector<unsigned> numbers;
+    numbers.reserve(store.all().size());
+    for (const auto& [number, data] : store.all()) numbers.push_back(number);
+    network->addNodesForData(numbers);
     network->imaginarySampleSize = 12;
     network->setEdgeTypes({});
     return network;

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <typeinfo>
+
 #include "frame/output.hpp"
+#include "frame/text.hpp"
+#include "frame/thread_count.hpp"
 #include "network/network_test_store.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
@@ -31,6 +36,54 @@ TEST(NetworkFromData, EveryVariableNoEdgesAndTheContextsScore) {
     EXPECT_EQ(net->nodes.size(), 4u);
     EXPECT_EQ(net->countNodesAndEdges().edges, 0u);
     EXPECT_EQ(net->constraints.allowedEdgeTypes, (std::set<NodePair>{{2, 1}, {2, 2}, {2, 3}, {1, 1}, {1, 3}, {3, 1}, {3, 3}}));
+}
+
+// Beyond a few thousand variables the nodes are made on the threads; the
+// network must be the one made node by node, whatever the thread count: the
+// same nodes of the same classes by id, the same discrete and continuous
+// lists, the SNPs' no-parent rule and the look-ups by id.
+TEST(NetworkFromData, TheNetworkOfNodeByNodeOnAnyNumberOfThreads) {
+    quietProcess();
+    TestStore t;
+    std::set<unsigned> snps;
+    for (int i = 1; i <= 10000; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        if (i % 7 == 0) {
+            t.cts(name, 2);
+        } else if (i % 1013 == 0) {
+            t.factor(name, 3, {"u", "w"});
+        } else if (i % 2999 == 0) {
+            t.store().addData(std::make_unique<NoData>(name));
+        } else {
+            const unsigned number = t.discrete(name, 1);
+            if (i % 5 != 0) {
+                t.store().getData(number)->isSnp = true;
+                snps.insert(number);
+            }
+        }
+    }
+    auto describe = [&](const Network& net) {
+        std::string text;
+        for (const auto& [id, node] : net.nodes) {
+            const Node& n = *node;
+            text += cat(id, " ", n.nodeId, " ", n.name, " ", typeid(n).name(), " ", n.isDiscrete, n.isFactor(),
+                        n.isFactorLevel(), net.findNode(id) == &n, "\n");
+        }
+        for (const auto& [id, node] : net.discreteNodes) text += cat("d", id, node == net.findNode(id), " ");
+        for (const auto& [id, node] : net.continuousNodes) text += cat("c", id, node == net.findNode(id), " ");
+        return text;
+    };
+    auto byNode = t.bnlearn();
+    for (const auto& [number, data] : t.store().all()) byNode->addNodeForData(number);
+    const std::string expected = describe(*byNode);
+    ASSERT_EQ(byNode->nodes.size(), t.store().all().size());
+    for (const char* threads : {"1", "3", "0"}) {
+        setThreadsOption(*parseThreadsValue(threads));
+        std::unique_ptr<Network> net = t.context->createNetworkFromData();
+        setThreadsOption(1);
+        EXPECT_EQ(describe(*net), expected) << threads;
+        EXPECT_EQ(net->constraints.noParentNodes, snps) << threads;
+    }
 }
 
 TEST(NetworkFromData, NeedsLoadedValues) {

@@ -45,6 +45,10 @@ void NetworkBNLearn::endSearch() {
 
 void NetworkBNLearn::addNodeForData(unsigned nodeId) { addNodeForDataWith(nodeId, makeDiscrete, makeContinuous); }
 
+void NetworkBNLearn::addNodesForData(const std::vector<unsigned>& numbers) {
+    addNodesForDataWith(numbers, makeDiscrete, makeContinuous);
+}
+
 ScoreContext NetworkBNLearn::scoreContext() {
     ScoreContext context = sharedScoreContext(NetworkKind::BNLearn);
     context.scoringCache = scoringCache.get();

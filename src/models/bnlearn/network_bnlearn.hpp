@@ -30,6 +30,7 @@ public:
     void outputPosteriors(const std::string& fileName) override;
     NetworkKind kind() const override { return NetworkKind::BNLearn; }
     void addNodeForData(unsigned nodeId) override;
+    void addNodesForData(const std::vector<unsigned>& numbers) override;
     ScoreContext scoreContext() override;
 
     // ---- search scoring ----
