@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,9 +117,11 @@ struct SearchFixture {
         state.counters["fits_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     }
     // Scores the candidates that add each of `added` to `child` with the
-    // parents named, fitted side by side (one iteration: all of them).
+    // parents named, fitted side by side (one iteration: all of them); with
+    // `pruned`, under the node's own score as the floor, as a search asks
+    // (the SNPs here are noise, so every candidate is pruned).
     void runSideBySide(benchmark::State& state, const std::string& child, const std::vector<std::string>& parents,
-                       const std::vector<std::string>& added) {
+                       const std::vector<std::string>& added, bool pruned = false) {
         for (const std::string& p : parents) network.addEdgeByName(p, child);
         network.buildExcludedIndividuals();
         network.prepareForSearch();
@@ -134,12 +137,14 @@ struct SearchFixture {
             fits[j].added = parent;
         }
         std::vector<double> scores;
+        const double floor = pruned ? node->prepareAndCalculateScore(network.scoreContext())
+                                    : -std::numeric_limits<double>::infinity();
         for (auto _ : state) {
-            node->scoreCandidates(network.scoreContext(), base, fits, scores);
+            node->scoreCandidates(network.scoreContext(), base, fits, scores, floor);
             benchmark::DoNotOptimize(scores.data());
         }
         for (const CandidateFit& fit : fits)
-            if (!fit.fitted) state.SkipWithError("a candidate was not fitted side by side");
+            if (!(pruned ? fit.pruned : fit.fitted)) state.SkipWithError("a candidate was not fitted or pruned as asked");
         network.endSearch();
         state.counters["fits_per_second"] =
             benchmark::Counter(static_cast<double>(state.iterations() * added.size()), benchmark::Counter::kIsRate);
@@ -179,6 +184,21 @@ static void BM_TraitOverTwoTraitsGainingSnpSideBySide(benchmark::State& state) {
     SearchFixture(9, 3).runSideBySide(state, "c0", {"c1", "c2"}, nextSnps());
 }
 BENCHMARK(BM_TraitOverTwoTraitsGainingSnpSideBySide)->Unit(benchmark::kMicrosecond);
+
+// The same candidates under the node's own score, all pruned: the sums
+// pass and the bound, without the residual pass.
+static void BM_TraitGainingSnpPruned(benchmark::State& state) {
+    SearchFixture(9, 2).runSideBySide(state, "c0", {}, nextSnps(), true);
+}
+BENCHMARK(BM_TraitGainingSnpPruned)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOverTraitGainingSnpPruned(benchmark::State& state) {
+    SearchFixture(9, 3).runSideBySide(state, "c0", {"c1"}, nextSnps(), true);
+}
+BENCHMARK(BM_TraitOverTraitGainingSnpPruned)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOverTwoTraitsGainingSnpPruned(benchmark::State& state) {
+    SearchFixture(9, 3).runSideBySide(state, "c0", {"c1", "c2"}, nextSnps(), true);
+}
+BENCHMARK(BM_TraitOverTwoTraitsGainingSnpPruned)->Unit(benchmark::kMicrosecond);
 
 // The candidates of a genome search: a trait over SNPs (packed) and traits.
 static void BM_TraitOneSnpOneTrait(benchmark::State& state) { SearchFixture(3, 2).run(state, "c0", {"s0", "c1"}); }

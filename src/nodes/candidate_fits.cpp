@@ -303,8 +303,8 @@ void fitGroup(size_t k, uint64_t baseSlots, std::vector<CandidateFit>& candidate
 }  // namespace
 
 void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base,
-                   std::vector<CandidateFit>& candidates) {
-    for (CandidateFit& fit : candidates) fit.fitted = false;
+                   std::vector<CandidateFit>& candidates, const CandidateFloor* floor) {
+    for (CandidateFit& fit : candidates) fit.fitted = fit.pruned = false;
     const size_t n = cache.individuals;
     if (nodeId >= cache.values.size() || !cache.values[nodeId] || n == 0) return;
     // The shared parents: their configurations and covariates.
@@ -348,7 +348,7 @@ void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<un
         candidates[j].configurations = static_cast<uint32_t>(baseSlots);
         s.members.push_back(std::move(member));
     }
-    fitAddedLevels(cache, nodeId, base, candidates, s.addedLevels);
+    fitAddedLevels(cache, nodeId, base, candidates, s.addedLevels, floor);
     if (s.members.empty()) return;
 
     // Each individual's shared configuration (as the fit of one set numbers

@@ -21,6 +21,13 @@
 // the fit of one set. Candidates that add a discrete parent are fitted over
 // a table of the shared parents kept for the whole rescoring
 // (level_candidate_fits.hpp).
+//
+// A search keeps only the candidates that would raise the score, and most
+// of those a genome-scale search asks about (a SNP added to a trait) fall
+// far short. Given a floor (the node's stored score), a candidate adding a
+// discrete parent whose score provably cannot exceed it skips the residual
+// pass: it comes back `pruned`, with a bound that is at least its exact
+// score and at most the floor, and nothing else of it is to be read.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +50,11 @@ struct CandidateFit {
     // parents; per configuration 1 .. configurations (index 0 unused) the
     // individuals, the residual variance and the residual sum of squares.
     bool fitted = false;
+    // Or not fitted but pruned: `bound` >= the score it would have, and
+    // bound <= the floor asked for; its counts are set and its residual
+    // sums hold the lower bounds the bound was worked out from.
+    bool pruned = false;
+    double bound = 0;
     // Set by the score of a fitted candidate (models/bnlearn): a
     // configuration's variance was 0.
     bool zeroVariance = false;
@@ -52,10 +64,32 @@ struct CandidateFit {
     std::vector<double> variances, residualSums;
 };
 
+// The floor candidates are pruned under, and the score that bounds them.
+class CandidateFloor {
+public:
+    explicit CandidateFloor(double floor) : floor(floor) {}
+    virtual ~CandidateFloor() = default;
+    // A finite floor; a candidate whose bound is at most it is pruned.
+    double floor;
+    // At least the score of `fit` given residual sums of squares of at
+    // least fit.residualSums in each configuration (fit.variances worked
+    // out from those as a fit works them out, every one a positive normal
+    // number), or a value that is not finite when there is no such bound.
+    virtual double boundOf(const CandidateFit& fit) const = 0;
+
+    // Checking aids: pruning is turned off while `enabled` is false; in
+    // ScoringCache::verify mode every pruned candidate is also fitted on
+    // its own, and `verified` counts those, `violations` those whose score
+    // came out above their bound (guarded by ScoringCache::verifyMutex).
+    static inline bool enabled = true;
+    static inline unsigned verified = 0, violations = 0;
+};
+
 // Fits every candidate of node `nodeId` over the shared parents `base` that
 // the cache covers, as fitting it alone from the cache would (the
-// individuals the cache holds are those the node includes).
+// individuals the cache holds are those the node includes); with a floor,
+// the candidates it prunes come back pruned instead.
 void fitSideBySide(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base,
-                   std::vector<CandidateFit>& candidates);
+                   std::vector<CandidateFit>& candidates, const CandidateFloor* floor = nullptr);
 
 }  // namespace tarnwick

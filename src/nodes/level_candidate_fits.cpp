@@ -13,6 +13,11 @@
 // level at once, one level a lane, and adds its square to the lane of the
 // position's own level.
 //
+// The sums pass also takes each configuration's sum of y^2, in any order,
+// from which a lower bound of its residual sum of squares follows without
+// the residual pass; a candidate whose score provably cannot exceed the
+// floor it is asked under skips that pass (see fitGroup).
+//
 // The passes are compiled twice, for 256-bit vector units (chosen at run
 // time when the processor has them) and for the base instruction set, with
 // the same operations in the same order, hence the same numbers.
@@ -20,8 +25,10 @@
 #include "nodes/level_candidate_fits.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "nodes/cached_levels.hpp"
 #include "nodes/level_counts.hpp"
@@ -40,17 +47,23 @@ using Bits = long long __attribute__((vector_size(32)));
 // Four doubles read from anywhere (rows are not aligned to 32 bytes).
 using LooseDoubles = double __attribute__((vector_size(32), aligned(8), may_alias));
 
-// levelIs[l][c]: all ones when level l is level c + 1 (l = 0 .. 4, 0 matching
-// none); laneOf[l]: all ones in lane l - 1.
+// Per level l (0 .. 4, 0 matching none): is[c], all ones when l is level
+// c + 1, and lane, all ones in lane l - 1; 256 bytes a level, so that one
+// shift of the level finds them all.
+struct LevelMasks {
+    Bits is[4];
+    Bits lane;
+    Bits unused[3];
+};
 struct Masks {
-    Bits levelIs[5][4];
-    Bits laneOf[5];
+    LevelMasks of[5];
     Masks() {
         for (int l = 0; l <= 4; ++l)
             for (int c = 0; c < 4; ++c) {
                 const long long on = l != 0 && l - 1 == c ? -1 : 0;
-                levelIs[l][c] = Bits{on, on, on, on};
-                laneOf[l][c] = on;
+                of[l].is[c] = Bits{on, on, on, on};
+                of[l].lane[c] = on;
+                of[l].unused[0][c] = of[l].unused[1][c] = of[l].unused[2][c] = 0;
             }
     }
 };
@@ -81,9 +94,9 @@ struct Scratch {
     std::vector<CachedColumn> columns;           // by member: the added parent
     std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
     std::vector<const uint8_t*> levelOf;
-    std::vector<double> sums, betas, rss;
+    std::vector<double> sums, squares, betas, rss;
     std::vector<uint32_t> counts;
-    std::vector<size_t> group;
+    std::vector<size_t> group, exact;   // exact: the members of the group not pruned
     std::vector<char> done;
     std::vector<unsigned> wanted;
 };
@@ -144,48 +157,66 @@ void countLevels(const SharedTable& t, const uint8_t* level, uint32_t* counts) {
 
 // The sums of M candidates whose added parents have at most C levels, over
 // rows of G groups of terms: per candidate, per shared configuration
-// 0 .. slots, per level 1 .. 4, 4 G term sums.
+// 0 .. slots, per level 1 .. 4, 4 G term sums; and the sums of y^2 (the
+// levels in the lanes of one accumulator) into squares, per candidate, per
+// configuration, 4.
 template <int G, int C, int M>
-[[gnu::always_inline]] inline void sumsPass(const SharedTable& t, const uint8_t* const* level, double* sums) {
+[[gnu::always_inline]] inline void sumsPass(const SharedTable& t, const uint8_t* const* level, double* sums,
+                                            double* squares) {
     const size_t perCandidate = (t.slots + 1) * 4;
     for (uint64_t b = 1; b <= t.slots; ++b) {
         const size_t from = t.offsets[b], to = t.offsets[b + 1];
         if (from == to) continue;
         Doubles acc[M][C][G] = {};
+        Doubles square[M] = {};
         for (size_t p = from; p < to; ++p) {
             const LooseDoubles* row = reinterpret_cast<const LooseDoubles*>(t.rows.data() + p * (4 * G));
             Doubles v[G];
             for (int g = 0; g < G; ++g) v[g] = row[g];
+            const double y = t.rows[p * (4 * G)];
+            const Doubles yy = Doubles{y, y, y, y} * Doubles{y, y, y, y};
             for (int m = 0; m < M; ++m) {
-                const Bits* is = kMasks.levelIs[level[m][p]];
+                const LevelMasks& mask = kMasks.of[level[m][p]];
                 for (int c = 0; c < C; ++c)
-                    for (int g = 0; g < G; ++g) acc[m][c][g] += (Doubles)((Bits)v[g] & is[c]);
+                    for (int g = 0; g < G; ++g) acc[m][c][g] += (Doubles)((Bits)v[g] & mask.is[c]);
+                square[m] += (Doubles)((Bits)yy & mask.lane);
             }
         }
-        for (int m = 0; m < M; ++m)
+        for (int m = 0; m < M; ++m) {
             for (int c = 0; c < C; ++c) {
                 const size_t at = m * perCandidate + b * 4 + static_cast<size_t>(c);
                 std::memcpy(sums + at * 4 * G, acc[m][c], sizeof acc[m][c]);
             }
+            std::memcpy(squares + m * perCandidate + b * 4, &square[m], sizeof square[m]);
+        }
     }
 }
 
 // The same without covariates: the lanes hold the levels, and a position
-// adds its y to the lane of its level (term sums in lane order, as above).
+// adds its y to the lane of its level (term sums in lane order, as above),
+// and its y^2 to the lane of its level in squares.
 template <int M>
-[[gnu::always_inline]] inline void levelLaneSumsPass(const SharedTable& t, const uint8_t* const* level, double* sums) {
+[[gnu::always_inline]] inline void levelLaneSumsPass(const SharedTable& t, const uint8_t* const* level, double* sums,
+                                                     double* squares) {
     const size_t perCandidate = (t.slots + 1) * 4;
     const double* y = t.rows.data();
     for (uint64_t b = 1; b <= t.slots; ++b) {
         const size_t from = t.offsets[b], to = t.offsets[b + 1];
         if (from == to) continue;
-        Doubles acc[M] = {};
+        Doubles acc[M] = {}, square[M] = {};
         for (size_t p = from; p < to; ++p) {
             const Doubles v = {y[p], y[p], y[p], y[p]};
-            for (int m = 0; m < M; ++m) acc[m] += (Doubles)((Bits)v & kMasks.laneOf[level[m][p]]);
+            const Doubles vv = v * v;
+            for (int m = 0; m < M; ++m) {
+                const Bits lane = kMasks.of[level[m][p]].lane;
+                acc[m] += (Doubles)((Bits)v & lane);
+                square[m] += (Doubles)((Bits)vv & lane);
+            }
         }
-        for (int m = 0; m < M; ++m)
+        for (int m = 0; m < M; ++m) {
             for (size_t c = 0; c < 4; ++c) sums[(m * perCandidate + b * 4 + c) * 4] = acc[m][c];
+            std::memcpy(squares + m * perCandidate + b * 4, &square[m], sizeof square[m]);
+        }
     }
 }
 
@@ -217,25 +248,26 @@ template <int K, int M>
                     const double xj = row[1 + j];
                     residual -= beta[m][j + 1] * Doubles{xj, xj, xj, xj};
                 }
-                acc[m] += (Doubles)((Bits)(residual * residual) & kMasks.laneOf[level[m][p]]);
+                acc[m] += (Doubles)((Bits)(residual * residual) & kMasks.of[level[m][p]].lane);
             }
         }
         for (int m = 0; m < M; ++m) std::memcpy(rss + (m * (t.slots + 1) + b) * 4, &acc[m], sizeof acc[m]);
     }
 }
 
-using SumsKernel = void (*)(const SharedTable&, const uint8_t* const*, double*);
+using SumsKernel = void (*)(const SharedTable&, const uint8_t* const*, double*, double*);
 using ResidualsKernel = void (*)(const SharedTable&, const uint8_t* const*, const double*, double*);
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TARNWICK_WIDE_VECTORS 1
 template <int G, int C, int M>
-[[gnu::target("avx2")]] void wideSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
-    sumsPass<G, C, M>(t, level, sums);
+[[gnu::target("avx2")]] void wideSums(const SharedTable& t, const uint8_t* const* level, double* sums, double* squares) {
+    sumsPass<G, C, M>(t, level, sums, squares);
 }
 template <int M>
-[[gnu::target("avx2")]] void wideLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
-    levelLaneSumsPass<M>(t, level, sums);
+[[gnu::target("avx2")]] void wideLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums,
+                                          double* squares) {
+    levelLaneSumsPass<M>(t, level, sums, squares);
 }
 template <int K, int M>
 [[gnu::target("avx2")]] void wideResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas,
@@ -249,12 +281,12 @@ bool hasWideVectors() {
 #endif
 
 template <int G, int C, int M>
-void baseSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
-    sumsPass<G, C, M>(t, level, sums);
+void baseSums(const SharedTable& t, const uint8_t* const* level, double* sums, double* squares) {
+    sumsPass<G, C, M>(t, level, sums, squares);
 }
 template <int M>
-void baseLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
-    levelLaneSumsPass<M>(t, level, sums);
+void baseLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums, double* squares) {
+    levelLaneSumsPass<M>(t, level, sums, squares);
 }
 template <int K, int M>
 void baseResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
@@ -262,10 +294,11 @@ void baseResiduals(const SharedTable& t, const uint8_t* const* level, const doub
 }
 
 // Candidates a pass takes side by side: as many as keep their accumulators
-// in registers (C G a candidate in the sums, one in the residuals).
+// in registers, or nearly (C G + 1 a candidate in the sums, with the sum of
+// y^2; two in the sums without covariates; one in the residuals).
 template <int G, int C>
-constexpr int kSumsSideBySide = std::max(1, 12 / (C * G));
-constexpr int kLaneSumsSideBySide = 8;
+constexpr int kSumsSideBySide = std::max(1, (G == 1 ? 14 : 12) / (C * G + 1));
+constexpr int kLaneSumsSideBySide = 5;
 // (K + 1 betas and one accumulator a candidate.)
 template <int K>
 constexpr int kResidualsSideBySide = std::max(1, 12 / (K + 2));
@@ -301,30 +334,32 @@ ResidualsKernel residualsFor(int m) {
 // Runs the sums of the first m candidates, as many as one kernel takes;
 // returns how many it took.
 template <int G, int C>
-int runSums(int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
+int runSums(int m, const SharedTable& t, const uint8_t* const* level, double* sums, double* squares) {
     const int taken = std::min(m, kSumsSideBySide<G, C>);
-    sumsFor<G, C, kSumsSideBySide<G, C>>(taken)(t, level, sums);
+    sumsFor<G, C, kSumsSideBySide<G, C>>(taken)(t, level, sums, squares);
     return taken;
 }
 template <int G>
-int sumsWithGroups(unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
+int sumsWithGroups(unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums,
+                   double* squares) {
     switch (levels) {
     case 1:
-    case 2: return runSums<G, 2>(m, t, level, sums);
-    case 3: return runSums<G, 3>(m, t, level, sums);
-    default: return runSums<G, 4>(m, t, level, sums);
+    case 2: return runSums<G, 2>(m, t, level, sums, squares);
+    case 3: return runSums<G, 3>(m, t, level, sums, squares);
+    default: return runSums<G, 4>(m, t, level, sums, squares);
     }
 }
-int sumsOf(size_t k, unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
+int sumsOf(size_t k, unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums,
+           double* squares) {
     if (k == 0) {
         const int taken = std::min(m, kLaneSumsSideBySide);
-        laneSumsFor<kLaneSumsSideBySide>(taken)(t, level, sums);
+        laneSumsFor<kLaneSumsSideBySide>(taken)(t, level, sums, squares);
         return taken;
     }
     switch (groupsOf(k)) {
-    case 1: return sumsWithGroups<1>(levels, m, t, level, sums);
-    case 2: return sumsWithGroups<2>(levels, m, t, level, sums);
-    default: return sumsWithGroups<4>(levels, m, t, level, sums);
+    case 1: return sumsWithGroups<1>(levels, m, t, level, sums, squares);
+    case 2: return sumsWithGroups<2>(levels, m, t, level, sums, squares);
+    default: return sumsWithGroups<4>(levels, m, t, level, sums, squares);
     }
 }
 template <int K>
@@ -342,28 +377,98 @@ int residualsOf(size_t k, int m, const SharedTable& t, const uint8_t* const* lev
     }
 }
 
+// A lower bound of the residual sum of squares that the residual pass
+// gives the `count` individuals of one configuration, from the sums of its
+// terms (`term`, as the sums pass leaves them), the sum of their y^2 and
+// the betas the pass would use (lane `lane` of `beta`). Not finite, or
+// not usable as a bound, when the numbers are out of reach (see
+// fitGroup's note on pruning).
+//
+// With z_i = (1, x_i1 .. x_ik), the betas b and the exact residual
+// e_i = y_i - b'z_i, the identity sum e_i^2 = Syy - 2 b'Sxy + b'Sxx b holds
+// in exact arithmetic over the exact sums (Sxx over z, n in its corner,
+// Sxy over z y, Sy its first entry). Write A_i = |y_i| + sum_j |b_j| |z_ij|
+// and T = sum A_i^2. With u = 2^-53 and g(m) = m u / (1 - m u):
+//  - the pass rounds each residual through k products and k + 1
+//    subtractions, so |r_i - e_i| <= g(k + 2) A_i, |r_i^2 - e_i^2| <=
+//    3 g(k + 2) A_i^2, and its sum of the n rounded squares is within
+//    g(n) of theirs: rss >= sum e_i^2 - (n + 3 (k + 2)) u T (1 + O(n u));
+//  - each float sum of the sums pass (n additions of rounded products) is
+//    within g(n) sum |product| of the exact one, so the identity over the
+//    float sums is within g(n) T of sum e_i^2 (the absolute terms of the
+//    quadratic form expand to exactly sum A_i^2);
+//  - the form taken in floats, at most (k + 2)^2 terms of up to two
+//    rounded products each, is within g((k + 2)^2 + 1) (1 + g(n)) T of
+//    the form over the same sums;
+//  - by Minkowski's inequality sqrt(T) <= sqrt(Syy) + sum_j |b_j| sqrt(Sxx_jj)
+//    (over the exact sums, which the float ones exceed by at most g(n)).
+// So rss >= form - (2 n + (k + 2)^2 + 3 k + 7) u T (1 + O(n u)), and the
+// error term taken below, 16 (n + (k + 2)^2 + 8) u T' with T' the square
+// of that sum of roots, is more than four times it, with room for the
+// roundings of T', of the error term and of the final subtraction, for
+// every n up to 2^32. A T' beyond 1e300 (where squares could overflow) is
+// not used.
+double lowerResidualSum(const double* term, size_t k, double count, double squares, const Doubles* beta, size_t lane) {
+    constexpr size_t most = CandidateFit::kMostCovariates + 1;
+    const size_t dim = k + 1;
+    double a[most][most], r[most], b[most];
+    a[0][0] = count;
+    r[0] = term[0];
+    size_t q = 1 + 2 * k;
+    for (size_t j = 0; j < k; ++j) {
+        a[0][j + 1] = a[j + 1][0] = term[1 + j];
+        r[j + 1] = term[1 + k + j];
+        for (size_t l = j; l < k; ++l, ++q) a[j + 1][l + 1] = a[l + 1][j + 1] = term[q];
+    }
+    for (size_t j = 0; j < dim; ++j) b[j] = beta[j][lane];
+    double form = squares, root = std::sqrt(squares);
+    for (size_t j = 0; j < dim; ++j) {
+        form -= 2 * b[j] * r[j];
+        for (size_t l = 0; l < dim; ++l) form += b[j] * b[l] * a[j][l];
+        root += std::fabs(b[j]) * std::sqrt(a[j][j]);
+    }
+    const double reach = root * root;
+    if (!(reach <= 1e300)) return std::numeric_limits<double>::quiet_NaN();
+    const double error = 16 * (count + static_cast<double>((k + 2) * (k + 2)) + 8) * 0x1p-53 * reach;
+    return form - error;
+}
+
 // Fits the candidates of s.group, whose added parents have `levels` levels
 // (as members of `which`): sums, each configuration solved as the fit of
 // one set solves it, residual sums, then each candidate's configurations.
+//
+// With a floor, a candidate may be pruned between the solves and the
+// residual pass. The score is decreasing in each configuration's residual
+// sum of squares (its variance is rss / d, d = n - k - 1; the term
+// -rss / (2 variance) is -d / 2 whatever rss, the term -n/2 ln(2 pi
+// variance) falls as rss grows), so the score the floor's bound gives from
+// a lower bound of every configuration's rss is at least the score the
+// exact sums would give. Only a candidate whose every configuration has
+// d > 0 and a lower bound whose variance is a positive normal number is
+// bounded at all: the exact variances are then positive too, so a pruned
+// candidate is one that meets no zero variance and scores no NaN.
 void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vector<CandidateFit>& candidates,
-              const std::vector<size_t>& which, Scratch& s) {
+              const std::vector<size_t>& which, const CandidateFloor* floor, Scratch& s) {
     const SharedTable& t = s.table;
     const size_t k = t.k, dim = k + 1, groups = groupsOf(k);
     const size_t count = s.group.size();
     const size_t perCandidate = (t.slots + 1) * 4;
+    const size_t betasPerCandidate = (t.slots + 1) * dim * 4;
     // Every count is written; sums, betas and residual sums are read only
     // where a count is not 0 (a lane left over is masked out), so they are
     // not cleared.
     s.sums.resize(count * perCandidate * 4 * groups);
+    s.squares.resize(count * perCandidate);
     s.counts.resize(count * perCandidate);
-    s.betas.resize(count * (t.slots + 1) * dim * 4);
+    s.betas.resize(count * betasPerCandidate);
     s.rss.resize(count * perCandidate);
     s.levelOf.resize(count);
     for (size_t g = 0; g < count; ++g) s.levelOf[g] = s.levels[s.group[g]].data();
     for (size_t g = 0; g < count; ++g) countLevels(t, s.levelOf[g], s.counts.data() + g * perCandidate);
     for (size_t g = 0; g < count;)
-        g += static_cast<size_t>(
-            sumsOf(k, levels, static_cast<int>(count - g), t, s.levelOf.data() + g, s.sums.data() + g * perCandidate * 4 * groups));
+        g += static_cast<size_t>(sumsOf(k, levels, static_cast<int>(count - g), t, s.levelOf.data() + g,
+                                        s.sums.data() + g * perCandidate * 4 * groups,
+                                        s.squares.data() + g * perCandidate));
     // Each configuration's normal equations, as the fit of one set sets
     // them up (regression_sums.hpp's solveSlot), solved for the four levels
     // of a shared configuration at once, one a lane, with the same
@@ -398,12 +503,12 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
             gaussJordanOf(flat, dim, beta, 1);
             std::memcpy(s.betas.data() + (g * (t.slots + 1) + b) * dim * 4, beta, dim * sizeof(Doubles));
         }
-    for (size_t g = 0; g < count;)
-        g += static_cast<size_t>(residualsOf(k, static_cast<int>(count - g), t, s.levelOf.data() + g,
-                                             s.betas.data() + g * (t.slots + 1) * dim * 4, s.rss.data() + g * perCandidate));
-    // Level l of shared configuration b is configuration
-    // 1 + low + lowStride (l - 1 + levels high), with b - 1 = low + lowStride high.
-    for (size_t g = 0; g < count; ++g) {
+
+    // A candidate's configurations, with the residual sums `rss` (per
+    // configuration 0 .. slots, per level 1 .. 4). Level l of shared
+    // configuration b is configuration 1 + low + lowStride (l - 1 + levels
+    // high), with b - 1 = low + lowStride high.
+    auto fill = [&](size_t g, const double* rss) {
         CandidateFit& fit = candidates[which[s.group[g]]];
         uint64_t lowStride = 1;
         for (const auto& [id, parent] : base)
@@ -414,25 +519,79 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
         fit.counts.assign(fit.configurations + 1, 0);
         fit.variances.resize(fit.configurations + 1);
         fit.residualSums.resize(fit.configurations + 1);
+        const uint32_t* counts = s.counts.data() + g * perCandidate;
         // (low and high stepped along with b, without dividing.)
         for (uint64_t b = 1, low = 0, high = 0; b <= t.slots; ++b, low = low + 1 == lowStride ? (++high, 0) : low + 1) {
             for (unsigned l = 1; l <= levels; ++l) {
-                const size_t at = g * perCandidate + b * 4 + (l - 1);
-                if (s.counts[at] == 0) continue;
+                const size_t at = b * 4 + (l - 1);
+                if (counts[at] == 0) continue;
                 const uint64_t c = 1 + low + lowStride * (l - 1 + levels * high);
-                fit.counts[c] = s.counts[at];
-                fit.residualSums[c] = s.rss[at];
+                fit.counts[c] = counts[at];
+                fit.residualSums[c] = rss[at];
                 fit.variances[c] = residualVariance(fit.counts[c], k, fit.residualSums[c]);
             }
         }
-        fit.fitted = true;
+    };
+
+    s.exact.clear();
+    for (size_t g = 0; g < count; ++g) {
+        if (floor && CandidateFloor::enabled) {
+            bool bounded = true;
+            for (uint64_t b = 1; b <= t.slots && bounded; ++b) {
+                const Doubles* beta = reinterpret_cast<const Doubles*>(s.betas.data() + (g * (t.slots + 1) + b) * dim * 4);
+                for (size_t lane = 0; lane < levels; ++lane) {
+                    const size_t at = g * perCandidate + b * 4 + lane;
+                    const double n = s.counts[at];
+                    if (n == 0) continue;
+                    const double d = n - static_cast<double>(k) - 1;
+                    const double lower = d > 0 ? lowerResidualSum(s.sums.data() + at * 4 * groups, k, n, s.squares[at], beta, lane)
+                                               : 0.0;
+                    // (Also false for a NaN.)
+                    if (!(lower >= d * 4 * std::numeric_limits<double>::min())) {
+                        bounded = false;
+                        break;
+                    }
+                    s.rss[at] = lower;
+                }
+            }
+            if (bounded) {
+                fill(g, s.rss.data() + g * perCandidate);
+                CandidateFit& fit = candidates[which[s.group[g]]];
+                const double bound = floor->boundOf(fit);
+                if (std::isfinite(bound) && bound <= floor->floor) {
+                    fit.pruned = true;
+                    fit.bound = bound;
+                    continue;
+                }
+            }
+        }
+        s.exact.push_back(g);
+    }
+
+    // The residual pass over the candidates not pruned, their levels and
+    // betas moved up to the places of the pruned ones before them.
+    const size_t exact = s.exact.size();
+    for (size_t e = 0; e < exact; ++e) {
+        const size_t g = s.exact[e];
+        if (g == e) continue;
+        s.levelOf[e] = s.levelOf[g];
+        std::memcpy(s.betas.data() + e * betasPerCandidate, s.betas.data() + g * betasPerCandidate,
+                    betasPerCandidate * sizeof(double));
+    }
+    for (size_t e = 0; e < exact;)
+        e += static_cast<size_t>(residualsOf(k, static_cast<int>(exact - e), t, s.levelOf.data() + e,
+                                             s.betas.data() + e * betasPerCandidate, s.rss.data() + e * perCandidate));
+    for (size_t e = 0; e < exact; ++e) {
+        fill(s.exact[e], s.rss.data() + e * perCandidate);
+        candidates[which[s.group[s.exact[e]]]].fitted = true;
     }
 }
 
 }  // namespace
 
 void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base,
-                    std::vector<CandidateFit>& candidates, const std::vector<size_t>& which) {
+                    std::vector<CandidateFit>& candidates, const std::vector<size_t>& which,
+                    const CandidateFloor* floor) {
     if (which.empty()) return;
     Scratch& s = scratch();
     std::vector<unsigned>& wanted = s.wanted;
@@ -461,7 +620,7 @@ void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<u
                 s.group.push_back(j);
                 done[j] = 1;
             }
-        fitGroup(base, levels, candidates, which, s);
+        fitGroup(base, levels, candidates, which, floor, s);
     }
 }
 

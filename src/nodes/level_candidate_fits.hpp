@@ -31,8 +31,10 @@ struct ScoringCache;
 // at most 4 levels, held by the cache, to `base`, whose discrete parents
 // (all held by the cache) have at most CandidateFit::kMostConfigurations
 // configurations with the added one, and whose at most kMostCovariates
-// continuous parents are all held by the cache. Sets what fitSideBySide sets.
+// continuous parents are all held by the cache. Sets what fitSideBySide
+// sets, pruning under `floor` when given.
 void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<unsigned, Node*>& base,
-                    std::vector<CandidateFit>& candidates, const std::vector<size_t>& which);
+                    std::vector<CandidateFit>& candidates, const std::vector<size_t>& which,
+                    const CandidateFloor* floor = nullptr);
 
 }  // namespace tarnwick

@@ -184,9 +184,13 @@ double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& 
         if (!stored) continue;
         bool zeroVariance = false;
         double score;
+        // An addition changes one node, and its gain is kept only when
+        // above 0, so a score not above the stored one may be answered by a
+        // bound in between: s + (bound - stored) rounds to at most s.
         if (id == move.to) {
             score = scorer.score(to, parents.after(network, to, from, move.kind != MoveKind::Removal), zeroVariance,
-                                 move.kind == MoveKind::Removal ? nullptr : upcoming);
+                                 move.kind == MoveKind::Removal ? nullptr : upcoming,
+                                 move.kind == MoveKind::Addition ? *stored : -std::numeric_limits<double>::infinity());
             parents.restore();
         } else {   // the reversal takes `to` off `from`'s parents
             score = scorer.score(from, reversed.after(network, from, to, false), zeroVariance);

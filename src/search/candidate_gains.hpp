@@ -25,7 +25,10 @@ struct CandidateMove {
     MoveKind kind;
 };
 
-// gains[k] = the gain of candidates[k] against the score s.
+// gains[k] = the gain of candidates[k] against the score s. A gain that is
+// not above 0 may come out as another number not above 0: an addition is
+// scored under its node's stored score as a floor, and one that provably
+// cannot exceed it may be answered by a bound (models/bnlearn/scoring_twin.hpp).
 void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateMove>& candidates, double s,
                            std::vector<double>& gains);
 

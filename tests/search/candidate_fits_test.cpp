@@ -5,13 +5,18 @@
 // the searches reach sets of several discrete and continuous parents; and
 // the search ends the same on 1 and 3 threads. And shape by shape (shared
 // parents, parent added), every number of a side-by-side fit is that of the
-// fit of the set alone.
+// fit of the set alone. Candidates pruned under a floor: never one whose
+// score exceeds the floor or that meets a zero variance, each bound above
+// the score and each of its residual sums below the fit's, and whole runs
+// give the same files pruned or not.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,6 +81,7 @@ protected:
     void SetUp() override { testing::quietProcess(); }
     void TearDown() override {
         ScoringCache::verify = false;
+        CandidateFloor::enabled = true;
         setThreadsOption(1);
     }
 };
@@ -98,13 +104,20 @@ TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
             setThreadsOption(threads);
             ScoringCache::verify = true;
             ScoringCache::sideBySideVerified = ScoringCache::sideBySideMismatches = 0;
+            CandidateFloor::verified = CandidateFloor::violations = 0;
             seedRandom(2);
             GreedySearch search;
             const double score = search.search(*network);
             ScoringCache::verify = false;
             const int label = static_cast<int>(type);
-            EXPECT_GT(ScoringCache::sideBySideVerified, 50u) << label << " " << threads;
+            EXPECT_GT(ScoringCache::sideBySideVerified, 30u) << label << " " << threads;
             EXPECT_EQ(ScoringCache::sideBySideMismatches, 0u) << label << " " << threads;
+            // (Under the log-likelihood a parent added never costs more than
+            // rounding, so nothing there is pruned.)
+            if (type == ScoreType::BIC) {
+                EXPECT_GT(CandidateFloor::verified, 50u) << threads;
+            }
+            EXPECT_EQ(CandidateFloor::violations, 0u) << label << " " << threads;
             const std::string structure = network->getStructureString(0);
             const std::string result = structure + " " + std::to_string(score);
             if (found.empty()) found = result;
@@ -191,6 +204,146 @@ TEST_F(CandidateFits, EachShapeFittedSideBySideHasTheNumbersOfTheFitOfItsSetAlon
         y.parents.clear();
     }
     bnlearn.endSearch();
+}
+
+// shapes.dat (60 individuals): y = 2 x1 + noise; yflat, all 5 where g is
+// a; ynear = 1e6 + 3 x1 + noise of 1e-6; x1, x2, x4 at random, x3 = 2 x1
+// exactly. levels.dat: g and h at random (3 and 2 levels); small at r for
+// 3 individuals only, tiny at r for 2 only.
+void writeShapes(const ScratchDir& dir) {
+    Stream r{{23}};
+    std::string values = "FAMID ID y yflat ynear x1 x2 x3 x4\n", levels = "FAMID ID g h small tiny\n";
+    for (int i = 0; i < 60; ++i) {
+        const double x1 = r.next(1000) / 100.0, x2 = r.next(1000) / 100.0, x4 = r.next(1000) / 100.0;
+        const char g = static_cast<char>('a' + r.next(3));
+        const double y = 2 * x1 + r.noise();
+        const double yflat = g == 'a' ? 5.0 : r.noise();
+        const double ynear = 1e6 + 3 * x1 + r.next(10) * 1e-6;
+        const std::string id = cat("F", i, " I", i);
+        values += cat(id, " ", std::to_string(y), " ", std::to_string(yflat), " ", std::to_string(ynear), " ",
+                      std::to_string(x1), " ", std::to_string(x2), " ", std::to_string(2 * x1), " ", std::to_string(x4), "\n");
+        levels += cat(id, " ", std::string(1, g), " h", r.next(2), i < 3 ? " r" : i % 2 ? " s" : " t",
+                      i < 2 ? " r" : i % 2 ? " s" : " t", "\n");
+    }
+    dir.write("shapes.dat", values);
+    dir.write("levels.dat", levels);
+}
+
+struct PruneShape {
+    const char* response;
+    std::vector<const char*> base;
+    const char* added;
+    // Whether every configuration's residual sum can be bounded from below
+    // (so that a floor far enough above the score prunes it).
+    bool bounded;
+};
+
+// Each shape is fitted alone for its score S and residual sums, then side
+// by side under three floors: just below S (never pruned: its score exceeds
+// the floor), 1e300 (pruned exactly when bounded) and S + 1 (far above the
+// bound's margin). A pruned candidate's bound is at least S and each of its
+// lower bounds at most the fit's residual sum; one fitted has S to the bit.
+TEST_F(CandidateFits, ACandidateIsPrunedOnlyWhenItsScoreProvablyCannotExceedTheFloor) {
+    const std::vector<PruneShape> shapes = {
+        {"y", {}, "g", true},
+        {"y", {"x1"}, "g", true},
+        {"y", {"x1", "x2"}, "g", true},
+        {"y", {"x1", "x2", "x4"}, "g", true},
+        {"y", {"h", "x1"}, "g", true},
+        {"y", {"x1"}, "small", true},        // a level of k + 2 individuals: 1 degree of freedom
+        {"y", {"x1"}, "tiny", false},        // a level of k + 1: variance 0 by definition
+        {"y", {"small", "x1"}, "g", false},  // configurations of 1 or 2 individuals
+        {"yflat", {}, "g", false},           // a level of equal values: a zero variance
+        {"y", {"x1", "x3"}, "g", false},     // collinear covariates
+        {"ynear", {"x1"}, "g", false},       // a near-perfect fit far from 0
+    };
+    ScratchDir dir;
+    writeShapes(dir);
+    TaskContext context;
+    testing::loadDataFile(context, dir.file("shapes.dat"), InputDataType::Cts, 1);
+    testing::loadDataFile(context, dir.file("levels.dat"), InputDataType::Discrete, 2);
+    std::unique_ptr<Network> network = context.createNetworkFromData();
+    network->buildExcludedIndividuals();
+    auto& bnlearn = dynamic_cast<NetworkBNLearn&>(*network);
+    bnlearn.beginSearch();
+    const ScoreContext scoring = bnlearn.scoreContext();
+    auto node = [&](const char* name) { return network->getNode(network->allNodeData->getDataNumber(name)); };
+    for (const PruneShape& shape : shapes) {
+        const std::string label = cat(shape.response, " + ", shape.added, " (shape ", &shape - shapes.data(), ")");
+        auto& y = dynamic_cast<CtsBNLearnNode&>(*node(shape.response));
+        std::map<unsigned, Node*> base;
+        for (const char* name : shape.base) base[node(name)->nodeId] = node(name);
+        std::map<unsigned, Node*> set = base;
+        set[node(shape.added)->nodeId] = node(shape.added);
+        y.parents = set;
+        const double alone = y.prepareAndCalculateScore(scoring);
+        const std::vector<uint32_t> counts = y.fitCounts;
+        const std::vector<double> residualSums = y.fitResidualSums;
+        y.parents = base;
+        std::vector<CandidateFit> fits(1);
+        fits[0].added = node(shape.added);
+        fits[0].parents = &set;
+        std::vector<double> scores;
+        auto scoreUnder = [&](double floor) {
+            y.scoreCandidates(scoring, base, fits, scores, floor);
+            const CandidateFit& fit = fits[0];
+            if (fit.pruned) {
+                EXPECT_LE(scores[0], floor) << label;
+                EXPECT_GE(scores[0], alone) << label;
+                EXPECT_EQ(counts.size(), fit.configurations + size_t{1}) << label;
+                for (uint32_t c = 1; c <= fit.configurations && c < counts.size(); ++c) {
+                    EXPECT_EQ(fit.counts[c], counts[c]) << label << " configuration " << c;
+                    if (counts[c]) {
+                        EXPECT_LE(fit.residualSums[c], residualSums[c]) << label << " configuration " << c;
+                    }
+                }
+            } else if (fit.fitted) {
+                EXPECT_TRUE(std::memcmp(&scores[0], &alone, sizeof alone) == 0 || (std::isnan(alone) && std::isnan(scores[0])))
+                    << label << ": " << scores[0] << " " << alone;
+            }
+            return fit.pruned;
+        };
+        if (std::isfinite(alone)) {
+            EXPECT_FALSE(scoreUnder(std::nextafter(alone, -1e300))) << label;
+        }
+        EXPECT_EQ(scoreUnder(1e300), shape.bounded) << label;
+        if (shape.bounded) {
+            EXPECT_TRUE(scoreUnder(alone + 1)) << label;
+        }
+    }
+    bnlearn.endSearch();
+}
+
+struct RunFiles {
+    std::string log, path, network;
+};
+
+RunFiles runStudy(const ScratchDir& dir, unsigned threads) {
+    const std::string log = testing::runInProcess(
+        {"tarnwick", "-so", "-seed", "3", "-threads", std::to_string(threads), "-log", dir.file("run.log"),
+         "-input-data", "-input-data-file", dir.file("g.bed"), "-input-data-discrete-snp",
+         "-input-data", "-input-data-file", dir.file("traits.dat"), "-input-data-cts",
+         "-input-data", "-input-data-file", dir.file("groups.dat"), "-input-data-discrete",
+         "-input-data", "-input-data-file", dir.file("factor.dat"), "-input-data-factor",
+         "-search-models", "-search-models-file", dir.file("path.txt"), "-search-models-jitter-restarts", "1",
+         "-output-network", "-output-network-file", dir.file("network.dat")},
+        dir.file("run.log"));
+    return {log, dir.read("path.txt"), dir.read("network.dat")};
+}
+
+TEST_F(CandidateFits, RunsGiveTheSameFilesPrunedOrNot) {
+    ScratchDir dir;
+    writeStudy(dir);
+    CandidateFloor::enabled = false;
+    const RunFiles plain = runStudy(dir, 1);
+    EXPECT_NE(plain.network.find("rs"), std::string::npos);
+    for (unsigned threads : {1u, 3u}) {
+        CandidateFloor::enabled = true;
+        const RunFiles pruned = runStudy(dir, threads);
+        EXPECT_EQ(pruned.log, plain.log) << threads;
+        EXPECT_EQ(pruned.path, plain.path) << threads;
+        EXPECT_EQ(pruned.network, plain.network) << threads;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "frame/thread_count.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "network/edge_rules.hpp"
+#include "nodes/candidate_fits.hpp"
 #include "search/candidate_gains.hpp"
 #include "search/moves.hpp"
 #include "support/genotype_study.hpp"
@@ -102,15 +103,22 @@ TEST_F(CandidateGains, EqualMakingRescoringAndUndoingEachMove) {
     EXPECT_GE(kinds[static_cast<int>(MoveKind::Addition)], 20u);
     EXPECT_GE(factorMoves, 3u);
 
-    for (unsigned threads : {1u, 3u}) {
-        setThreadsOption(threads);
-        std::vector<double> gains;
-        computeCandidateGains(network, candidates, s, gains);
-        ASSERT_EQ(gains.size(), candidates.size());
-        for (size_t c = 0; c < candidates.size(); ++c)
-            EXPECT_EQ(gains[c], expected[c]) << threads << " threads, " << candidates[c].from << " -> "
-                                             << candidates[c].to << " kind " << static_cast<int>(candidates[c].kind);
-    }
+    // With candidates pruned, a gain not above 0 may come out as another one not above 0.
+    for (bool pruning : {false, true})
+        for (unsigned threads : {1u, 3u}) {
+            setThreadsOption(threads);
+            CandidateFloor::enabled = pruning;
+            std::vector<double> gains;
+            computeCandidateGains(network, candidates, s, gains);
+            CandidateFloor::enabled = true;
+            ASSERT_EQ(gains.size(), candidates.size());
+            for (size_t c = 0; c < candidates.size(); ++c) {
+                const std::string label = cat(pruning ? "pruned, " : "", threads, " threads, ", candidates[c].from, " -> ",
+                                              candidates[c].to, " kind ", static_cast<int>(candidates[c].kind));
+                if (pruning && expected[c] <= 0) EXPECT_LE(gains[c], 0) << label;
+                else EXPECT_EQ(gains[c], expected[c]) << label;
+            }
+        }
     network.endSearch();
 }
 

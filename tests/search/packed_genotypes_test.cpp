@@ -11,7 +11,6 @@
 
 #include "data/all_node_data.hpp"
 #include "data/packed_genotypes.hpp"
-#include "frame/output.hpp"
 #include "frame/random.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "nodes/scoring_cache.hpp"
@@ -19,7 +18,6 @@
 #include "support/genotype_study.hpp"
 #include "support/test_support.hpp"
 #include "tasks/input_data_task.hpp"
-#include "tasks/program.hpp"
 #include "tasks/task_context.hpp"
 
 namespace tarnwick {
@@ -112,12 +110,7 @@ RunFiles runSearch(const ScratchDir& dir, bool packed) {
                                      "-search-models-jitter-restarts", "1",
                                      "-output-network", "-output-network-node-data-file-prefix", dir.file("out"),
                                      "-output-network-node-data-bed-file"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    EXPECT_EQ(runProgram(static_cast<int>(argv.size()), argv.data()), 0);
-    processState().logBuffer.clear();
-    std::string log = dir.read("run.log");
-    log.resize(log.rfind("\nRun time: "));
+    const std::string log = testing::runInProcess(args, dir.file("run.log"));
     return {log, dir.read("path.txt") + dir.read("out.bed") + dir.read("out-discrete.dat")};
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/output.hpp"
+#include "tasks/program.hpp"
 #include "support/fatal_check.hpp"
 
 namespace tarnwick::testing {
@@ -56,6 +58,16 @@ std::string readFile(const std::string& path) {
 }
 
 std::string fixture(const std::string& relativePath) { return std::string(TARNWICK_TEST_DATA) + "/" + relativePath; }
+
+std::string runInProcess(std::vector<std::string> arguments, const std::string& logFile) {
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    EXPECT_EQ(runProgram(static_cast<int>(argv.size()), argv.data()), 0);
+    processState().logBuffer.clear();
+    std::string log = readFile(logFile);
+    log.resize(std::min(log.size(), log.rfind("\nRun time: ")));
+    return log;
+}
 
 RunResult runTarnwick(const std::vector<std::string>& arguments, const ScratchDir& dir) {
     std::string outPath = dir.file(".stdout"), errPath = dir.file(".stderr");

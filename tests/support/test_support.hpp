@@ -39,6 +39,11 @@ struct RunResult {
 // Runs tarnwick with the arguments, in the directory, with standard input empty.
 RunResult runTarnwick(const std::vector<std::string>& arguments, const ScratchDir& dir);
 
+// Runs the program in this process, so that checking switches set here
+// apply to it, expecting exit status 0, and returns the text of its log
+// file without the run-time report at its end.
+std::string runInProcess(std::vector<std::string> arguments, const std::string& logFile);
+
 // The banner's first two lines, fixed for every run.
 inline const std::string kBannerStart =
     "\nTarnwick: Bayesian Network software, v1.1\n--------------------------------------------------\n";

@@ -212,37 +212,79 @@ double CtsBNLearnNode::finishScore(double score, std::vector<std::pair<double, u
 // +inf or NaN, and its logarithm term then adds +inf; each term of a NaN
 // variance is NaN), which is what the candidate scores; every other such
 // candidate is left to the fit of one set.
+double CtsBNLearnNode::configurationsScore(const CandidateFit& fit,
+                                           std::vector<std::pair<double, uint64_t>>& varianceCounts, bool& walked,
+                                           bool& poisoned, bool& zeroVariance) const {
+    varianceCounts.clear();
+    double score = 0;
+    walked = poisoned = zeroVariance = false;
+    for (uint32_t c = 1; c <= fit.configurations; ++c) {
+        if (fit.counts[c] == 0) continue;
+        const double variance = fit.variances[c];
+        const double rss = fit.residualSums[c];
+        if (variance > 0 && std::isfinite(variance) && std::isfinite(rss)) {
+            score -= rss * 0.5 / variance;
+            varianceCounts.emplace_back(variance, fit.counts[c]);
+        } else if (variance == 0) {
+            zeroVariance = poisoned = true;
+        } else if (std::isnan(variance)) {
+            poisoned = true;
+        } else {
+            walked = true;
+        }
+    }
+    return score;
+}
+
+// In exact arithmetic the score is decreasing in each configuration's
+// residual sum of squares (see level_candidate_fits.cpp), so the score of
+// lower bounds is at least the exact score, up to the roundings of working
+// both out: each term is within a few hundred units of the last place
+// (2^-53) of the largest terms, which `size` exceeds (a configuration's
+// -rss / (2 variance) is at most n / 2, its logarithm term n / 2 |ln(2 pi
+// variance)|; the penalty and the edge priors' terms are the same in both,
+// rounded against partial sums no larger than size + |score|). A margin
+// of 1e-9 of that covers them many times over, and stays far below the
+// gaps that decide whether a candidate is pruned.
+double CtsBNLearnNode::boundedScore(const CandidateFit& fit, const ScoreContext& context) const {
+    thread_local std::vector<std::pair<double, uint64_t>> varianceCounts;
+    bool walked = false, poisoned = false, zeroVariance = false;
+    const double partial = configurationsScore(fit, varianceCounts, walked, poisoned, zeroVariance);
+    if (walked || poisoned) return std::numeric_limits<double>::quiet_NaN();
+    // (|ln x| <= (|e| + 1) ln 2 for x = m 2^e, 1 <= m < 2.)
+    double size = 1 + std::fabs(partial);
+    for (const auto& [variance, count] : varianceCounts)
+        size += static_cast<double>(count) * (2 + std::abs(std::ilogb(kTwoPi * variance)));
+    const double score = finishScore(partial, varianceCounts, 0, fit.covariates, *fit.parents, context);
+    return score + 1e-9 * (size + std::fabs(score));
+}
+
 void CtsBNLearnNode::scoreCandidates(const ScoreContext& context, const std::map<unsigned, Node*>& base,
-                                     std::vector<CandidateFit>& candidates, std::vector<double>& scores) {
-    for (CandidateFit& fit : candidates) fit.fitted = false;
+                                     std::vector<CandidateFit>& candidates, std::vector<double>& scores, double floor) {
+    for (CandidateFit& fit : candidates) fit.fitted = fit.pruned = false;
     scores.assign(candidates.size(), 0.0);
     if (isFactor() || isFactorLevel() || !context.scoringCache ||
         !context.scoringCache->isFor(excludedIndividuals, excludedGeneration))
         return;
-    fitSideBySide(*context.scoringCache, nodeId, base, candidates);
+    struct Bound : CandidateFloor {
+        Bound(const CtsBNLearnNode& node, const ScoreContext& context, double floor)
+            : CandidateFloor(floor), node(node), context(context) {}
+        double boundOf(const CandidateFit& fit) const override { return node.boundedScore(fit, context); }
+        const CtsBNLearnNode& node;
+        const ScoreContext& context;
+    } bound(*this, context, floor);
+    fitSideBySide(*context.scoringCache, nodeId, base, candidates, std::isfinite(floor) ? &bound : nullptr);
     thread_local std::vector<std::pair<double, uint64_t>> varianceCounts;
     for (size_t j = 0; j < candidates.size(); ++j) {
         CandidateFit& fit = candidates[j];
         fit.zeroVariance = false;
-        if (!fit.fitted) continue;
-        varianceCounts.clear();
-        double score = 0;
-        bool walked = false, poisoned = false;
-        for (uint32_t c = 1; c <= fit.configurations; ++c) {
-            if (fit.counts[c] == 0) continue;
-            const double variance = fit.variances[c];
-            const double rss = fit.residualSums[c];
-            if (variance > 0 && std::isfinite(variance) && std::isfinite(rss)) {
-                score -= rss * 0.5 / variance;
-                varianceCounts.emplace_back(variance, fit.counts[c]);
-            } else if (variance == 0) {
-                fit.zeroVariance = poisoned = true;
-            } else if (std::isnan(variance)) {
-                poisoned = true;
-            } else {
-                walked = true;
-            }
+        if (fit.pruned) {
+            scores[j] = fit.bound;
+            continue;
         }
+        if (!fit.fitted) continue;
+        bool walked = false, poisoned = false;
+        const double score = configurationsScore(fit, varianceCounts, walked, poisoned, fit.zeroVariance);
         if (walked || (poisoned && context.scoreFix != ScoreFix::None)) fit.fitted = false;
         else if (poisoned) scores[j] = std::numeric_limits<double>::quiet_NaN();
         else scores[j] = finishScore(score, varianceCounts, 0, fit.covariates, *fit.parents, context);

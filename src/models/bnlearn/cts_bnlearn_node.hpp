@@ -2,6 +2,7 @@
 // A continuous node of a bnlearn network: for every configuration of its
 // discrete parents, a normal linear regression on its continuous parents.
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -23,9 +24,12 @@ public:
     // (nodes/candidate_fits.hpp): scores[j] is the score the node would have
     // with candidates[j]'s parents, where the candidate comes back `fitted`;
     // the others are left to a fit of their own. Sets no parents and leaves
-    // the node's model alone.
+    // the node's model alone. With a finite `floor`, a candidate whose score
+    // provably cannot exceed it may come back `pruned` instead: scores[j] is
+    // then a bound, at least its score and at most the floor.
     void scoreCandidates(const ScoreContext& context, const std::map<unsigned, Node*>& base,
-                         std::vector<CandidateFit>& candidates, std::vector<double>& scores);
+                         std::vector<CandidateFit>& candidates, std::vector<double>& scores,
+                         double floor = -std::numeric_limits<double>::infinity());
 
     // Set on the stand-in nodes that score candidate parent sets during a
     // search (see scoring_twin.hpp): they leave the search's record of
@@ -61,6 +65,16 @@ public:
 private:
     double finishScore(double score, std::vector<std::pair<double, uint64_t>>& varianceCounts, uint64_t skipped,
                        size_t covariates, const std::map<unsigned, Node*>& parents, const ScoreContext& context) const;
+    // The part of a candidate's score its configurations give, as the score
+    // of a fit of one set takes it, with its (variance, individuals) pairs;
+    // `walked` when some configuration would be walked individual by
+    // individual, `poisoned` when some variance is 0 or NaN (and
+    // `zeroVariance` when 0).
+    double configurationsScore(const CandidateFit& fit, std::vector<std::pair<double, uint64_t>>& varianceCounts,
+                               bool& walked, bool& poisoned, bool& zeroVariance) const;
+    // At least the score of a candidate whose residual sums of squares are
+    // at least fit.residualSums; not finite when there is no such bound.
+    double boundedScore(const CandidateFit& fit, const ScoreContext& context) const;
     std::vector<const Node*> coefficientParents_;   // simulateValue's scratch
 };
 

@@ -55,22 +55,26 @@ Node& TwinScorer::twinOf(const Node& node) {
 }
 
 double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& parents, bool& zeroVariance,
-                         const std::vector<const Node*>* upcoming) {
+                         const std::vector<const Node*>* upcoming, double floor) {
     if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_.scoreContext());
     writeKey(node.nodeId, parents, key_);
     if (const Known* known = recall(key_)) {
         if (known->zeroVariance) zeroVariance = true;
         return known->score;
     }
+    if (const Known* bound = boundBelow(key_, floor)) return bound->score;
     Node& twin = twinOf(node);
     auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
     // A question the last side-by-side fit declined is asked on its own.
-    if (cts && upcoming && !upcoming->empty() && std::find(declined_.begin(), declined_.end(), key_) == declined_.end()) {
+    // One with a floor is fitted side by side even alone, where it may be
+    // pruned.
+    static const std::vector<const Node*> none;
+    const bool batch = (upcoming && !upcoming->empty()) || std::isfinite(floor);
+    if (cts && batch && std::find(declined_.begin(), declined_.end(), key_) == declined_.end()) {
         double s = 0;
         bool met = false;
-        if (scoreSideBySide(node, *cts, parents, *upcoming, s, met)) {
+        if (scoreSideBySide(node, *cts, parents, upcoming ? *upcoming : none, floor, s, met)) {
             if (met) zeroVariance = true;
-            remember(key_, Known{s, met});
             return s;
         }
     }
@@ -100,9 +104,11 @@ void TwinScorer::remember(const std::vector<unsigned>& key, const Known& entry) 
 // The questions to come that add one parent each to the node's parents are
 // fitted with this one, and their scores kept for when they are asked;
 // those known already are left out. A candidate the side-by-side fit does
-// not cover is asked on its own when its turn comes.
+// not cover is asked on its own when its turn comes. Without a floor, a
+// question with none to come is left to the fit of one set.
 bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const std::map<unsigned, Node*>& parents,
-                                 const std::vector<const Node*>& upcoming, double& score, bool& zeroVariance) {
+                                 const std::vector<const Node*>& upcoming, double floor, double& score,
+                                 bool& zeroVariance) {
     const ScoreContext context = network_.scoreContext();
     if (!context.scoringCache || parents.size() != node.parents.size() + 1) return false;
     const Node* added = nullptr;
@@ -122,26 +128,41 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
         set.emplace(p->nodeId, const_cast<Node*>(p));
         std::vector<unsigned>& key = fitKeys_[count];
         writeKey(node.nodeId, set, key);
-        if (recall(key) || std::find(fitKeys_.begin(), fitKeys_.begin() + static_cast<std::ptrdiff_t>(count), key) !=
-                                fitKeys_.begin() + static_cast<std::ptrdiff_t>(count))
+        if (recall(key) || boundBelow(key, floor) ||
+            std::find(fitKeys_.begin(), fitKeys_.begin() + static_cast<std::ptrdiff_t>(count), key) !=
+                fitKeys_.begin() + static_cast<std::ptrdiff_t>(count))
             continue;
         fitAdded_.push_back(p);
         ++count;
     }
-    if (count < 2) return false;
+    if (count < 2 && !std::isfinite(floor)) return false;
     fits_.resize(count);
     for (size_t j = 0; j < count; ++j) {
         fits_[j].parents = &fitParents_[j];
         fits_[j].added = fitAdded_[j];
     }
-    twin.scoreCandidates(context, node.parents, fits_, fitScores_);
+    twin.scoreCandidates(context, node.parents, fits_, fitScores_, floor);
     if (ScoringCache::verify) {
-        // Each one fitted side by side against the fit of its set alone, to the bit.
+        // Each one fitted side by side against the fit of its set alone, to
+        // the bit; each one pruned against its bound.
         for (size_t j = 0; j < count; ++j) {
-            if (!fits_[j].fitted) continue;
+            if (!fits_[j].fitted && !fits_[j].pruned) continue;
             twin.parents = fitParents_[j];
             twin.sawZeroVariance = false;
             const double alone = twin.prepareAndCalculateScore(context);
+            if (fits_[j].pruned) {
+                // (A NaN score or a zero variance must never be pruned.) And
+                // each configuration's lower bound against its residual sum.
+                bool below = alone <= fitScores_[j] && !twin.sawZeroVariance && twin.fitCurrent &&
+                             twin.fitCounts.size() == fits_[j].configurations + size_t{1};
+                for (uint32_t c = 1; below && c <= fits_[j].configurations; ++c)
+                    below = fits_[j].counts[c] == twin.fitCounts[c] &&
+                            (fits_[j].counts[c] == 0 || fits_[j].residualSums[c] <= twin.fitResidualSums[c]);
+                const std::lock_guard<std::mutex> lock(ScoringCache::verifyMutex);
+                ++CandidateFloor::verified;
+                if (!below) ++CandidateFloor::violations;
+                continue;
+            }
             // (A NaN score is never a gain: any NaN is the same to the search.)
             const bool equal = std::memcmp(&alone, &fitScores_[j], sizeof alone) == 0 ||
                                (std::isnan(alone) && std::isnan(fitScores_[j]));
@@ -152,14 +173,26 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
         }
     }
     declined_.clear();
-    for (size_t j = 1; j < count; ++j) {
-        if (fits_[j].fitted) remember(fitKeys_[j], Known{fitScores_[j], fits_[j].zeroVariance});
-        else declined_.push_back(fitKeys_[j]);
+    for (size_t j = 0; j < count; ++j) {
+        if (fits_[j].pruned) {
+            if (bounds_.size() >= kMostKnown) bounds_.clear();
+            bounds_.insert(fitKeys_[j], Known{fitScores_[j], false});
+        } else if (fits_[j].fitted) {
+            remember(fitKeys_[j], Known{fitScores_[j], fits_[j].zeroVariance});
+        } else if (j > 0) {
+            declined_.push_back(fitKeys_[j]);
+        }
     }
-    if (!fits_[0].fitted) return false;
+    if (!fits_[0].fitted && !fits_[0].pruned) return false;
     score = fitScores_[0];
     zeroVariance = fits_[0].zeroVariance;
     return true;
+}
+
+const TwinScorer::Known* TwinScorer::boundBelow(const std::vector<unsigned>& key, double floor) const {
+    if (!std::isfinite(floor)) return nullptr;
+    const Known* bound = bounds_.find(key);
+    return bound && bound->score <= floor ? bound : nullptr;
 }
 
 void TwinScorer::writeKey(unsigned nodeId, const std::map<unsigned, Node*>& parents, std::vector<unsigned>& key) {

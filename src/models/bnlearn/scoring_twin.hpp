@@ -21,7 +21,17 @@
 // and a memo of them all would outgrow the data it scores.
 //
 // The scores can outlive the search in a KnownScores (its header says how).
+//
+// A question may come with a floor, the node's stored score, when only a
+// score above it matters to the caller (a candidate is kept only when it
+// raises the score). A continuous node's candidates fitted side by side
+// may then be answered by a bound instead of their score: a number at least
+// their score and at most the floor, so that the caller's gain is at most
+// 0 as it would have been. Bounds are kept apart from the scores, never
+// carried out of the search, and answer a later question only when they do
+// not exceed its floor; otherwise the set is fitted in full.
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,9 +64,12 @@ public:
     // each and in that order; a discrete node may count them in the same
     // pass over the data, and a continuous node fit them side by side with
     // this question when it adds one parent too, keeping their scores for
-    // when they are asked. The scores are the same with or without it.
+    // when they are asked. The scores are the same with or without it. With
+    // a finite `floor`, the answer may be a bound in (score, floor] (see
+    // above); such an answer never meets a zero variance.
     double score(const Node& node, const std::map<unsigned, Node*>& parents, bool& zeroVariance,
-                 const std::vector<const Node*>* upcoming = nullptr);
+                 const std::vector<const Node*>* upcoming = nullptr,
+                 double floor = -std::numeric_limits<double>::infinity());
 
     // Moves the scores this scorer worked out into `known` while it has room
     // for them (KnownScores::kMostEntries); those it holds already stay.
@@ -69,7 +82,7 @@ private:
     // `zeroVariance` when the fit met one) when the question itself was
     // fitted that way.
     bool scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const std::map<unsigned, Node*>& parents,
-                         const std::vector<const Node*>& upcoming, double& score, bool& zeroVariance);
+                         const std::vector<const Node*>& upcoming, double floor, double& score, bool& zeroVariance);
     void remember(const std::vector<unsigned>& key, const KnownScores::Entry& entry);
     NetworkBNLearn& network_;
     const KnownScores* carried_;
@@ -80,6 +93,11 @@ private:
     // older one is dropped, so at most 2 * kMostKnown are kept.
     static constexpr size_t kMostKnown = size_t{1} << 15;
     ParentSetScores known_, older_;
+    // (node id, parent ids) -> a bound of its score (see above), emptied
+    // when it holds kMostKnown.
+    ParentSetScores bounds_;
+    // The bound kept for a key when it is at most `floor`, or null.
+    const Known* boundBelow(const std::vector<unsigned>& key, double floor) const;
     // The score kept for a key: this scorer's own, then the carried ones.
     const Known* recall(const std::vector<unsigned>& key) const;
     // A question's key: the node's id, then its parents' ids in order.
