@@ -47,6 +47,7 @@ struct DecodeScratch {
     std::vector<uint64_t> stream;   // fields packed in position order
     std::vector<uint64_t> rows;     // the fields of several columns, a word an individual
     std::vector<uint64_t> zeros;    // the words of no column
+    std::vector<uint32_t> halfRows; // the fields of up to 16 columns, 32 bits an individual
 };
 
 DecodeScratch& scratch() {
@@ -103,12 +104,12 @@ bool hasFastExtraction() {
 // extraction takes a step for every run of a word's individuals in one
 // shared configuration (about 5 a word and 13 a step, a column), the
 // gather a look-up for every 8 individuals (160 a word, a column), and the
-// transposes (up to 32 columns) cost the same for any order (870 a word,
-// and 14 a word a column).
+// transposes cost the same for any order (870 a word for up to 32 columns,
+// 510 for up to 16, and 14 a word a column).
 enum class Way { Extract, Gather, Transpose };
 Way cheapestWay(size_t columns, const FieldSteps& steps, size_t words) {
     const size_t gather = 160 * words * columns;
-    const size_t transpose = columns > 1 ? (870 + 14 * columns) * words : gather;
+    const size_t transpose = columns > 1 ? ((columns <= 16 ? 510 : 870) + 14 * columns) * words : gather;
     const size_t extract = hasFastExtraction() ? (5 * words + 13 * steps.steps().size()) * columns : gather;
     if (transpose < std::min(gather, extract)) return Way::Transpose;
     return extract < gather ? Way::Extract : Way::Gather;
@@ -190,6 +191,33 @@ template <int M>
     for (int m = 0; m < M; ++m) stream[m] = acc[m];
 }
 
+// The words of `count` packed columns, then of none (zeros) up to `width`.
+void columnWords(const ScoringCache& cache, const CachedColumn* const* columns, int count, int width,
+                 const uint64_t** from) {
+    std::vector<uint64_t>& zeros = scratch().zeros;
+    zeros.assign(cache.words(), 0);
+    for (int m = 0; m < width; ++m) from[m] = m < count ? cache.packed[columns[m]->id].words : zeros.data();
+}
+
+// Word w of columns first .. first + 3, a 64-bit lane each.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i fourWords(const uint64_t* const* from, int first, size_t w) {
+    return _mm256_setr_epi64x(static_cast<long long>(from[first][w]), static_cast<long long>(from[first + 1][w]),
+                              static_cast<long long>(from[first + 2][w]), static_cast<long long>(from[first + 3][w]));
+}
+
+// The level bytes of each column from the fields in position order, word w
+// of column m at stream[w stride + m].
+void levelsOfStream(const ScoringCache& cache, const CachedColumn* const* columns, int count, size_t stride,
+                    std::vector<uint8_t>* const* out) {
+    const size_t words = cache.words();
+    const uint64_t* stream = scratch().stream.data();
+    for (int m = 0; m < count; ++m) {
+        out[m]->resize(words * 32);
+        wideWords(stream + m, stride, words, fieldLevels(cache.packed[columns[m]->id], columns[m]->most), out[m]->data());
+        out[m]->resize(cache.individuals);
+    }
+}
+
 // Packed columns in position order, up to kSideBySide at once.
 constexpr int kSideBySide = 4;
 void extractedLevels(const ScoringCache& cache, const CachedColumn* const* columns, int count, const FieldSteps& steps,
@@ -207,12 +235,7 @@ void extractedLevels(const ScoringCache& cache, const CachedColumn* const* colum
     case 3: extractSteps<3>(from, step, taken, stream.data()); break;
     default: extractSteps<4>(from, step, taken, stream.data()); break;
     }
-    for (int m = 0; m < count; ++m) {
-        out[m]->resize(words * 32);
-        wideWords(stream.data() + m, static_cast<size_t>(count), words, fieldLevels(cache.packed[columns[m]->id], columns[m]->most),
-                  out[m]->data());
-        out[m]->resize(cache.individuals);
-    }
+    levelsOfStream(cache, columns, count, static_cast<size_t>(count), out);
 }
 
 // A 32 x 32 matrix of 2-bit fields transposed in place, rows 4g .. 4g + 3
@@ -255,14 +278,11 @@ constexpr int kTransposed = 32;
     DecodeScratch& s = scratch();
     s.rows.resize(words * 32);
     s.stream.resize(words * kTransposed);
-    s.zeros.assign(words, 0);
     const uint64_t* from[kTransposed];
-    for (int m = 0; m < kTransposed; ++m) from[m] = m < count ? cache.packed[columns[m]->id].words : s.zeros.data();
+    columnWords(cache, columns, count, kTransposed, from);
     __m256i v[8];
     for (size_t w = 0; w < words; ++w) {
-        for (int g = 0; g < 8; ++g)
-            v[g] = _mm256_setr_epi64x(static_cast<long long>(from[4 * g][w]), static_cast<long long>(from[4 * g + 1][w]),
-                                      static_cast<long long>(from[4 * g + 2][w]), static_cast<long long>(from[4 * g + 3][w]));
+        for (int g = 0; g < 8; ++g) v[g] = fourWords(from, 4 * g, w);
         transposeFields(v);
         for (int g = 0; g < 8; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.rows.data() + w * 32 + 4 * g), v[g]);
     }
@@ -281,12 +301,86 @@ constexpr int kTransposed = 32;
         for (int g = 0; g < 8; ++g)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.stream.data() + w * kTransposed + 4 * g), v[g]);
     }
-    for (int m = 0; m < count; ++m) {
-        out[m]->resize(words * 32);
-        wideWords(s.stream.data() + m, kTransposed, words, fieldLevels(cache.packed[columns[m]->id], columns[m]->most),
-                  out[m]->data());
-        out[m]->resize(n);
+    levelsOfStream(cache, columns, count, kTransposed, out);
+}
+
+// The same for up to 16 columns, in halves of words: a word of 32 fields is
+// two rows of 16 (32 bits), so the 16 x 16 matrices of 2-bit fields of the
+// low and of the high halves are transposed at once, 64-bit lane k of v[g]
+// holding row 4g + k of each (low half first). The same routine turns
+// columns into individuals and, with rows of positions laid out the same
+// way, back.
+[[gnu::target("avx2"), gnu::always_inline]] inline void transposeHalves(__m256i (&v)[4]) {
+    const __m256i low8 = _mm256_set1_epi32(0x0000FFFF), low4 = _mm256_set1_epi32(0x00FF00FF);
+    for (int g = 0; g < 2; ++g) {
+        const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi32(v[g], 16), v[g + 2]), low8);
+        v[g + 2] = _mm256_xor_si256(v[g + 2], t);
+        v[g] = _mm256_xor_si256(v[g], _mm256_slli_epi32(t, 16));
     }
+    for (int g : {0, 2}) {
+        const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi32(v[g], 8), v[g + 1]), low4);
+        v[g + 1] = _mm256_xor_si256(v[g + 1], t);
+        v[g] = _mm256_xor_si256(v[g], _mm256_slli_epi32(t, 8));
+    }
+    // Rows k, k + 2 (64-bit lanes 0, 2 and 1, 3), then k, k + 1 (lanes 0, 1 and 2, 3).
+    const __m256i low2 = _mm256_setr_epi32(0x0F0F0F0F, 0x0F0F0F0F, 0x0F0F0F0F, 0x0F0F0F0F, 0, 0, 0, 0);
+    const __m256i low1 = _mm256_setr_epi32(0x33333333, 0x33333333, 0, 0, 0x33333333, 0x33333333, 0, 0);
+    for (__m256i& x : v) {
+        const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi32(x, 4), _mm256_permute4x64_epi64(x, 0x4E)), low2);
+        x = _mm256_xor_si256(x, _mm256_xor_si256(_mm256_slli_epi32(t, 4), _mm256_permute4x64_epi64(t, 0x4E)));
+    }
+    for (__m256i& x : v) {
+        const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi32(x, 2), _mm256_shuffle_epi32(x, 0x4E)), low1);
+        x = _mm256_xor_si256(x, _mm256_xor_si256(_mm256_slli_epi32(t, 2), _mm256_shuffle_epi32(t, 0x4E)));
+    }
+}
+
+// Positions first .. first + 31 laid out for transposeHalves: 32-bit lane
+// 2k of v[g] the row at position 4g + k, lane 2k + 1 that at 16 + 4g + k.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i interleavedRows(const uint32_t* index, int g) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index + 4 * g));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index + 16 + 4 * g));
+    return _mm256_set_m128i(_mm_unpackhi_epi32(low, high), _mm_unpacklo_epi32(low, high));
+}
+
+constexpr int kHalfTransposed = 16;
+[[gnu::target("avx2")]] void halfTransposedLevels(const ScoringCache& cache, const CachedColumn* const* columns, int count,
+                                                  const std::vector<uint32_t>& at, std::vector<uint8_t>* const* out) {
+    const size_t n = cache.individuals, words = cache.words();
+    DecodeScratch& s = scratch();
+    s.halfRows.resize(words * 32);
+    s.stream.resize(words * kHalfTransposed);
+    const uint64_t* from[kHalfTransposed];
+    columnWords(cache, columns, count, kHalfTransposed, from);
+    const __m256i evenFirst = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    __m256i v[4];
+    for (size_t w = 0; w < words; ++w) {
+        for (int g = 0; g < 4; ++g) v[g] = fourWords(from, 4 * g, w);
+        transposeHalves(v);
+        // Lane 2k of v[g]: individual 4g + k; lane 2k + 1: individual 16 + 4g + k.
+        uint32_t* row = s.halfRows.data() + w * 32;
+        for (int g = 0; g < 4; ++g) {
+            const __m256i split = _mm256_permutevar8x32_epi32(v[g], evenFirst);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), _mm256_castsi256_si128(split));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16 + 4 * g), _mm256_extracti128_si256(split, 1));
+        }
+    }
+    const int* rows = reinterpret_cast<const int*>(s.halfRows.data());
+    for (size_t w = 0; w < words; ++w) {
+        const size_t first = w * 32;
+        if (first + 32 <= n) {
+            for (int g = 0; g < 4; ++g) v[g] = _mm256_i32gather_epi32(rows, interleavedRows(at.data() + first, g), 4);
+        } else {
+            uint32_t last[32] = {};
+            for (size_t p = first; p < n; ++p) last[p - first] = s.halfRows[at[p]];
+            for (int g = 0; g < 4; ++g) v[g] = interleavedRows(last, g);
+        }
+        transposeHalves(v);
+        // 64-bit lane k of v[g]: the word of column 4g + k.
+        for (int g = 0; g < 4; ++g)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.stream.data() + w * kHalfTransposed + 4 * g), v[g]);
+    }
+    levelsOfStream(cache, columns, count, kHalfTransposed, out);
 }
 #else
 // (Never called: there are no wide vectors to decode with.)
@@ -298,6 +392,9 @@ void wideAt(const uint64_t*, const uint32_t*, size_t, const FieldLevels&, uint8_
 constexpr int kSideBySide = 1, kTransposed = 1;
 void transposedLevels(const ScoringCache&, const CachedColumn* const*, int, const std::vector<uint32_t>&,
                       std::vector<uint8_t>* const*) {}
+constexpr int kHalfTransposed = 1;
+void halfTransposedLevels(const ScoringCache&, const CachedColumn* const*, int, const std::vector<uint32_t>&,
+                          std::vector<uint8_t>* const*) {}
 void extractedLevels(const ScoringCache&, const CachedColumn* const*, int, const FieldSteps&, std::vector<uint8_t>* const*) {}
 #endif
 
@@ -382,7 +479,10 @@ void decodeCachedLevelsAt(const ScoringCache& cache, const std::vector<CachedCol
     std::vector<uint8_t>* outs[kTransposed];
     auto decode = [&](int taken) {
         switch (cheapestWay(static_cast<size_t>(taken), steps, cache.words())) {
-        case Way::Transpose: transposedLevels(cache, batch, taken, at, outs); break;
+        case Way::Transpose:
+            if (taken <= kHalfTransposed) halfTransposedLevels(cache, batch, taken, at, outs);
+            else transposedLevels(cache, batch, taken, at, outs);
+            break;
         case Way::Extract:
             for (int m = 0; m < taken; m += kSideBySide)
                 extractedLevels(cache, batch + m, std::min(kSideBySide, taken - m), steps, outs + m);

@@ -119,10 +119,11 @@ TEST_F(CachedLevels, EveryDecodingGivesTheCodesReadOneAtATime) {
                 // Used buffers, of other lengths.
                 std::vector<std::vector<uint8_t>> together(columns.size(), std::vector<uint8_t>(7, 9));
                 decodeCachedLevelsAt(cache, wanted, at, steps, together);
-                // And the first 20 (too few to transpose) together.
-                std::vector<CachedColumn> few(wanted.begin(), wanted.begin() + 20);
-                std::vector<std::vector<uint8_t>> fewer(few.size());
+                // And the first 5 and the first 14 (all packed) together.
+                std::vector<CachedColumn> few(wanted.begin(), wanted.begin() + 5), more(wanted.begin(), wanted.begin() + 14);
+                std::vector<std::vector<uint8_t>> fewer(few.size()), less(more.size());
                 decodeCachedLevelsAt(cache, few, at, steps, fewer);
+                decodeCachedLevelsAt(cache, more, at, steps, less);
                 for (unsigned id = 0; id < columns.size(); ++id) {
                     const Column& c = columns[id];
                     std::vector<uint8_t> expected(n);
@@ -131,7 +132,10 @@ TEST_F(CachedLevels, EveryDecodingGivesTheCodesReadOneAtATime) {
                                                   decoding == LevelDecoding::Plain ? " plain" : "");
                     ASSERT_EQ(together[id], expected) << label;
                     if (id < few.size()) {
-                        ASSERT_EQ(fewer[id], expected) << label << " (of 20)";
+                        ASSERT_EQ(fewer[id], expected) << label << " (of 5)";
+                    }
+                    if (id < more.size()) {
+                        ASSERT_EQ(less[id], expected) << label << " (of 14)";
                     }
                     std::vector<uint8_t> alone(40, 9);
                     decodeCachedLevelsAt(cache, id, c.most, at, steps, alone);
