@@ -30,7 +30,9 @@
 #include "data/packed_genotypes.hpp"
 #include "frame/fatal_error.hpp"
 #include "frame/output.hpp"
+#include "frame/parallel_items.hpp"
 #include "frame/text.hpp"
+#include "frame/thread_count.hpp"
 
 namespace tarnwick {
 
@@ -126,6 +128,22 @@ public:
         if (position_ == filled_) refill(snpNumber);
         const uint8_t* bytes = buffer_.data() + position_;
         position_ += bytesPerSnp_;
+        return bytes;
+    }
+
+    // The packed genotypes of the SNPs from the given number on that one read
+    // holds (at least one; `count` of them, end to end); valid until the
+    // next call.
+    const uint8_t* nextSnps(unsigned snpNumber, size_t& count) {
+        static const uint8_t kNothing = 0;
+        if (bytesPerSnp_ == 0) {
+            count = task_.snpInfo.size() - snpNumber + 1;
+            return &kNothing;
+        }
+        if (position_ == filled_) refill(snpNumber);
+        const uint8_t* bytes = buffer_.data() + position_;
+        count = (filled_ - position_) / bytesPerSnp_;
+        position_ = filled_;
         return bytes;
     }
 
@@ -236,11 +254,14 @@ public:
         }
     }
 
-    // Levels "0", "1", "2" coded in order of first appearance; missing is
-    // code 0. SNPs whose genotypes first appear in the same order share one
-    // map of their levels.
-    void discrete(const uint8_t* bytes, DiscreteData& data) {
-        uint32_t codeOf[3] = {0, 0, 0};
+    // A discrete SNP has the levels "0", "1", "2" coded in order of first
+    // appearance, missing being code 0; SNPs whose genotypes first appear
+    // in the same order share one map of their levels (levelCodesFor).
+    // levelOrder gives that order, as base-4 digits of genotype + 1, with
+    // the code of every genotype (those that never occur take the codes
+    // after the others').
+    unsigned levelOrder(const uint8_t* bytes, uint32_t (&codeOf)[3]) const {
+        codeOf[0] = codeOf[1] = codeOf[2] = 0;
         unsigned unseen = 0b111;
         unsigned order = 0;   // the genotypes seen, in order, as base-4 digits of genotype + 1
         for (size_t j = 0; j < bytes_ && unseen; ++j) {
@@ -254,11 +275,16 @@ public:
                 }
             }
         }
-        data.shareLevelCodes(levelCodesFor(order));
         // Genotypes that never occur take the remaining codes; they are never looked up.
         uint32_t next = 3 - static_cast<uint32_t>(std::popcount(unseen)) + 1;
         for (uint32_t& c : codeOf)
             if (c == 0) c = next++;
+        return order;
+    }
+
+    // The codes and missing flags of a discrete SNP whose genotypes take
+    // the given codes.
+    void discreteValues(const uint8_t* bytes, const uint32_t (&codeOf)[3], DiscreteData& data) {
         if (packedGenotypes()) {
             // Held as the .bed holds it: the field 00 is genotype 2, 01 missing, 10 genotype 1, 11 genotype 0.
             data.values.usePacked({static_cast<uint8_t>(codeOf[2]), 0, static_cast<uint8_t>(codeOf[1]),
@@ -282,8 +308,8 @@ public:
         decodeDoubles(bytes, homozygous_, further);
     }
 
-private:
-    // The levels of the genotypes seen in the given order, coded 1, 2, 3.
+    // The levels of the genotypes seen in the given order, coded 1, 2, 3:
+    // one table for all the SNPs of that order.
     const std::shared_ptr<const LevelTable>& levelCodesFor(unsigned order) {
         std::shared_ptr<const LevelTable>& codes = levelCodes_[order];
         if (!codes) {
@@ -297,6 +323,7 @@ private:
         return codes;
     }
 
+private:
     // One level code per individual (spare codes after the last included),
     // given the codes of the genotypes 0, 1, 2; missing is 0.
     void expandCodes(const uint8_t* bytes, const uint32_t codeOf[3], uint8_t* out) {
@@ -493,28 +520,67 @@ std::string startGenotypeFiles(AllNodeData& store, DataFileInput& in, const char
     return stem;
 }
 
+// Discrete SNPs, a read of the .bed at a time: the variables are made and
+// decoded on the threads of -threads (each with a decoder of its own), then
+// given their level tables and added to the store in SNP order, so that the
+// store, the tables SNPs share and any error are those of one SNP at a time.
+void readDiscreteSnps(AllNodeData& store, DataFileInput& in, BedFile& bed) {
+    constexpr size_t kSnpsPerItem = 1024;
+    const unsigned threads = threadCount();
+    std::vector<GenotypeDecoder> decoders(threads, GenotypeDecoder(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue));
+    std::vector<std::unique_ptr<DiscreteData>> made;
+    std::vector<unsigned> orders;
+    const unsigned total = static_cast<unsigned>(in.snpInfo.size());
+    for (unsigned first = 1; first <= total;) {
+        size_t count = 0;
+        const uint8_t* block = bed.nextSnps(first, count);
+        made.clear();
+        made.resize(count);
+        orders.assign(count, 0);
+        forEachItem((count + kSnpsPerItem - 1) / kSnpsPerItem, threads, [&](unsigned worker, size_t item) {
+            const size_t end = std::min(count, (item + 1) * kSnpsPerItem);
+            for (size_t k = item * kSnpsPerItem; k < end; ++k) {
+                const unsigned number = first + static_cast<unsigned>(k);
+                const std::string_view name = in.snpInfo.name(number);
+                if (!isIncluded(in, name)) continue;   // read all the same, and dropped
+                auto data = std::make_unique<DiscreteData>(std::string(name), in.dataInputNumber);
+                data->isSnp = true;
+                const uint8_t* bytes = block + k * bed.bytesPerSnp();
+                uint32_t codeOf[3];
+                orders[k] = decoders[worker].levelOrder(bytes, codeOf);
+                decoders[worker].discreteValues(bytes, codeOf, *data);
+                made[k] = std::move(data);
+            }
+        });
+        for (size_t k = 0; k < count; ++k) {
+            if (!made[k]) continue;
+            made[k]->shareLevelCodes(decoders[0].levelCodesFor(orders[k]));
+            store.setBimLine(store.addData(std::move(made[k])), in.snpInfo.bimLine(first + static_cast<unsigned>(k)));
+            ++in.numberOfVariables;
+        }
+        first += static_cast<unsigned>(count);
+    }
+}
+
 }  // namespace
 
 void readGenotypeFileset(AllNodeData& store, DataFileInput& in) {
     const std::string stem = startGenotypeFiles(store, in, "-input-data-cts-snp2");
     BedFile bed(in.dataFileName, in, stem);
+    if (in.dataFileType == InputDataType::DiscreteSnpBinary) {
+        readDiscreteSnps(store, in, bed);
+        bed.close();
+        return;
+    }
     GenotypeDecoder decode(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue);
-    const bool discrete = in.dataFileType == InputDataType::DiscreteSnpBinary;
     for (unsigned number = 1; number <= in.snpInfo.size(); ++number) {
         const uint8_t* bytes = bed.nextSnp(number);
         const std::string_view name = in.snpInfo.name(number);
         if (!isIncluded(in, name)) continue;   // read all the same, and dropped
-        if (discrete) {
-            auto data = std::make_unique<DiscreteData>(std::string(name), in.dataInputNumber);
-            data->isSnp = true;
-            decode.discrete(bytes, *data);
-            store.setBimLine(store.addData(std::move(data)), in.snpInfo.bimLine(number));
-        } else {
-            auto data = std::make_unique<CtsData>(std::string(name), in.dataInputNumber);
-            data->isSnp = true;
-            decode.continuous(bytes, *data);
-            store.setBimLine(store.addData(std::move(data)), in.snpInfo.bimLine(number));
-        }
+        auto data = std::make_unique<CtsData>(std::string(name), in.dataInputNumber);
+        data->isSnp = true;
+        decode.continuous(bytes, *data);
+        store.setBimLine(store.addData(std::move(data)), in.snpInfo.bimLine(number));
         ++in.numberOfVariables;
     }
     bed.close();

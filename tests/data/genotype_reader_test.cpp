@@ -13,6 +13,7 @@
 #include "data/all_node_data.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
+#include "frame/thread_count.hpp"
 #include "support/fatal_check.hpp"
 #include "support/test_support.hpp"
 #include "tasks/input_data_task.hpp"
@@ -285,37 +286,59 @@ TEST(GenotypeReader, SnpsAcrossReadBlocksMatchAPlainDecoding) {
 // individuals at a time, the last two byte by byte, and the three spare
 // codes of the last byte (random here, 01 among them) belong to no one.
 // Discrete and continuous SNPs agree with a plain decoding of every byte.
+// Discrete SNPs are decoded on the threads, a thousand or so to a share:
+// on 1 and 3 threads every SNP, every third one excluded, is the same.
 TEST(GenotypeReader, WordAndByteDecodingAgreeWithAPlainDecoding) {
     quietProcess();
     ScratchDir dir;
-    constexpr size_t kIndividuals = 37, kSnps = 40, kBytesPerSnp = 10;
+    constexpr size_t kIndividuals = 37, kSnps = 2600, kBytesPerSnp = 10;
     std::string bytes(kSnps * kBytesPerSnp, '\0');
     std::mt19937 rng(11);
     for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
     std::string bim;
     for (size_t s = 1; s <= kSnps; ++s) bim += cat("3 s", s, " 0 ", s, " A G\n");
     const std::string bed = writeFileset(dir, famOf(kIndividuals), bim, bytes);
-    auto discrete = load(bed, InputDataType::DiscreteSnpBinary);
     auto continuous = load(bed, InputDataType::CtsSnpBinary);
     const char* kLevelOfCode[4] = {"2", nullptr, "1", "0"};
     const double kValueOfCode[4] = {2, -9, 1, 0};
-    for (size_t s = 1; s <= kSnps; ++s) {
-        const DiscreteData& d = discrete->discrete(cat("s", s));
-        const CtsData& c = continuous->cts(cat("s", s));
-        size_t missing = 0;
-        for (size_t i = 0; i < kIndividuals; ++i) {
-            SCOPED_TRACE(::testing::Message() << "SNP " << s << " individual " << i);
-            const unsigned byte = static_cast<unsigned char>(bytes[(s - 1) * kBytesPerSnp + i / 4]);
-            const unsigned code = (byte >> (2 * (i % 4))) & 3u;
-            missing += code == 1;
-            ASSERT_EQ(d.missing[i], code == 1);
-            ASSERT_EQ(c.missing[i], code == 1);
-            ASSERT_EQ(c.values[i], kValueOfCode[code]);
-            if (code == 1) ASSERT_EQ(d.values[i], 0u);
-            else ASSERT_EQ(d.getLevelName(d.values[i]), kLevelOfCode[code]);
+    for (const char* threads : {"1", "3"}) {
+        setThreadsOption(*parseThreadsValue(threads));
+        auto discrete = load(bed, InputDataType::DiscreteSnpBinary, [](InputDataTask& t) {
+            for (size_t s = 3; s <= kSnps; s += 3) t.excludeVariables.insert(cat("s", s));
+        });
+        setThreadsOption(1);
+        ASSERT_EQ(discrete->store().all().size(), kSnps - kSnps / 3) << threads;
+        unsigned number = 0;
+        for (size_t s = 1; s <= kSnps; ++s) {
+            SCOPED_TRACE(::testing::Message() << "SNP " << s << ", -threads " << threads);
+            const CtsData& c = continuous->cts(cat("s", s));
+            if (s % 3 == 0) {
+                EXPECT_EQ(discrete->store().findDataNumber(cat("s", s)), 0u);
+                continue;
+            }
+            const DiscreteData& d = discrete->discrete(cat("s", s));
+            EXPECT_EQ(discrete->store().getDataNumber(cat("s", s)), ++number);
+            std::map<std::string, unsigned> levels;   // in order of first appearance
+            size_t missing = 0;
+            for (size_t i = 0; i < kIndividuals; ++i) {
+                SCOPED_TRACE(::testing::Message() << "individual " << i);
+                const unsigned byte = static_cast<unsigned char>(bytes[(s - 1) * kBytesPerSnp + i / 4]);
+                const unsigned code = (byte >> (2 * (i % 4))) & 3u;
+                missing += code == 1;
+                ASSERT_EQ(d.missing[i], code == 1);
+                ASSERT_EQ(c.missing[i], code == 1);
+                ASSERT_EQ(c.values[i], kValueOfCode[code]);
+                if (code == 1) {
+                    ASSERT_EQ(d.values[i], 0u);
+                } else {
+                    ASSERT_EQ(d.getLevelName(d.values[i]), kLevelOfCode[code]);
+                    levels.emplace(kLevelOfCode[code], static_cast<unsigned>(levels.size() + 1));
+                }
+            }
+            EXPECT_EQ(d.getLevelCodes(), levels);
+            EXPECT_EQ(d.missing.count(), missing);
+            EXPECT_EQ(c.missing.count(), missing);
         }
-        EXPECT_EQ(d.missing.count(), missing) << "SNP " << s;
-        EXPECT_EQ(c.missing.count(), missing) << "SNP " << s;
     }
 }
 
