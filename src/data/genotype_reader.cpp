@@ -527,7 +527,14 @@ std::string startGenotypeFiles(AllNodeData& store, DataFileInput& in, const char
 void readDiscreteSnps(AllNodeData& store, DataFileInput& in, BedFile& bed) {
     constexpr size_t kSnpsPerItem = 1024;
     const unsigned threads = threadCount();
-    std::vector<GenotypeDecoder> decoders(threads, GenotypeDecoder(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue));
+    // Made by the workers that take part (-threads may ask for thousands);
+    // the first also keeps the level tables.
+    std::vector<std::unique_ptr<GenotypeDecoder>> decoders(threads);
+    auto decoder = [&](unsigned worker) -> GenotypeDecoder& {
+        if (!decoders[worker])
+            decoders[worker] = std::make_unique<GenotypeDecoder>(in.numberOfSubjects, bed.bytesPerSnp(), in.ctsMissingValue);
+        return *decoders[worker];
+    };
     std::vector<std::unique_ptr<DiscreteData>> made;
     std::vector<unsigned> orders;
     const unsigned total = static_cast<unsigned>(in.snpInfo.size());
@@ -546,15 +553,16 @@ void readDiscreteSnps(AllNodeData& store, DataFileInput& in, BedFile& bed) {
                 auto data = std::make_unique<DiscreteData>(std::string(name), in.dataInputNumber);
                 data->isSnp = true;
                 const uint8_t* bytes = block + k * bed.bytesPerSnp();
+                GenotypeDecoder& decode = decoder(worker);
                 uint32_t codeOf[3];
-                orders[k] = decoders[worker].levelOrder(bytes, codeOf);
-                decoders[worker].discreteValues(bytes, codeOf, *data);
+                orders[k] = decode.levelOrder(bytes, codeOf);
+                decode.discreteValues(bytes, codeOf, *data);
                 made[k] = std::move(data);
             }
         });
         for (size_t k = 0; k < count; ++k) {
             if (!made[k]) continue;
-            made[k]->shareLevelCodes(decoders[0].levelCodesFor(orders[k]));
+            made[k]->shareLevelCodes(decoder(0).levelCodesFor(orders[k]));
             store.setBimLine(store.addData(std::move(made[k])), in.snpInfo.bimLine(first + static_cast<unsigned>(k)));
             ++in.numberOfVariables;
         }
