@@ -58,6 +58,7 @@ double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& pare
                          const std::vector<const Node*>* upcoming, double floor) {
     if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_.scoreContext());
     writeKey(node.nodeId, parents, key_);
+    if (double relayedScore; relayed(key_, floor, zeroVariance, relayedScore)) return relayedScore;
     if (const Known* known = recall(key_)) {
         if (known->zeroVariance) zeroVariance = true;
         return known->score;
@@ -115,12 +116,14 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
     for (const auto& [id, parent] : parents)
         if (!node.parents.count(id)) added = parent;
     if (!added) return false;
+    relayCount_ = 0;
     fitAdded_.assign(1, added);
     fitParents_.resize(1 + upcoming.size());
     fitKeys_.resize(1 + upcoming.size());
     fitParents_[0] = parents;
     fitKeys_[0] = key_;
     size_t count = 1;
+    const bool lookUp = carried_ && carried_->entries.size() > 0;
     for (const Node* p : upcoming) {
         if (p->nodeId == node.nodeId || node.parents.count(p->nodeId)) continue;
         std::map<unsigned, Node*>& set = fitParents_[count];
@@ -128,7 +131,10 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
         set.emplace(p->nodeId, const_cast<Node*>(p));
         std::vector<unsigned>& key = fitKeys_[count];
         writeKey(node.nodeId, set, key);
-        if (recall(key) || boundBelow(key, floor) ||
+        // Within one search the memo rarely knows a set to come (a set
+        // fitted again scores the same), so only the scores carried from
+        // earlier searches over the data make it worth looking them up.
+        if ((lookUp && (recall(key) || boundBelow(key, floor))) ||
             std::find(fitKeys_.begin(), fitKeys_.begin() + static_cast<std::ptrdiff_t>(count), key) !=
                 fitKeys_.begin() + static_cast<std::ptrdiff_t>(count))
             continue;
@@ -172,6 +178,8 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
             if (!same) ++ScoringCache::sideBySideMismatches;
         }
     }
+    relayCount_ = count;
+    relayNext_ = 1;
     declined_.clear();
     for (size_t j = 0; j < count; ++j) {
         if (fits_[j].pruned) {
@@ -186,6 +194,20 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
     if (!fits_[0].fitted && !fits_[0].pruned) return false;
     score = fitScores_[0];
     zeroVariance = fits_[0].zeroVariance;
+    return true;
+}
+
+bool TwinScorer::relayed(const std::vector<unsigned>& key, double floor, bool& zeroVariance, double& score) {
+    // The questions come in the order they were fitted: the next one is tried first.
+    size_t j = relayNext_;
+    if (j >= relayCount_ || fitKeys_[j] != key)
+        for (j = 1; j < relayCount_ && fitKeys_[j] != key;) ++j;
+    if (j >= relayCount_) return false;
+    relayNext_ = j + 1;
+    // A bound answers only a question whose floor it does not exceed; one the fit declined is asked on its own.
+    if (fits_[j].pruned ? !(fitScores_[j] <= floor) : !fits_[j].fitted) return false;
+    if (fits_[j].zeroVariance) zeroVariance = true;
+    score = fitScores_[j];
     return true;
 }
 

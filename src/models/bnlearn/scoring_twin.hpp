@@ -98,6 +98,13 @@ private:
     ParentSetScores bounds_;
     // The bound kept for a key when it is at most `floor`, or null.
     const Known* boundBelow(const std::vector<unsigned>& key, double floor) const;
+    // The answer to a question the last side-by-side fit covered (its
+    // score, or its bound when that is at most `floor`): the next questions
+    // are those it fitted, so they are answered from its results without a
+    // look-up in the memo. False when it did not cover the question.
+    bool relayed(const std::vector<unsigned>& key, double floor, bool& zeroVariance, double& score);
+    size_t relayCount_ = 0;   // the questions of fits_ that relayed() answers (from the second)
+    size_t relayNext_ = 1;    // and the one expected next
     // The score kept for a key: this scorer's own, then the carried ones.
     const Known* recall(const std::vector<unsigned>& key) const;
     // A question's key: the node's id, then its parents' ids in order.
