@@ -400,14 +400,15 @@ int residualsOf(size_t k, int m, const SharedTable& t, const uint8_t* const* lev
 //  - the form taken in floats, at most (k + 2)^2 terms of up to two
 //    rounded products each, is within g((k + 2)^2 + 1) (1 + g(n)) T of
 //    the form over the same sums;
-//  - by Minkowski's inequality sqrt(T) <= sqrt(Syy) + sum_j |b_j| sqrt(Sxx_jj)
-//    (over the exact sums, which the float ones exceed by at most g(n)).
+//  - A_i has k + 2 terms, so A_i^2 <= (k + 2) (y_i^2 + sum_j b_j^2 z_ij^2)
+//    (Cauchy-Schwarz) and T <= (k + 2) (Syy + sum_j b_j^2 Sxx_jj) = T'
+//    over the exact sums, which the float ones fall short of by at most
+//    a factor 1 - g(n).
 // So rss >= form - (2 n + (k + 2)^2 + 3 k + 7) u T (1 + O(n u)), and the
-// error term taken below, 16 (n + (k + 2)^2 + 8) u T' with T' the square
-// of that sum of roots, is more than four times it, with room for the
-// roundings of T', of the error term and of the final subtraction, for
-// every n up to 2^32. A T' beyond 1e300 (where squares could overflow) is
-// not used.
+// error term taken below, 16 (n + (k + 2)^2 + 8) u T' with T' over the
+// float sums, is more than four times it, with room for the roundings of
+// T', of the error term and of the final subtraction, for every n up to
+// 2^32. A T' beyond 1e300 (where squares could overflow) is not used.
 double lowerResidualSum(const double* term, size_t k, double count, double squares, const Doubles* beta, size_t lane) {
     constexpr size_t most = CandidateFit::kMostCovariates + 1;
     const size_t dim = k + 1;
@@ -421,13 +422,13 @@ double lowerResidualSum(const double* term, size_t k, double count, double squar
         for (size_t l = j; l < k; ++l, ++q) a[j + 1][l + 1] = a[l + 1][j + 1] = term[q];
     }
     for (size_t j = 0; j < dim; ++j) b[j] = beta[j][lane];
-    double form = squares, root = std::sqrt(squares);
+    double form = squares, diagonal = squares;
     for (size_t j = 0; j < dim; ++j) {
         form -= 2 * b[j] * r[j];
         for (size_t l = 0; l < dim; ++l) form += b[j] * b[l] * a[j][l];
-        root += std::fabs(b[j]) * std::sqrt(a[j][j]);
+        diagonal += b[j] * b[j] * a[j][j];
     }
-    const double reach = root * root;
+    const double reach = static_cast<double>(k + 2) * diagonal;
     if (!(reach <= 1e300)) return std::numeric_limits<double>::quiet_NaN();
     const double error = 16 * (count + static_cast<double>((k + 2) * (k + 2)) + 8) * 0x1p-53 * reach;
     return form - error;
