@@ -1,7 +1,11 @@
 #include "search/incremental_strategy.hpp"
 
+#include <algorithm>
 #include <span>
 #include <vector>
+
+#include "frame/parallel_items.hpp"
+#include "frame/thread_count.hpp"
 
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "network/edge_rules.hpp"
@@ -24,11 +28,33 @@ void addCandidate(const Network& network, const EdgeRules& rules, const Node& fr
 // candidates; so the nodes that cannot have parents (every SNP) cost nothing
 // per other node and the table is built in time that grows with the nodes
 // that can, not with the square of all nodes.
+//
+// Listing the moves from every other node reads every node, one cache miss
+// each at genome scale: a network of at least two items of kNodesPerItem
+// nodes lists them on the threads, an item a range of nodes, and offers
+// them afterwards in the order of the nodes, as one thread does.
+constexpr size_t kNodesPerItem = 1024;
+
 template <class Offer>
 void addMovesInto(const Network& network, const EdgeRules& rules, const Node& to, Offer& offer) {
     if (rules.takesNewParents(to)) {
-        for (const Node* from : rules.nodes())
-            if (from != &to) addCandidate(network, rules, *from, to, offer);
+        const std::vector<Node*>& nodes = rules.nodes();
+        const size_t items = (nodes.size() + kNodesPerItem - 1) / kNodesPerItem;
+        const unsigned threads = items < 2 ? 1 : threadCount();
+        if (threads <= 1) {
+            for (const Node* from : nodes)
+                if (from != &to) addCandidate(network, rules, *from, to, offer);
+            return;
+        }
+        std::vector<std::vector<CandidateMove>> listed(items);
+        forEachItem(items, threads, [&](unsigned, size_t item) {
+            auto list = [&](const CandidateMove& move) { listed[item].push_back(move); };
+            const size_t last = std::min(nodes.size(), (item + 1) * kNodesPerItem);
+            for (size_t k = item * kNodesPerItem; k < last; ++k)
+                if (nodes[k] != &to) addCandidate(network, rules, *nodes[k], to, list);
+        });
+        for (const std::vector<CandidateMove>& moves : listed)
+            for (const CandidateMove& move : moves) offer(move);
         return;
     }
     const std::span<const unsigned> whitelisted = rules.whitelistedInto(to.nodeId);
