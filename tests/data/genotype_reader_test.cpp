@@ -11,6 +11,7 @@
 #include <random>
 
 #include "data/all_node_data.hpp"
+#include "data/packed_genotypes.hpp"
 #include "frame/output.hpp"
 #include "frame/text.hpp"
 #include "frame/thread_count.hpp"
@@ -287,7 +288,8 @@ TEST(GenotypeReader, SnpsAcrossReadBlocksMatchAPlainDecoding) {
 // codes of the last byte (random here, 01 among them) belong to no one.
 // Discrete and continuous SNPs agree with a plain decoding of every byte.
 // Discrete SNPs are decoded on the threads, a thousand or so to a share:
-// on 1 and 3 threads every SNP, every third one excluded, is the same.
+// on 1 and 3 threads, held packed or one byte a code, every SNP (every
+// third one excluded) is the same.
 TEST(GenotypeReader, WordAndByteDecodingAgreeWithAPlainDecoding) {
     quietProcess();
     ScratchDir dir;
@@ -301,16 +303,19 @@ TEST(GenotypeReader, WordAndByteDecodingAgreeWithAPlainDecoding) {
     auto continuous = load(bed, InputDataType::CtsSnpBinary);
     const char* kLevelOfCode[4] = {"2", nullptr, "1", "0"};
     const double kValueOfCode[4] = {2, -9, 1, 0};
-    for (const char* threads : {"1", "3"}) {
+    for (const auto& [threads, packed] : {std::pair{"1", true}, std::pair{"3", true}, std::pair{"3", false}}) {
         setThreadsOption(*parseThreadsValue(threads));
+        setPackedGenotypes(packed);
         auto discrete = load(bed, InputDataType::DiscreteSnpBinary, [](InputDataTask& t) {
             for (size_t s = 3; s <= kSnps; s += 3) t.excludeVariables.insert(cat("s", s));
         });
         setThreadsOption(1);
+        setPackedGenotypes(true);
+        ASSERT_EQ(discrete->discrete("s1").values.isPacked(), packed);
         ASSERT_EQ(discrete->store().all().size(), kSnps - kSnps / 3) << threads;
         unsigned number = 0;
         for (size_t s = 1; s <= kSnps; ++s) {
-            SCOPED_TRACE(::testing::Message() << "SNP " << s << ", -threads " << threads);
+            SCOPED_TRACE(::testing::Message() << "SNP " << s << ", -threads " << threads << (packed ? ", packed" : ""));
             const CtsData& c = continuous->cts(cat("s", s));
             if (s % 3 == 0) {
                 EXPECT_EQ(discrete->store().findDataNumber(cat("s", s)), 0u);
