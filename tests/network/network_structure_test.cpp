@@ -74,7 +74,7 @@ TEST(StructureString, CutAnywhereIsTheWholeStringCut) {
     for (unsigned id = 3; id <= 400; id += 3) net->addEdge(id - 1, id);
     for (unsigned id = 6; id <= 400; id += 6) net->addEdge(id - 2, id);
     for (unsigned id = 1; id <= 400; id += 4)
-        if (net->getNode(id)->parents.empty()) net->getNode(id)->displayName = "a";
+        if (net->getNode(id)->parents.empty()) net->getNode(id)->displayName.assign(1, 'a');
     const std::string full = net->getStructureString(0);
     ASSERT_EQ(full.substr(0, 4), "[a][");
     ASSERT_GT(full.size(), 2000u);

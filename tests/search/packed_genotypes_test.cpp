@@ -108,10 +108,11 @@ RunFiles runSearch(const ScratchDir& dir, bool packed) {
                                      "-input-data", "-input-data-file", dir.file("status.dat"), "-input-data-discrete",
                                      "-search-models", "-search-models-file", dir.file("path.txt"),
                                      "-search-models-jitter-restarts", "1",
-                                     "-output-network", "-output-network-node-data-file-prefix", dir.file("out"),
+                                     "-output-network", "-output-network-file", dir.file("network.dat"),
+                                     "-output-network-node-data-file-prefix", dir.file("out"),
                                      "-output-network-node-data-bed-file"};
     const std::string log = testing::runInProcess(args, dir.file("run.log"));
-    return {log, dir.read("path.txt") + dir.read("out.bed") + dir.read("out-discrete.dat")};
+    return {log, dir.read("path.txt") + dir.read("network.dat") + dir.read("out.bed") + dir.read("out-discrete.dat")};
 }
 
 TEST_F(PackedGenotypes, RunsGiveTheSameFilesPackedOrNot) {

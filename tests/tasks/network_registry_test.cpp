@@ -47,7 +47,7 @@ TEST(NetworkFromData, TheNetworkOfNodeByNodeOnAnyNumberOfThreads) {
     TestStore t;
     std::set<unsigned> snps;
     for (int i = 1; i <= 10000; ++i) {
-        const std::string name = "v" + std::to_string(i);
+        const std::string name = cat("v", i);
         if (i % 7 == 0) {
             t.cts(name, 2);
         } else if (i % 1013 == 0) {
