@@ -249,10 +249,14 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
     while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network, network.knownScores));
 
     std::vector<Rescored> rescored(candidates.size());
-    std::vector<UpcomingParents> upcoming(threads);
-    // Each worker's candidate parent sets: of the candidates' nodes, and of
-    // the nodes a reversal takes a parent from.
-    std::vector<CandidateParents> parents(threads), reversed(threads);
+    // Each worker's scratch, written for every candidate, on cache lines of
+    // its own: its upcoming parents, and its candidate parent sets (of the
+    // candidates' nodes, and of the nodes a reversal takes a parent from).
+    struct alignas(64) WorkerScratch {
+        UpcomingParents upcoming;
+        CandidateParents parents, reversed;
+    };
+    std::vector<WorkerScratch> scratch(threads);
     try {
         forEachItem(items, threads, [&](unsigned worker, size_t item) {
             const size_t first = item * kCandidatesPerItem;
@@ -266,10 +270,11 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
                     lastTo = candidates[c].to;
                     target = targetOf(network, lastTo);
                 }
+                WorkerScratch& own = scratch[worker];
                 const std::vector<const Node*>* next =
-                    target.batched ? &upcoming[worker].at(network, candidates, c, reach) : nullptr;
+                    target.batched ? &own.upcoming.at(network, candidates, c, reach) : nullptr;
                 gains[c] = gainOf(network, *scorers[worker], candidates[c], target, s, rescored[c], next,
-                                  parents[worker], reversed[worker]);
+                                  own.parents, own.reversed);
                 rescored[c].scored = true;
             }
         });
