@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "nodes/scoring_cache.hpp"
+#include "nodes/wide_vectors.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -89,10 +90,7 @@ void plainAt(const uint64_t* words, const uint32_t* at, size_t n, const FieldLev
 }
 
 #ifdef TARNWICK_WIDE_DECODING
-bool hasWideDecoding() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+bool hasWideDecoding() { return hasWideVectors(); }
 // pext is microcoded, tens of cycles, on AMD families 15h and 17h.
 bool hasFastExtraction() {
     static const bool fast = __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");

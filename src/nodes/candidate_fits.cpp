@@ -26,6 +26,7 @@
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
 #include "nodes/shared_configurations.hpp"
+#include "nodes/wide_vectors.hpp"
 
 namespace tarnwick {
 
@@ -141,10 +142,6 @@ template <int K, int M>
 template <int K, int M>
 [[gnu::target("avx2")]] void wideResiduals(const PassColumns& in, const double* betas, double* rss) {
     residualsPass<K, M>(in, betas, rss);
-}
-bool hasWideVectors() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 #endif
 

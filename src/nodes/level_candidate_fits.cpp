@@ -36,6 +36,7 @@
 #include "nodes/regression_sums.hpp"
 #include "nodes/scoring_cache.hpp"
 #include "nodes/shared_configurations.hpp"
+#include "nodes/wide_vectors.hpp"
 #include "stats/gauss_jordan.hpp"
 
 namespace tarnwick {
@@ -273,10 +274,6 @@ template <int K, int M>
 [[gnu::target("avx2")]] void wideResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas,
                                            double* rss) {
     residualsPass<K, M>(t, level, betas, rss);
-}
-bool hasWideVectors() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 #endif
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "nodes/wide_vectors.hpp"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define TARNWICK_WIDE_COUNTS 1
@@ -22,11 +24,6 @@ void plainCounts(const uint8_t* level, const uint32_t* offsets, uint64_t slots, 
 }
 
 #ifdef TARNWICK_WIDE_COUNTS
-bool hasWideCounts() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 [[gnu::target("avx2"), gnu::always_inline]] inline void countInto(__m256i (&lanes)[4], const __m256i (&levelIs)[4], __m256i v) {
     for (int l = 0; l < 4; ++l) lanes[l] = _mm256_sub_epi8(lanes[l], _mm256_cmpeq_epi8(v, levelIs[l]));
 }
@@ -78,7 +75,7 @@ bool hasWideCounts() {
 
 void countLevelsByConfiguration(const uint8_t* level, const uint32_t* offsets, uint64_t slots, uint32_t* counts) {
 #ifdef TARNWICK_WIDE_COUNTS
-    if (hasWideCounts()) return wideCounts(level, offsets, slots, counts);
+    if (hasWideVectors()) return wideCounts(level, offsets, slots, counts);
 #endif
     plainCounts(level, offsets, slots, counts);
 }
