@@ -16,6 +16,7 @@
 #include "frame/output.hpp"
 #include "frame/text.hpp"
 #include "network/network.hpp"
+#include "network/node_layers.hpp"
 #include "network/structure_string.hpp"
 
 namespace tarnwick {
@@ -32,39 +33,17 @@ std::vector<int> layersOf(const std::map<unsigned, std::unique_ptr<Node>>& nodes
         position[id] = static_cast<uint32_t>(order.size());
         order.push_back(node.get());
     }
-    const size_t n = order.size();
-    auto positionOf = [&](unsigned id) {
-        if (id >= position.size() || position[id] == kAbsent) throw std::out_of_range("parent outside the network");
-        return position[id];
-    };
-    // Each node's children, as one flat list by parent.
-    std::vector<size_t> waiting(n);
-    std::vector<uint32_t> childStart(n + 1, 0);
-    for (size_t i = 0; i < n; ++i) {
-        waiting[i] = order[i]->parents.size();
-        for (const auto& [pid, parent] : order[i]->parents) ++childStart[positionOf(pid) + 1];
-    }
-    for (size_t i = 0; i < n; ++i) childStart[i + 1] += childStart[i];
-    std::vector<uint32_t> children(childStart[n]);
-    std::vector<uint32_t> filled(childStart.begin(), childStart.end() - 1);
-    for (size_t i = 0; i < n; ++i)
-        for (const auto& [pid, parent] : order[i]->parents) children[filled[positionOf(pid)]++] = static_cast<uint32_t>(i);
-    std::vector<int> layer(n, -1);
-    std::vector<size_t> ready;
-    for (size_t i = 0; i < n; ++i)
-        if (waiting[i] == 0) { layer[i] = 0; ready.push_back(i); }
-    while (!ready.empty()) {
-        size_t i = ready.back();
-        ready.pop_back();
-        for (uint32_t k = childStart[i]; k < childStart[i + 1]; ++k) {
-            const size_t c = children[k];
-            layer[c] = std::max(layer[c], layer[i] + 1);
-            if (--waiting[c] == 0) ready.push_back(c);
+    std::vector<uint32_t> start(order.size() + 1, 0), parents;
+    for (size_t i = 0; i < order.size(); ++i) {
+        for (const auto& [pid, parent] : order[i]->parents) {
+            if (pid >= position.size() || position[pid] == kAbsent) throw std::out_of_range("parent outside the network");
+            parents.push_back(position[pid]);
         }
+        start[i + 1] = static_cast<uint32_t>(parents.size());
     }
-    // Children that were reached but still wait for a parent keep a partial layer; clear it.
-    for (size_t i = 0; i < n; ++i)
-        if (waiting[i] != 0) layer[i] = -1;
+    std::vector<int> layer;
+    NodeLayerScratch scratch;
+    nodeLayers(start, parents, layer, scratch);
     return layer;
 }
 

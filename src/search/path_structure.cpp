@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "network/network.hpp"
+#include "network/node_layers.hpp"
 
 namespace tarnwick {
 
@@ -36,42 +37,12 @@ void PathStructure::start(const Network& network) {
 }
 
 bool PathStructure::placeAll() {
-    const size_t n = nodes_.size();
-    for (uint32_t pid : parentIds_)
+    parentPositions_.clear();
+    for (uint32_t pid : parentIds_) {
         if (pid >= positionById_.size() || positionById_[pid] == kNoPosition) return false;
-    // Each node's children, as one flat list by parent.
-    waiting_.resize(n);
-    childStart_.assign(n + 1, 0);
-    for (size_t i = 0; i < n; ++i) {
-        waiting_[i] = parentStart_[i + 1] - parentStart_[i];
-        for (uint32_t k = parentStart_[i]; k < parentStart_[i + 1]; ++k) ++childStart_[positionById_[parentIds_[k]] + 1];
+        parentPositions_.push_back(positionById_[pid]);
     }
-    for (size_t i = 0; i < n; ++i) childStart_[i + 1] += childStart_[i];
-    children_.resize(childStart_[n]);
-    ready_.assign(childStart_.begin(), childStart_.end() - 1);   // (the fill points, for now)
-    for (size_t i = 0; i < n; ++i)
-        for (uint32_t k = parentStart_[i]; k < parentStart_[i + 1]; ++k)
-            children_[ready_[positionById_[parentIds_[k]]]++] = static_cast<uint32_t>(i);
-    // The longest path from a node without parents, in one topological pass.
-    layer_.assign(n, -1);
-    ready_.clear();
-    for (size_t i = 0; i < n; ++i)
-        if (waiting_[i] == 0) {
-            layer_[i] = 0;
-            ready_.push_back(static_cast<uint32_t>(i));
-        }
-    size_t placed = 0;
-    while (!ready_.empty()) {
-        const uint32_t i = ready_.back();
-        ready_.pop_back();
-        ++placed;
-        for (uint32_t k = childStart_[i]; k < childStart_[i + 1]; ++k) {
-            const uint32_t c = children_[k];
-            layer_[c] = std::max(layer_[c], layer_[i] + 1);
-            if (--waiting_[c] == 0) ready_.push_back(c);
-        }
-    }
-    return placed == n;
+    return nodeLayers(parentStart_, parentPositions_, layer_, layerScratch_) == nodes_.size();
 }
 
 bool PathStructure::before(uint32_t a, uint32_t b) const {

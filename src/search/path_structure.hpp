@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "network/node_layers.hpp"
+
 namespace tarnwick {
 
 class Network;
@@ -26,7 +28,7 @@ public:
 
 private:
     void start(const Network& network);
-    // Sets layer_, -1 for a node that cannot be placed; false when one cannot.
+    // Sets layer_; false when a node cannot be placed.
     bool placeAll();
     bool before(uint32_t a, uint32_t b) const;
     bool sameBlock(uint32_t a, uint32_t b) const;
@@ -40,7 +42,8 @@ private:
     std::vector<uint32_t> order_;   // the nodes with blocks, by layer then block
     std::string text_;
     // Scratch of a line.
-    std::vector<uint32_t> waiting_, childStart_, children_, ready_, changed_, kept_;
+    std::vector<uint32_t> parentPositions_, changed_, kept_;
+    NodeLayerScratch layerScratch_;
     std::vector<char> isChanged_;
 };
 
