@@ -1,18 +1,155 @@
 #include "nodes/residual_bounds.hpp"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace tarnwick {
 
-double lowerResidualSumOf(const double*, const double*, size_t, double, double) {
-    return std::numeric_limits<double>::quiet_NaN();
+namespace {
+
+constexpr double kUnit = 0x1p-53;
+constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
+
+// gamma(m) = m u / (1 - m u) for unit roundoff u, rounded up: m u and
+// 1 - m u are exact for the integers m used here, the quotient and the
+// product by 1 + 4u each round by at most a factor 1 - 2^-53.
+constexpr double gammaOf(double m, double unit = kUnit) { return m * unit / (1 - m * unit) * (1 + 4 * kUnit); }
+
+// 2^e for the exponents used here (|e| <= 1022), exactly.
+double powerOfTwo(int e) { return std::bit_cast<double>(static_cast<uint64_t>(1023 + e) << 52); }
+
+// The exponent E of a positive normal double, 2^E <= x < 2^(E + 1).
+int exponentOf(double x) { return static_cast<int>(std::bit_cast<uint64_t>(x) >> 52) - 1023; }
+
+constexpr size_t kMost = 5;   // k + 2 for k <= 3
+// Diagonal sums and reaches outside [2^-500, 2^500] are not bounded.
+constexpr double kSmallest = 0x1p-500, kLargest = 0x1p500;
+
+}  // namespace
+
+// Write d = k + 2, W = [1 x_1 .. x_k y] the n x d data, G = W'W exactly
+// (real numbers), D = diag(sqrt(G_jj)), and for coefficients b the vector
+// v = (-b_0 .. -b_k, 1), so that the exact residuals are W v. Let u = 2^-53
+// and g(m) = m u / (1 - m u).
+//
+// 1. The residual pass. Each residual passes y_i and each term b_j z_ij
+//    through at most k + 1 roundings (a product, then the subtractions
+//    after it; a fused multiply-subtract only removes one), so without
+//    underflow r_i = sum_j W_ij v_j (1 + e_ij), |e_ij| <= g(k + 1) <= g(d):
+//    r = (W + dW) v with |dW| <= g(d) |W| elementwise, dW fixed by the
+//    roundings that happen. The squares are nonnegative and summed in order
+//    from +0.0: rss >= (1 - u)^n sum r_i^2 (one rounding for each square,
+//    n - 1 for the sums; masked lanes add +0.0, which changes nothing).
+// 2. ||dW v|| <= sum_j |v_j| ||dw_j|| <= g(d) sum_j |v_j| D_j <=
+//    g(d) sqrt(d) ||D v|| (Cauchy-Schwarz), and likewise ||W v|| <=
+//    sqrt(d) ||D v||. If ||W v|| >= g(d) sqrt(d) ||D v||,
+//    ||r||^2 >= (||W v|| - g(d) sqrt(d) ||D v||)^2 >= ||W v||^2 -
+//    2 g(d) sqrt(d) ||W v|| ||D v|| >= v' (G - 2 g(d) d D^2) v; otherwise
+//    the right-hand side is negative and the inequality holds anyway. So
+//    sum r_i^2 >= v' M v with M = G - 2 g(d) d D^2, for every b.
+// 3. The approximate sums. With E = gram - G, |E_jl| <= eps sqrt(R_j R_l),
+//    so |v'E v| <= eps (sum_j |v_j| sqrt(R_j))^2 <= eps d sum_j R_j v_j^2:
+//    G >= gram - eps d diag(R) (Loewner order), and G_jj <= gram_jj +
+//    eps R_j. Each entry may also be off by 2^-1022 more (up to 2^52 double
+//    products that underflowed to subnormal numbers, 2^-1075 each), which
+//    the absolute margin of step 5 covers. Hence M >= X0 := gram -
+//    eps d diag(R) - 2 g(d) d diag(gram_jj + eps R_j).
+// 4. The minimum over v with v_d = 1 of v' X0 v is the Schur complement of
+//    X0 on its y corner when its leading (d - 1) block is positive definite,
+//    and the minimum of v' M v is at least the minimum of v' X0 v. So
+//    sum r_i^2 >= schur(X0), whatever b, and no bound of b is needed.
+// 5. The Cholesky factor in doubles. Every row and column j is scaled by
+//    the power of two s_j that brings gram_jj into [1, 8) (exact, apart
+//    from entries that underflow); the Schur complement of the scaled
+//    matrix is s_y^2 schur(X0). The factor R~ of a symmetric X~ computed in
+//    floating point (a reciprocal multiplied for each division, the last
+//    pivot p taken as r~_dd^2 without its square root) satisfies
+//    R~'R~ = X~ + dX, |dX| <= g(d + 2) |R~'| |R~| (the standard backward
+//    error, with one rounding more for the reciprocal), so
+//    |dX_jl| <= g(d + 2) ||r~_j|| ||r~_l|| and ||r~_j||^2 <= X~_jj /
+//    (1 - g(d + 2)): with c = g(d + 2) / (1 - g(d + 2)), as in step 3,
+//    R~'R~ <= X~ + c d diag(X~). X~ has the off-diagonal entries of the
+//    scaled gram and the diagonal a_j - T_j, where a_j is the scaled gram_jj
+//    and T_j, worked out in doubles and rounded up, exceeds
+//      eps d rho_j + 2 g(d) d (a_j + eps rho_j) + c d a_j + 4 u a_j + 2^-501
+//    (rho_j the scaled R_j; 4 u a_j covers the rounding of the subtraction,
+//    and 2^-501, far below 1, the underflows: of the sums, of the scaling,
+//    and of the factor's products and quotients, which stay at most a few
+//    units in magnitude). So R~'R~ <= X0 scaled, its leading block is
+//    positive definite when the first d - 1 pivots are positive, and
+//    schur(X0) >= p / s_y^2.
+// 6. L = (1 - (n + 7) u) p / s_y^2, the product rounded down. (1 - u)^n >=
+//    1 - n u; when p / s_y^2 >= n 2^-800, the underflows of the residual
+//    pass (under 2^-1074 in each product and square) cost less than a
+//    factor 1 - 2^-270, covered by the extra units. Below that the bound is
+//    0. A pass that overflows gives +inf, or NaN, of which nothing is
+//    claimed.
+double lowerResidualSumOf(const double* gram, const double* reach, size_t k, double n, double epsilon) {
+    const size_t d = k + 2;
+    if (k > 3 || !(n >= static_cast<double>(d) && n <= 0x1p52) || gram[0] != n || !(epsilon >= 0 && epsilon <= 0.0625))
+        return kNoBound;
+    const double dd = static_cast<double>(d);
+    const double gamma = gammaOf(dd);
+    const double cholesky = gammaOf(dd + 2) / (1 - gammaOf(dd + 2)) * (1 + 4 * kUnit);
+    double scale[kMost], x[kMost][kMost];
+    for (size_t j = 0; j < d; ++j) {
+        const double a = gram[j * d + j], r = reach[j];
+        if (!(a >= kSmallest && a <= kLargest && r >= 0 && r <= kLargest)) return kNoBound;
+        // floor(E / 2) by an arithmetic shift, so that a s^2 lies in [1, 4) or [2, 8).
+        scale[j] = powerOfTwo(-(exponentOf(a) >> 1));
+    }
+    for (size_t j = 0; j < d; ++j)
+        for (size_t l = 0; l < d; ++l) {
+            const double value = gram[j * d + l] * (scale[j] * scale[l]);
+            // (Also false for a NaN; consistent sums stay within 8.)
+            if (!(std::fabs(value) <= 16)) return kNoBound;
+            x[j][l] = value;
+        }
+    // The shifted diagonal (step 5): all terms positive, at most six
+    // roundings, then rounded up by 1 + 16u.
+    const double ed = epsilon * dd, gd = 2 * gamma * dd, cd = cholesky * dd + 4 * kUnit;
+    for (size_t j = 0; j < d; ++j) {
+        const double a = x[j][j], rho = reach[j] * (scale[j] * scale[j]);
+        const double shift = (ed * rho + gd * (a + epsilon * rho) + cd * a) * (1 + 16 * kUnit) + 0x1p-500;
+        x[j][j] = a - shift;
+        if (!(x[j][j] > 0)) return kNoBound;
+    }
+    // Cholesky, upper factor in place: row i of the factor in x[i][i ..].
+    double inverse[kMost];
+    for (size_t i = 0; i + 1 < d; ++i) {
+        double pivot = x[i][i];
+        for (size_t m = 0; m < i; ++m) pivot -= x[m][i] * x[m][i];
+        if (!(pivot > 0)) return kNoBound;
+        const double root = std::sqrt(pivot);
+        x[i][i] = root;
+        inverse[i] = 1 / root;
+        for (size_t j = i + 1; j < d; ++j) {
+            double t = x[i][j];
+            for (size_t m = 0; m < i; ++m) t -= x[m][i] * x[m][j];
+            x[i][j] = t * inverse[i];
+        }
+    }
+    const size_t y = d - 1;
+    double last = x[y][y];
+    for (size_t m = 0; m < y; ++m) last -= x[m][y] * x[m][y];
+    if (std::isnan(last)) return kNoBound;
+    if (!(last > 0)) return 0;
+    const double unscale = 1 / (scale[y] * scale[y]);
+    if (!(last * unscale >= n * 0x1p-800)) return 0;
+    return last * (1 - (n + 8) * kUnit) * (1 - 4 * kUnit) * unscale;
 }
 
 double sumsError(double n, unsigned extraRoundings, double unitRoundoff) {
     const double m = n + extraRoundings;
-    const double mu = m * unitRoundoff * (1 + 4 * unitRoundoff);
-    if (!(mu < 0.5)) return std::numeric_limits<double>::infinity();
-    return mu / (1 - mu) * (1 + 4 * 0x1p-53);
+    if (!(m >= 0 && m * unitRoundoff < 0.25)) return std::numeric_limits<double>::infinity();
+    return gammaOf(m, unitRoundoff);
+}
+
+double reachOf(double squares, double epsilon) {
+    if (!(epsilon >= 0 && epsilon < 0.5)) return std::numeric_limits<double>::infinity();
+    return squares / (1 - epsilon) * (1 + 4 * kUnit);
 }
 
 }  // namespace tarnwick
