@@ -38,25 +38,32 @@ bool TwinScorer::supports(const Network& network) {
     return true;
 }
 
-Node& TwinScorer::twinOf(const Node& node) {
-    std::unique_ptr<Node>& twin = twins_[node.nodeId];
-    if (!twin) {
+TwinScorer::Twin& TwinScorer::twinOf(const Node& node) {
+    if (last_ && lastId_ == node.nodeId) return *last_;
+    Twin& twin = twins_[node.nodeId];
+    if (!twin.node && !isStateless(node)) {
         if (auto* d = dynamic_cast<const DiscreteBNLearnNode*>(&node)) {
-            twin = std::make_unique<DiscreteBNLearnNode>(d->name, d->data);
+            auto discrete = std::make_unique<DiscreteBNLearnNode>(d->name, d->data);
+            twin.discrete = discrete.get();
+            twin.node = std::move(discrete);
         } else {
             auto& c = dynamic_cast<const CtsBNLearnNode&>(node);
             auto cts = std::make_unique<CtsBNLearnNode>(c.name, c.data);
             cts->scoringTwin = true;
-            twin = std::move(cts);
+            twin.cts = cts.get();
+            twin.node = std::move(cts);
         }
-        copyIdentity(node, *twin);
+        copyIdentity(node, *twin.node);
     }
-    return *twin;
+    lastId_ = node.nodeId;
+    last_ = &twin;
+    return twin;
 }
 
 double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& parents, bool& zeroVariance,
                          const std::vector<const Node*>* upcoming, double floor) {
-    if (isStateless(node)) return const_cast<Node&>(node).prepareAndCalculateScore(network_.scoreContext());
+    Twin& twin = twinOf(node);
+    if (!twin.node) return const_cast<Node&>(node).prepareAndCalculateScore(network_.scoreContext());
     writeKey(node.nodeId, parents, key_);
     if (double relayedScore; relayed(key_, floor, zeroVariance, relayedScore)) return relayedScore;
     if (const Known* known = recall(key_)) {
@@ -64,8 +71,7 @@ double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& pare
         return known->score;
     }
     if (const Known* bound = boundBelow(key_, floor)) return bound->score;
-    Node& twin = twinOf(node);
-    auto* cts = dynamic_cast<CtsBNLearnNode*>(&twin);
+    CtsBNLearnNode* cts = twin.cts;
     // A question the last side-by-side fit declined is asked on its own.
     // One with a floor is fitted side by side even alone, where it may be
     // pruned.
@@ -79,14 +85,14 @@ double TwinScorer::score(const Node& node, const std::map<unsigned, Node*>& pare
             return s;
         }
     }
-    twin.parents = parents;   // a copy into the twin's own tree nodes
+    twin.node->parents = parents;   // a copy into the twin's own tree nodes
     if (cts) cts->sawZeroVariance = false;
-    auto* discrete = cts ? nullptr : dynamic_cast<DiscreteBNLearnNode*>(&twin);
+    DiscreteBNLearnNode* discrete = twin.discrete;
     if (discrete) {
         discrete->baseParents = &node.parents;
         discrete->upcomingParents = upcoming;
     }
-    const double s = twin.prepareAndCalculateScore(network_.scoreContext());
+    const double s = twin.node->prepareAndCalculateScore(network_.scoreContext());
     if (discrete) discrete->upcomingParents = nullptr;
     const bool met = cts && cts->sawZeroVariance;
     if (met) zeroVariance = true;
@@ -113,35 +119,35 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
     const ScoreContext context = network_.scoreContext();
     if (!context.scoringCache || parents.size() != node.parents.size() + 1) return false;
     const Node* added = nullptr;
-    for (const auto& [id, parent] : parents)
-        if (!node.parents.count(id)) added = parent;
+    for (const auto& [id, parent] : parents) {
+        if (node.parents.count(id)) continue;
+        if (added) return false;
+        added = parent;
+    }
     if (!added) return false;
     relayCount_ = 0;
+    // The question's parents are the node's with `added`, as are those of the sets to come.
+    writeKey(node.nodeId, node.parents, baseKey_);
     fitAdded_.assign(1, added);
-    fitParents_.resize(1 + upcoming.size());
     fitKeys_.resize(1 + upcoming.size());
-    fitParents_[0] = parents;
     fitKeys_[0] = key_;
     size_t count = 1;
     const bool lookUp = carried_ && carried_->entries.size() > 0;
     for (const Node* p : upcoming) {
         if (p->nodeId == node.nodeId || node.parents.count(p->nodeId)) continue;
-        std::map<unsigned, Node*>& set = fitParents_[count];
-        set = node.parents;
-        set.emplace(p->nodeId, const_cast<Node*>(p));
+        // (A set listed twice is fitted once: the sets differ only in the added parent.)
+        if (std::find(fitAdded_.begin(), fitAdded_.end(), p) != fitAdded_.end()) continue;
         std::vector<unsigned>& key = fitKeys_[count];
-        writeKey(node.nodeId, set, key);
+        keyWithAdded(baseKey_, p->nodeId, key);
         // Within one search the memo rarely knows a set to come (a set
         // fitted again scores the same), so only the scores carried from
         // earlier searches over the data make it worth looking them up.
-        if ((lookUp && (recall(key) || boundBelow(key, floor))) ||
-            std::find(fitKeys_.begin(), fitKeys_.begin() + static_cast<std::ptrdiff_t>(count), key) !=
-                fitKeys_.begin() + static_cast<std::ptrdiff_t>(count))
-            continue;
+        if (lookUp && (recall(key) || boundBelow(key, floor))) continue;
         fitAdded_.push_back(p);
         ++count;
     }
     if (count < 2 && !std::isfinite(floor)) return false;
+    setFitParents(node, count);
     fits_.resize(count);
     for (size_t j = 0; j < count; ++j) {
         fits_[j].parents = &fitParents_[j];
@@ -181,12 +187,14 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
     relayCount_ = count;
     relayNext_ = 1;
     declined_.clear();
+    const bool keep = carried_ != nullptr;   // (see the header)
     for (size_t j = 0; j < count; ++j) {
         if (fits_[j].pruned) {
+            if (!keep) continue;
             if (bounds_.size() >= kMostKnown) bounds_.clear();
             bounds_.insert(fitKeys_[j], Known{fitScores_[j], false});
         } else if (fits_[j].fitted) {
-            remember(fitKeys_[j], Known{fitScores_[j], fits_[j].zeroVariance});
+            if (keep) remember(fitKeys_[j], Known{fitScores_[j], fits_[j].zeroVariance});
         } else if (j > 0) {
             declined_.push_back(fitKeys_[j]);
         }
@@ -215,6 +223,41 @@ const TwinScorer::Known* TwinScorer::boundBelow(const std::vector<unsigned>& key
     if (!std::isfinite(floor)) return nullptr;
     const Known* bound = bounds_.find(key);
     return bound && bound->score <= floor ? bound : nullptr;
+}
+
+// Slot j of fitParents_ holds the node's parents with fitAdded_[j]. Slots
+// kept from a fit over the same parents have only their added parent
+// swapped: its tree node is taken out, renamed and put back.
+void TwinScorer::setFitParents(const Node& node, size_t count) {
+    if (fitBase_ != baseKey_) {
+        fitBase_ = baseKey_;
+        fitParents_.clear();
+        fitParentsAdded_.clear();
+    }
+    for (size_t j = 0; j < count; ++j) {
+        Node* added = const_cast<Node*>(fitAdded_[j]);
+        if (j == fitParents_.size()) {
+            fitParents_.push_back(node.parents);
+            fitParents_.back().emplace(added->nodeId, added);
+            fitParentsAdded_.push_back(added->nodeId);
+            continue;
+        }
+        std::map<unsigned, Node*>& set = fitParents_[j];
+        if (fitParentsAdded_[j] == added->nodeId) {
+            set.find(added->nodeId)->second = added;
+            continue;
+        }
+        auto entry = set.extract(fitParentsAdded_[j]);
+        entry.key() = added->nodeId;
+        entry.mapped() = added;
+        set.insert(std::move(entry));
+        fitParentsAdded_[j] = added->nodeId;
+    }
+}
+
+void TwinScorer::keyWithAdded(const std::vector<unsigned>& base, unsigned added, std::vector<unsigned>& key) {
+    key.assign(base.begin(), base.end());
+    key.insert(std::upper_bound(key.begin() + 1, key.end(), added), added);
 }
 
 void TwinScorer::writeKey(unsigned nodeId, const std::map<unsigned, Node*>& parents, std::vector<unsigned>& key) {

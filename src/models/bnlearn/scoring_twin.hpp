@@ -18,7 +18,11 @@
 // (a removal and a reversal that leave a node the same parents, a set
 // scored again after a later move) from them. It keeps the recent ones
 // only: a genome-scale search asks about millions of parent sets once each,
-// and a memo of them all would outgrow the data it scores.
+// and a memo of them all would outgrow the data it scores. A set that a
+// side-by-side fit covered (below) is seldom asked again within a search,
+// and by then a genome-scale search has asked about more sets than the
+// memo holds: such results are kept only when the scores are carried
+// across searches (a KnownScores is given).
 //
 // The scores can outlive the search in a KnownScores (its header says how).
 //
@@ -27,9 +31,10 @@
 // raises the score). A continuous node's candidates fitted side by side
 // may then be answered by a bound instead of their score: a number at least
 // their score and at most the floor, so that the caller's gain is at most
-// 0 as it would have been. Bounds are kept apart from the scores, never
-// carried out of the search, and answer a later question only when they do
-// not exceed its floor; otherwise the set is fitted in full.
+// 0 as it would have been. Bounds are kept apart from the scores (as the
+// side-by-side scores are: only when scores are carried), never carried
+// out of the search, and answer a later question only when they do not
+// exceed its floor; otherwise the set is fitted in full.
 
 #include <limits>
 #include <map>
@@ -42,6 +47,7 @@
 namespace tarnwick {
 
 class CtsBNLearnNode;
+class DiscreteBNLearnNode;
 class Network;
 class NetworkBNLearn;
 class Node;
@@ -76,7 +82,13 @@ public:
     void moveScoresTo(KnownScores& known);
 
 private:
-    Node& twinOf(const Node& node);
+    // A node's twin, with its class, made when the node is first asked about.
+    struct Twin {
+        std::unique_ptr<Node> node;          // null for a node without data
+        CtsBNLearnNode* cts = nullptr;       // node, when continuous
+        DiscreteBNLearnNode* discrete = nullptr;   // node, when discrete
+    };
+    Twin& twinOf(const Node& node);
     // The side-by-side fit of the question (parents, which add one to the
     // node's) and of the upcoming ones not known yet; true with `score` (and
     // `zeroVariance` when the fit met one) when the question itself was
@@ -86,7 +98,10 @@ private:
     void remember(const std::vector<unsigned>& key, const KnownScores::Entry& entry);
     NetworkBNLearn& network_;
     const KnownScores* carried_;
-    std::map<unsigned, std::unique_ptr<Node>> twins_;   // by node id
+    std::map<unsigned, Twin> twins_;   // by node id
+    // The twin asked about last: questions come in runs about one node.
+    unsigned lastId_ = 0;
+    Twin* last_ = nullptr;
     using Known = KnownScores::Entry;
     // (node id, parent ids) -> what it scored, in two generations: when the
     // newer one holds kMostKnown entries it becomes the older one and the
@@ -107,12 +122,22 @@ private:
     size_t relayNext_ = 1;    // and the one expected next
     // The score kept for a key: this scorer's own, then the carried ones.
     const Known* recall(const std::vector<unsigned>& key) const;
-    // A question's key: the node's id, then its parents' ids in order.
+    // A question's key: the node's id, then its parents' ids in order; and
+    // the key of `base` (a key) with the parent `added` put in its place.
     static void writeKey(unsigned nodeId, const std::map<unsigned, Node*>& parents, std::vector<unsigned>& key);
+    static void keyWithAdded(const std::vector<unsigned>& base, unsigned added, std::vector<unsigned>& key);
+    // Sets fitParents_[0 .. count) to the node's parents with fitAdded_[j] each.
+    void setFitParents(const Node& node, size_t count);
     std::vector<unsigned> key_;
     // Scratch of the side-by-side fits: each candidate's parents and key.
+    // A candidate's parents are the node's with its added one: the sets of
+    // the last fit are kept with the parents they shared (fitBase_, the
+    // node's id first), and a fit over the same ones changes only the
+    // added parent of each set it reuses, without copying a tree.
     std::vector<CandidateFit> fits_;
     std::vector<std::map<unsigned, Node*>> fitParents_;
+    std::vector<unsigned> fitParentsAdded_;   // the added parent of each of fitParents_
+    std::vector<unsigned> fitBase_, baseKey_;
     std::vector<const Node*> fitAdded_;
     std::vector<std::vector<unsigned>> declined_;   // the keys the last one did not fit
     std::vector<std::vector<unsigned>> fitKeys_;
