@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
@@ -22,13 +23,14 @@ namespace {
 constexpr size_t kCandidatesPerThread = 512;
 
 // What scoring one candidate met: the ids of the nodes rescored (in the
-// order they were), whether each met a zero variance, and whether it was
-// scored at all (here rather than in an array of flags of its own, whose
-// cache lines the threads scoring neighbouring items would share).
+// order they were) and whether each met a zero variance. Few candidates
+// meet one, so each worker keeps the records of those only, with the
+// candidate's number, and the warnings are printed from them.
 struct Rescored {
+    size_t candidate = 0;
     unsigned ids[2] = {0, 0};
     bool zeroVariance[2] = {false, false};
-    bool scored = false;
+    bool met() const { return zeroVariance[0] || zeroVariance[1]; }
 };
 
 // A node's parents after a move: `parent` added (with the level nodes of its
@@ -203,13 +205,16 @@ double gainOf(NetworkBNLearn& network, TwinScorer& scorer, const CandidateMove& 
     return changed - s;
 }
 
-// The warnings a one-by-one scoring of the first `done` candidates prints.
-void printWarnings(NetworkBNLearn& network, const std::vector<Rescored>& rescored, size_t done) {
-    if (network.suppressZeroVarianceWarning) return;
-    for (size_t c = 0; c < done; ++c) {
+// The warnings a one-by-one scoring of the first `done` candidates prints,
+// from the records of those that met a zero variance (in any order).
+void printWarnings(NetworkBNLearn& network, std::vector<Rescored>& met, size_t done) {
+    if (network.suppressZeroVarianceWarning || met.empty()) return;
+    std::sort(met.begin(), met.end(), [](const Rescored& a, const Rescored& b) { return a.candidate < b.candidate; });
+    for (const Rescored& r : met) {
+        if (r.candidate >= done) break;
         for (size_t k = 0; k < 2; ++k) {
-            if (!rescored[c].zeroVariance[k]) continue;
-            Node& node = *network.getNode(rescored[c].ids[k]);
+            if (!r.zeroVariance[k]) continue;
+            Node& node = *network.getNode(r.ids[k]);
             if (node.zeroVarianceWarned) continue;
             print(cat("*** WARNING: variable ", node.getDisplayName(),
                       " has 0 variance, therefore a network score cannot be calculated! ***\n"));
@@ -248,15 +253,25 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
         std::min<size_t>(threadCount(), (candidates.size() + kCandidatesPerThread - 1) / kCandidatesPerThread));
     while (scorers.size() < threads) scorers.push_back(std::make_unique<TwinScorer>(network, network.knownScores));
 
-    std::vector<Rescored> rescored(candidates.size());
     // Each worker's scratch, written for every candidate, on cache lines of
-    // its own: its upcoming parents, and its candidate parent sets (of the
-    // candidates' nodes, and of the nodes a reversal takes a parent from).
+    // its own: its upcoming parents, its candidate parent sets (of the
+    // candidates' nodes, and of the nodes a reversal takes a parent from),
+    // and the records of its candidates that met a zero variance.
     struct alignas(64) WorkerScratch {
         UpcomingParents upcoming;
         CandidateParents parents, reversed;
+        std::vector<Rescored> met;
     };
     std::vector<WorkerScratch> scratch(threads);
+    // The candidates of each item scored, written when the item ends or
+    // fails: they are scored in order, so after a failure the candidates
+    // scored are known from these.
+    std::vector<uint32_t> scoredIn(items, 0);
+    auto allMet = [&] {
+        std::vector<Rescored> met;
+        for (WorkerScratch& own : scratch) met.insert(met.end(), own.met.begin(), own.met.end());
+        return met;
+    };
     try {
         forEachItem(items, threads, [&](unsigned worker, size_t item) {
             const size_t first = item * kCandidatesPerItem;
@@ -265,26 +280,43 @@ void computeCandidateGains(NetworkBNLearn& network, const std::vector<CandidateM
             const size_t reach = threads == 1 ? candidates.size() : last;
             unsigned lastTo = std::numeric_limits<unsigned>::max();   // none yet, so the first node is looked up, node 0 too
             MoveTarget target;
-            for (size_t c = first; c < last; ++c) {
-                if (candidates[c].to != lastTo) {
-                    lastTo = candidates[c].to;
-                    target = targetOf(network, lastTo);
+            WorkerScratch& own = scratch[worker];
+            size_t c = first;
+            try {
+                for (; c < last; ++c) {
+                    if (candidates[c].to != lastTo) {
+                        lastTo = candidates[c].to;
+                        target = targetOf(network, lastTo);
+                    }
+                    const std::vector<const Node*>* next =
+                        target.batched ? &own.upcoming.at(network, candidates, c, reach) : nullptr;
+                    Rescored rescored;
+                    gains[c] = gainOf(network, *scorers[worker], candidates[c], target, s, rescored, next,
+                                      own.parents, own.reversed);
+                    if (rescored.met()) {
+                        rescored.candidate = c;
+                        own.met.push_back(rescored);
+                    }
                 }
-                WorkerScratch& own = scratch[worker];
-                const std::vector<const Node*>* next =
-                    target.batched ? &own.upcoming.at(network, candidates, c, reach) : nullptr;
-                gains[c] = gainOf(network, *scorers[worker], candidates[c], target, s, rescored[c], next,
-                                  own.parents, own.reversed);
-                rescored[c].scored = true;
+            } catch (...) {
+                scoredIn[item] = static_cast<uint32_t>(c - first);
+                throw;
             }
+            scoredIn[item] = static_cast<uint32_t>(last - first);
         });
     } catch (...) {
         // The candidates before the one that failed were scored; their warnings come first.
-        const auto unscored = std::find_if(rescored.begin(), rescored.end(), [](const Rescored& r) { return !r.scored; });
-        printWarnings(network, rescored, static_cast<size_t>(unscored - rescored.begin()));
+        size_t done = 0;
+        for (size_t item = 0; item < items; ++item) {
+            done = item * kCandidatesPerItem + scoredIn[item];
+            if (done < std::min(candidates.size(), (item + 1) * kCandidatesPerItem)) break;
+        }
+        std::vector<Rescored> met = allMet();
+        printWarnings(network, met, done);
         throw;
     }
-    printWarnings(network, rescored, candidates.size());
+    std::vector<Rescored> met = allMet();
+    printWarnings(network, met, candidates.size());
 }
 
 }  // namespace tarnwick

@@ -60,6 +60,27 @@ protected:
     void TearDown() override { setThreadsOption(1); }
 };
 
+// Starts a search on the network: the score of its start.
+double startSearch(NetworkBNLearn& network) {
+    network.buildExcludedIndividuals();
+    network.prepareForSearch();
+    network.beginSearch();
+    return network.calculateSearchScore();
+}
+
+// Every move of every ordered pair, in the order of the nodes into each node, as the search lists them.
+std::vector<CandidateMove> everyCandidate(const NetworkBNLearn& network) {
+    const EdgeRules rules(network);
+    std::vector<CandidateMove> candidates;
+    for (const Node* to : rules.nodes())
+        for (const Node* from : rules.nodes()) {
+            if (from == to) continue;
+            const MoveKind kind = candidateKind(network, rules, *from, *to);
+            if (kind != MoveKind::None) candidates.push_back({from->nodeId, to->nodeId, kind});
+        }
+    return candidates;
+}
+
 TEST_F(CandidateGains, EqualMakingRescoringAndUndoingEachMove) {
     ScratchDir dir;
     writeStudy(dir);
@@ -73,20 +94,8 @@ TEST_F(CandidateGains, EqualMakingRescoringAndUndoingEachMove) {
     // Edges to remove and reverse: the factor's into t1, SNPs' and the discrete variable's into traits.
     for (const auto& [from, to] : {std::pair{"f", "t1"}, {"rs1", "t1"}, {"t1", "t2"}, {"a", "t2"}, {"rs2", "t3"}})
         network.addEdgeByName(from, to);
-    network.buildExcludedIndividuals();
-    network.prepareForSearch();
-    network.beginSearch();
-    const double s = network.calculateSearchScore();
-
-    // Every move of every ordered pair, in the order of the nodes into each node, as the search lists them.
-    const EdgeRules rules(network);
-    std::vector<CandidateMove> candidates;
-    for (const Node* to : rules.nodes())
-        for (const Node* from : rules.nodes()) {
-            if (from == to) continue;
-            const MoveKind kind = candidateKind(network, rules, *from, *to);
-            if (kind != MoveKind::None) candidates.push_back({from->nodeId, to->nodeId, kind});
-        }
+    const double s = startSearch(network);
+    const std::vector<CandidateMove> candidates = everyCandidate(network);
     size_t kinds[4] = {0, 0, 0, 0}, factorMoves = 0;
     const unsigned factor = network.allNodeData->getDataNumber("f");
     std::vector<double> expected(candidates.size());
@@ -119,6 +128,62 @@ TEST_F(CandidateGains, EqualMakingRescoringAndUndoingEachMove) {
                 else EXPECT_EQ(gains[c], expected[c]) << label;
             }
         }
+    network.endSearch();
+}
+
+// Two traits, each constant among the few individuals of the last genotype
+// of one SNP: scoring that SNP into the trait meets a zero variance. The
+// warnings come once a node, in the order of the candidates (into t1
+// first, from a SNP far down the list; into t2 from one near its start),
+// as making each move prints them, whatever the threads and however
+// their items finish.
+TEST_F(CandidateGains, ZeroVarianceWarningsComeInCandidateOrderOnAnyNumberOfThreads) {
+    constexpr int kIndividuals = 60, kSnps = 700, kLateSnp = 650, kEarlySnp = 20;
+    ScratchDir dir;
+    testing::FixedStream r{11};
+    std::vector<std::vector<int>> g(kSnps, std::vector<int>(kIndividuals));
+    for (auto& snp : g)
+        for (int& v : snp) v = static_cast<int>(r.next(3));
+    for (int i = 0; i < kIndividuals; ++i) {
+        g[kLateSnp][i] = i < 4 ? 2 : static_cast<int>(r.next(2));
+        g[kEarlySnp][i] = i >= 56 ? 2 : static_cast<int>(r.next(2));
+    }
+    testing::writeFileset(dir, "g", g);
+    std::string traits = "FAMID ID t1 t2\n";
+    for (int i = 0; i < kIndividuals; ++i) {
+        const double t1 = i < 4 ? 1.5 : static_cast<double>(r.next(1000)) / 100.0;
+        const double t2 = i >= 56 ? -2.25 : static_cast<double>(r.next(1000)) / 100.0;
+        traits += cat("F", i, " I", i, " ", t1, " ", t2, "\n");
+    }
+    dir.write("traits.dat", traits);
+    TaskContext context;
+    testing::loadDataFile(context, dir.file("g.bed"), InputDataType::DiscreteSnpBinary, 1);
+    testing::loadDataFile(context, dir.file("traits.dat"), InputDataType::Cts, 2);
+    std::unique_ptr<Network> created = context.createNetworkFromData();
+    auto& network = dynamic_cast<NetworkBNLearn&>(*created);
+    const double s = startSearch(network);
+    const std::vector<CandidateMove> candidates = everyCandidate(network);
+    ASSERT_GT(candidates.size(), 2u * 512u);   // enough for three threads
+    auto unwarned = [&] {
+        for (auto& [id, node] : network.nodes) node->zeroVarianceWarned = false;
+        processState().logBuffer.clear();
+    };
+    unwarned();
+    for (const CandidateMove& m : candidates) {
+        makeMove(network, m.from, m.to);
+        network.scoreWithNodesRescored(s, m.to, m.kind == MoveKind::Reversal ? m.from : 0);
+        undoMove(network, m.from, m.to, m.kind);
+    }
+    const std::string expected = processState().logBuffer;
+    const std::string warning = " has 0 variance, therefore a network score cannot be calculated! ***\n";
+    ASSERT_EQ(expected, "*** WARNING: variable t1" + warning + "*** WARNING: variable t2" + warning);
+    for (unsigned threads : {1u, 3u}) {
+        setThreadsOption(threads);
+        unwarned();
+        std::vector<double> gains;
+        computeCandidateGains(network, candidates, s, gains);
+        EXPECT_EQ(processState().logBuffer, expected) << threads << " threads";
+    }
     network.endSearch();
 }
 
