@@ -23,7 +23,16 @@ double powerOfTwo(int e) { return std::bit_cast<double>(static_cast<uint64_t>(10
 // The exponent E of a positive normal double, 2^E <= x < 2^(E + 1).
 int exponentOf(double x) { return static_cast<int>(std::bit_cast<uint64_t>(x) >> 52) - 1023; }
 
-constexpr size_t kMost = 5;   // k + 2 for k <= 3
+// The factors of the diagonal shift for d = k + 2 (see lowerResidualSumOf),
+// each rounded up: 2 g(d) d, and c d + 4u with c = g(d + 2) / (1 - g(d + 2)).
+struct ShiftFactors {
+    double model, cholesky;
+};
+constexpr ShiftFactors shiftFactorsOf(double d) {
+    const double c = gammaOf(d + 2) / (1 - gammaOf(d + 2)) * (1 + 4 * kUnit);
+    return {2 * gammaOf(d) * d * (1 + 2 * kUnit), (c * d + 4 * kUnit) * (1 + 2 * kUnit)};
+}
+constexpr ShiftFactors kShiftFactors[4] = {shiftFactorsOf(2), shiftFactorsOf(3), shiftFactorsOf(4), shiftFactorsOf(5)};
 // Diagonal sums and reaches outside [2^-500, 2^500] are not bounded.
 constexpr double kSmallest = 0x1p-500, kLargest = 0x1p500;
 
@@ -86,59 +95,76 @@ constexpr double kSmallest = 0x1p-500, kLargest = 0x1p500;
 //    factor 1 - 2^-270, covered by the extra units. Below that the bound is
 //    0. A pass that overflows gives +inf, or NaN, of which nothing is
 //    claimed.
-double lowerResidualSumOf(const double* gram, const double* reach, size_t k, double n, double epsilon) {
-    const size_t d = k + 2;
-    if (k > 3 || !(n >= static_cast<double>(d) && n <= 0x1p52) || gram[0] != n || !(epsilon >= 0 && epsilon <= 0.0625))
-        return kNoBound;
-    const double dd = static_cast<double>(d);
-    const double gamma = gammaOf(dd);
-    const double cholesky = gammaOf(dd + 2) / (1 - gammaOf(dd + 2)) * (1 + 4 * kUnit);
-    double scale[kMost], x[kMost][kMost];
-    for (size_t j = 0; j < d; ++j) {
-        const double a = gram[j * d + j], r = reach[j];
+namespace {
+
+// The bound for D = k + 2, with loops the compiler unrolls. Only the upper
+// triangle of gram is read (the matrix is symmetric).
+template <size_t D>
+double lowerResidualSumFor(const double* gram, const double* reach, double n, double epsilon) {
+    double scale[D], x[D][D];
+    int halves[D];
+    for (size_t j = 0; j < D; ++j) {
+        const double a = gram[j * D + j], r = reach[j];
         if (!(a >= kSmallest && a <= kLargest && r >= 0 && r <= kLargest)) return kNoBound;
         // floor(E / 2) by an arithmetic shift, so that a s^2 lies in [1, 4) or [2, 8).
-        scale[j] = powerOfTwo(-(exponentOf(a) >> 1));
+        halves[j] = exponentOf(a) >> 1;
+        scale[j] = powerOfTwo(-halves[j]);
     }
-    for (size_t j = 0; j < d; ++j)
-        for (size_t l = 0; l < d; ++l) {
-            const double value = gram[j * d + l] * (scale[j] * scale[l]);
+    bool inRange = true;
+    for (size_t j = 0; j < D; ++j)
+        for (size_t l = j; l < D; ++l) {
+            x[j][l] = gram[j * D + l] * (scale[j] * scale[l]);
             // (Also false for a NaN; consistent sums stay within 8.)
-            if (!(std::fabs(value) <= 16)) return kNoBound;
-            x[j][l] = value;
+            inRange &= std::fabs(x[j][l]) <= 16;
         }
-    // The shifted diagonal (step 5): all terms positive, at most six
+    if (!inRange) return kNoBound;
+    // The shifted diagonal (step 5): all terms positive, at most five
     // roundings, then rounded up by 1 + 16u.
-    const double ed = epsilon * dd, gd = 2 * gamma * dd, cd = cholesky * dd + 4 * kUnit;
-    for (size_t j = 0; j < d; ++j) {
+    const double ed = epsilon * static_cast<double>(D), gd = kShiftFactors[D - 2].model,
+                 cd = kShiftFactors[D - 2].cholesky;
+    bool positive = true;
+    for (size_t j = 0; j < D; ++j) {
         const double a = x[j][j], rho = reach[j] * (scale[j] * scale[j]);
         const double shift = (ed * rho + gd * (a + epsilon * rho) + cd * a) * (1 + 16 * kUnit) + 0x1p-500;
         x[j][j] = a - shift;
-        if (!(x[j][j] > 0)) return kNoBound;
+        positive &= x[j][j] > 0;
     }
+    if (!positive) return kNoBound;
     // Cholesky, upper factor in place: row i of the factor in x[i][i ..].
-    double inverse[kMost];
-    for (size_t i = 0; i + 1 < d; ++i) {
+    for (size_t i = 0; i + 1 < D; ++i) {
         double pivot = x[i][i];
         for (size_t m = 0; m < i; ++m) pivot -= x[m][i] * x[m][i];
         if (!(pivot > 0)) return kNoBound;
-        const double root = std::sqrt(pivot);
+        const double root = std::sqrt(pivot), inverse = 1 / root;
         x[i][i] = root;
-        inverse[i] = 1 / root;
-        for (size_t j = i + 1; j < d; ++j) {
+        for (size_t j = i + 1; j < D; ++j) {
             double t = x[i][j];
             for (size_t m = 0; m < i; ++m) t -= x[m][i] * x[m][j];
-            x[i][j] = t * inverse[i];
+            x[i][j] = t * inverse;
         }
     }
-    const size_t y = d - 1;
+    constexpr size_t y = D - 1;
     double last = x[y][y];
     for (size_t m = 0; m < y; ++m) last -= x[m][y] * x[m][y];
     if (std::isnan(last)) return kNoBound;
     if (!(last > 0)) return 0;
-    const double unscale = 1 / (scale[y] * scale[y]);
+    const double unscale = powerOfTwo(2 * halves[y]);
     if (!(last * unscale >= n * 0x1p-800)) return 0;
     return last * (1 - (n + 8) * kUnit) * (1 - 4 * kUnit) * unscale;
+}
+
+}  // namespace
+
+double lowerResidualSumOf(const double* gram, const double* reach, size_t k, double n, double epsilon) {
+    if (k > 3 || !(n >= static_cast<double>(k + 2) && n <= 0x1p52) || gram[0] != n ||
+        !(epsilon >= 0 && epsilon <= 0.0625))
+        return kNoBound;
+    switch (k) {
+    case 0: return lowerResidualSumFor<2>(gram, reach, n, epsilon);
+    case 1: return lowerResidualSumFor<3>(gram, reach, n, epsilon);
+    case 2: return lowerResidualSumFor<4>(gram, reach, n, epsilon);
+    default: return lowerResidualSumFor<5>(gram, reach, n, epsilon);
+    }
 }
 
 double sumsError(double n, unsigned extraRoundings, double unitRoundoff) {
