@@ -101,6 +101,59 @@ void levelCounts(benchmark::State& state) {
 void BM_LevelCountsOfCandidate(benchmark::State& state) { levelCounts<true>(state); }
 void BM_LevelCountsOfCandidateRunByRun(benchmark::State& state) { levelCounts<false>(state); }
 
+// The same over 100,000 SNPs (50 MB of packed words, each SNP's words
+// allocated on their own, as the store holds them), 12 at a time in SNP
+// order as the rescoring of a node reads them: their words come from memory.
+void BM_LevelsOfColdCandidates(benchmark::State& state) {
+    constexpr unsigned kSnps = 100000, kTaken = 12;
+    static const auto store = [] {
+        std::mt19937_64 random(7);
+        std::vector<std::vector<uint64_t>> words(kSnps);
+        for (auto& w : words) {
+            w.resize((kIndividuals + 31) / 32);
+            for (uint64_t& x : w) x = random();
+        }
+        return words;
+    }();
+    ScoringCache cache;
+    cache.individuals = kIndividuals;
+    cache.codes.assign(kSnps, nullptr);
+    cache.packed.resize(kSnps);
+    for (unsigned id = 0; id < kSnps; ++id) cache.packed[id] = {store[id].data(), {1, 0, 2, 3}};
+    const unsigned slots = static_cast<unsigned>(state.range(0));
+    const std::vector<uint32_t> at = orderOf(slots);
+    FieldSteps steps;
+    steps.build(at);
+    std::vector<std::vector<uint8_t>> levels(kTaken);
+    std::vector<CachedColumn> columns(kTaken);
+    unsigned next = 0;
+    for (auto _ : state) {
+        for (CachedColumn& c : columns) {
+            c = {next, 3};
+            next = next + 1 == kSnps ? 0 : next + 1;
+        }
+        decodeCachedLevelsAt(cache, columns, at, steps, levels);
+        benchmark::DoNotOptimize(levels.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/candidate"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kTaken), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The level counts of a packed candidate over every individual (one shared
+// configuration): from its fields' totals, once kept by the cache.
+void BM_LevelCountsOfCandidateKept(benchmark::State& state) {
+    static const Columns data;
+    uint32_t counts[4];
+    unsigned id = 0;
+    for (auto _ : state) {
+        countCachedLevels(data.cache, id, 3, counts);
+        id = id + 1 == kColumns ? 0 : id + 1;
+        benchmark::DoNotOptimize(counts);
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_LevelsOfCandidates(benchmark::State& state) { decodeLevels(state, LevelDecoding::Fastest); }
 void BM_LevelsOfCandidatesPlain(benchmark::State& state) { decodeLevels(state, LevelDecoding::Plain); }
 
@@ -110,7 +163,9 @@ void BM_LevelsOfCandidatesPlain(benchmark::State& state) { decodeLevels(state, L
 BENCHMARK(BM_LevelsOfCandidates)->ArgsProduct({{1, 3, 9, 18, 27, 81}, {12, 32}});
 BENCHMARK(BM_LevelsOfCandidatesPlain)->ArgsProduct({{1, 3, 9, 27}, {12}});
 
+BENCHMARK(BM_LevelsOfColdCandidates)->Arg(1)->Arg(3)->Arg(9);
 BENCHMARK(BM_LevelCountsOfCandidate)->Arg(1)->Arg(3)->Arg(9)->Arg(27);
+BENCHMARK(BM_LevelCountsOfCandidateKept);
 BENCHMARK(BM_LevelCountsOfCandidateRunByRun)->Arg(1)->Arg(3)->Arg(9)->Arg(27);
 
 BENCHMARK_MAIN();

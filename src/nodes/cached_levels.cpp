@@ -465,6 +465,14 @@ void decodeCachedLevelsAt(const ScoringCache& cache, unsigned id, uint32_t most,
     out.resize(n);
 }
 
+void countCachedLevels(const ScoringCache& cache, unsigned id, uint32_t most, uint32_t* counts) {
+    const FieldLevels field = fieldLevels(cache.packed[id], most);
+    const std::array<uint32_t, 4> total = cache.fieldTotals(id);
+    std::fill(counts, counts + 4, 0u);
+    for (unsigned f = 0; f < 4; ++f)
+        if (field[f] >= 1 && field[f] <= 4) counts[field[f] - 1] += total[f];
+}
+
 void decodeCachedLevelsAt(const ScoringCache& cache, const std::vector<CachedColumn>& columns,
                           const std::vector<uint32_t>& at, const FieldSteps& steps,
                           std::vector<std::vector<uint8_t>>& out) {

@@ -51,6 +51,10 @@ void decodeCachedLevels(const ScoringCache& cache, unsigned id, uint32_t most, s
 void decodeCachedLevelsAt(const ScoringCache& cache, unsigned id, uint32_t most, const std::vector<uint32_t>& at,
                           const FieldSteps& steps, std::vector<uint8_t>& out);
 
+// The counts of levels 1 .. 4 (counts[l - 1]) of packed variable `id` over
+// every individual the cache holds, from its fields' totals.
+void countCachedLevels(const ScoringCache& cache, unsigned id, uint32_t most, uint32_t* counts);
+
 // The same for several variables at once (those held packed share the
 // steps' work): out[j] for columns[j], `out` at least as long.
 struct CachedColumn {

@@ -151,8 +151,11 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
 
 // The individuals of each level in each shared configuration: counts
 // (per configuration 0 .. slots, per level 1 .. 4) from the levels at the
-// positions, two 32-bit counters to a word.
-void countLevels(const SharedTable& t, const uint8_t* level, uint32_t* counts) {
+// positions; with one configuration, every individual in order, those of a
+// packed column are its fields' totals, which the cache keeps.
+void countLevels(const SharedTable& t, const CachedColumn& column, const uint8_t* level, uint32_t* counts) {
+    if (t.slots == 1 && t.at.empty() && t.cache->isPacked(column.id))
+        return countCachedLevels(*t.cache, column.id, column.most, counts + 4);
     countLevelsByConfiguration(level, t.offsets.data(), t.slots, counts);
 }
 
@@ -462,7 +465,7 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     s.rss.resize(count * perCandidate);
     s.levelOf.resize(count);
     for (size_t g = 0; g < count; ++g) s.levelOf[g] = s.levels[s.group[g]].data();
-    for (size_t g = 0; g < count; ++g) countLevels(t, s.levelOf[g], s.counts.data() + g * perCandidate);
+    for (size_t g = 0; g < count; ++g) countLevels(t, s.columns[s.group[g]], s.levelOf[g], s.counts.data() + g * perCandidate);
     for (size_t g = 0; g < count;)
         g += static_cast<size_t>(sumsOf(k, levels, static_cast<int>(count - g), t, s.levelOf.data() + g,
                                         s.sums.data() + g * perCandidate * 4 * groups,

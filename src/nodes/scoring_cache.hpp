@@ -11,8 +11,10 @@
 // continuous parents is fitted without a pass over the individuals.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -57,6 +59,10 @@ struct ScoringCache {
     };
     std::vector<PackedColumn> packed;
     bool isPacked(unsigned id) const { return id < packed.size() && packed[id].words; }
+    // How many of the individuals hold each 2-bit field of packed column
+    // `id`: worked out on the first call for the column (on any thread; all
+    // work out the same) and kept while the cache lives.
+    std::array<uint32_t, 4> fieldTotals(unsigned id) const;
     // For the byte columns of discrete variables with at most kMaskLevels
     // levels, by node id: for each level 1 .. r a mask of the individuals at
     // that level, one bit per individual at the even bit of its 2-bit field
@@ -104,6 +110,12 @@ struct ScoringCache {
     std::vector<std::vector<uint8_t>> ownedCodes;
     std::vector<std::vector<uint64_t>> ownedPacked;
     std::vector<std::vector<double>> ownedValues;
+
+private:
+    // The field totals by column, fields 0 .. 2 in 21 bits each below a bit
+    // that says they are known (0: not yet); made on the first call.
+    mutable std::once_flag totalsMade_;
+    mutable std::unique_ptr<std::atomic<uint64_t>[]> totals_;
 };
 
 // The even bits of the 2-bit fields of a packed word whose field equals f.

@@ -3,7 +3,8 @@
 // for packed SNP columns with each order of levels, missing genotypes,
 // fields that stand for no level, and sample counts on and off every word
 // and vector boundary, and for byte columns, each decoding gives the bytes
-// of reading one code at a time.
+// of reading one code at a time; and a packed column's level counts over
+// every individual are those of its codes.
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,20 @@ TEST_F(CachedLevels, EveryDecodingGivesTheCodesReadOneAtATime) {
             else cache.codes[id] = c.bytes.data();
             wanted.push_back({id, c.most});
         }
+        // A packed column's level counts over every individual, from its
+        // fields' totals (worked out, then kept).
+        for (unsigned id = 0; id < columns.size(); ++id) {
+            const Column& c = columns[id];
+            if (!c.packed) continue;
+            uint32_t expected[4] = {};
+            for (size_t i = 0; i < n; ++i)
+                if (c.level(i) >= 1) ++expected[c.level(i) - 1];
+            for (int call = 0; call < 2; ++call) {
+                uint32_t counts[4] = {9, 9, 9, 9};
+                countCachedLevels(cache, id, c.most, counts);
+                ASSERT_TRUE(std::equal(counts, counts + 4, expected)) << "n " << n << " column " << id << " call " << call;
+            }
+        }
         for (const unsigned slots : orders) {
             const std::vector<uint32_t> at = randomOrder(random, n, slots);
             FieldSteps steps;
@@ -147,6 +162,26 @@ TEST_F(CachedLevels, EveryDecodingGivesTheCodesReadOneAtATime) {
                 }
             }
         }
+    }
+}
+
+TEST_F(CachedLevels, CountsOfMoreIndividualsThanTheKeptTotalsHold) {
+    // Totals are kept in 21 bits a field: 2^21 + 40 individuals are counted
+    // afresh on every call.
+    const size_t n = (size_t{1} << 21) + 40;
+    std::mt19937_64 random(5);
+    const Column c = randomColumn(random, n, {true, {2, 0, 3, 1}, 3, {}, {}}, true);
+    ScoringCache cache;
+    cache.individuals = n;
+    cache.codes.assign(1, nullptr);
+    cache.packed.assign(1, {c.words.data(), c.fieldCodes});
+    uint32_t expected[4] = {};
+    for (size_t i = 0; i < n; ++i)
+        if (c.level(i) >= 1) ++expected[c.level(i) - 1];
+    for (int call = 0; call < 2; ++call) {
+        uint32_t counts[4] = {9, 9, 9, 9};
+        countCachedLevels(cache, 0, c.most, counts);
+        ASSERT_TRUE(std::equal(counts, counts + 4, expected)) << "call " << call;
     }
 }
 
