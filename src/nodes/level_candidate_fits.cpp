@@ -13,10 +13,14 @@
 // level at once, one level a lane, and adds its square to the lane of the
 // position's own level.
 //
-// The sums pass also takes each configuration's sum of y^2, in any order,
-// from which a lower bound of its residual sum of squares follows without
-// the residual pass; a candidate whose score provably cannot exceed the
-// floor it is asked under skips that pass (see fitGroup).
+// Under a floor, a first pass takes approximate sums of every
+// configuration in floats and in any order (approximate_level_sums.hpp),
+// from which a lower bound of each configuration's residual sum of squares
+// follows whatever the coefficients (residual_bounds.hpp); a candidate whose
+// score provably cannot exceed the floor skips the exact passes (see
+// pruneFirst). The sums pass also takes each configuration's sum of y^2, in
+// any order, from which a bound under the betas found follows, so that a
+// candidate the first pass left may still skip the residual pass.
 //
 // The passes are compiled twice, for 256-bit vector units (chosen at run
 // time when the processor has them) and for the base instruction set, with
@@ -30,10 +34,12 @@
 #include <cstring>
 #include <limits>
 
+#include "nodes/approximate_level_sums.hpp"
 #include "nodes/cached_levels.hpp"
 #include "nodes/level_counts.hpp"
 #include "nodes/node.hpp"
 #include "nodes/regression_sums.hpp"
+#include "nodes/residual_bounds.hpp"
 #include "nodes/scoring_cache.hpp"
 #include "nodes/shared_configurations.hpp"
 #include "nodes/wide_vectors.hpp"
@@ -88,6 +94,12 @@ struct SharedTable {
     std::vector<uint32_t> at;         // the individual at each position (empty: in order)
     FieldSteps steps;                 // the fields of the positions in packed columns
     std::vector<double> rows;         // rowLength(k) a position
+    // The response and covariates, and their rows in floats for the first
+    // pass under a floor, built when first asked for.
+    const double* y = nullptr;
+    std::vector<const double*> x;
+    bool approximateTried = false;
+    ApproximateLevelRows approximate;
 };
 
 struct Scratch {
@@ -95,9 +107,13 @@ struct Scratch {
     std::vector<CachedColumn> columns;           // by member: the added parent
     std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
     std::vector<const uint8_t*> levelOf;
-    std::vector<double> sums, squares, betas, rss;
+    std::vector<double> sums, squares, betas, rss, approximate, errors;
     std::vector<uint32_t> counts;
-    std::vector<size_t> group, exact;   // exact: the members of the group not pruned
+    // exact: the members of the group fitted exactly; kept: those of them
+    // not pruned after their solves.
+    std::vector<size_t> group, exact, kept, tried;
+    std::vector<const uint8_t*> triedLevelOf;
+    std::vector<char> pruned;
     std::vector<char> done;
     std::vector<unsigned> wanted;
 };
@@ -123,17 +139,20 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
     t.key = key;
     t.n = n;
     t.slots = 1;
-    std::vector<const double*> x;
+    std::vector<const double*>& x = t.x;
+    x.clear();
     for (const auto& [id, parent] : base) {
         if (parent->isDiscrete) t.slots *= parent->getNumberOfLevels();
         else x.push_back(cache.values[id]);
     }
     t.k = x.size();
+    t.approximateTried = false;
+    t.approximate.clear();
     orderByConfiguration(cache, base, t.slots, t.offsets, t.at);
     t.steps.build(t.at);
     const size_t k = t.k, length = rowLength(k);
     t.rows.assign(n * length, 0.0);
-    const double* y = cache.values[nodeId];
+    const double* y = t.y = cache.values[nodeId];
     for (size_t p = 0; p < n; ++p) {
         const size_t i = t.at.empty() ? p : t.at[p];
         double* row = t.rows.data() + p * length;
@@ -434,64 +453,181 @@ double lowerResidualSum(const double* term, size_t k, double count, double squar
     return form - error;
 }
 
+// A candidate's configurations, with the residual sums `rss` (per
+// configuration 0 .. slots, per level 1 .. 4) and the counts `counts` (the
+// same layout). Level l of shared configuration b is configuration 1 + low
+// + lowStride (l - 1 + levels high), with b - 1 = low + lowStride high.
+void fillFit(const std::map<unsigned, Node*>& base, const SharedTable& t, unsigned levels, const uint32_t* counts,
+             const double* rss, CandidateFit& fit) {
+    uint64_t lowStride = 1;
+    for (const auto& [id, parent] : base)
+        if (parent->isDiscrete && id < fit.added->nodeId) lowStride *= parent->getNumberOfLevels();
+    fit.configurations = static_cast<uint32_t>(t.slots * levels);
+    fit.covariates = t.k;
+    // (A configuration's variance and residual sum are read only when it has individuals.)
+    fit.counts.assign(fit.configurations + 1, 0);
+    fit.variances.resize(fit.configurations + 1);
+    fit.residualSums.resize(fit.configurations + 1);
+    // (low and high stepped along with b, without dividing.)
+    for (uint64_t b = 1, low = 0, high = 0; b <= t.slots; ++b, low = low + 1 == lowStride ? (++high, 0) : low + 1) {
+        for (unsigned l = 1; l <= levels; ++l) {
+            const size_t at = b * 4 + (l - 1);
+            if (counts[at] == 0) continue;
+            const uint64_t c = 1 + low + lowStride * (l - 1 + levels * high);
+            fit.counts[c] = counts[at];
+            fit.residualSums[c] = rss[at];
+            fit.variances[c] = residualVariance(fit.counts[c], t.k, fit.residualSums[c]);
+        }
+    }
+}
+
+// Pruning. The score is decreasing in each configuration's residual sum of
+// squares (its variance is rss / d, d = n - k - 1; the term -rss / (2
+// variance) is -d / 2 whatever rss, the term -n/2 ln(2 pi variance) falls as
+// rss grows), so the score the floor's bound gives from a lower bound of
+// every configuration's rss is at least the score the exact sums would
+// give. Only a candidate whose every configuration has d > 0 and a lower
+// bound whose variance is a positive normal number is bounded at all: the
+// exact variances are then positive too, so a pruned candidate is one that
+// meets no zero variance and scores no NaN. `lower` (per configuration, per
+// level) holds the lower bounds; prunes the candidate when its bound is
+// finite and at most the floor.
+bool pruneUnder(const CandidateFloor& floor, const std::map<unsigned, Node*>& base, const SharedTable& t,
+                unsigned levels, const uint32_t* counts, const double* lower, CandidateFit& fit) {
+    fillFit(base, t, levels, counts, lower, fit);
+    const double bound = floor.boundOf(fit);
+    if (!(std::isfinite(bound) && bound <= floor.floor)) return false;
+    fit.pruned = true;
+    fit.bound = bound;
+    return true;
+}
+
+// Whether `lower`, a lower bound of the residual sum of squares of a
+// configuration of n individuals (d = n - k - 1 > 0), gives a variance
+// that is a positive normal number (also false for a NaN).
+bool usableLowerBound(double lower, double d) { return lower >= d * 4 * std::numeric_limits<double>::min(); }
+
+// The first pass under a floor: the members of s.group that can be bounded
+// at all (every configuration with individuals has more than k + 1, see
+// pruneUnder) get approximate sums of each of their configurations
+// (approximate_level_sums.hpp), from which lowerResidualSumOf bounds each
+// configuration's residual sum of squares whatever the coefficients the
+// exact fit would find; a candidate pruned on those bounds needs no exact
+// sums. The others go to s.exact, in group order.
+void pruneFirst(const std::map<unsigned, Node*>& base, unsigned levels, std::vector<CandidateFit>& candidates,
+                const std::vector<size_t>& which, const CandidateFloor& floor, Scratch& s) {
+    const SharedTable& t = s.table;
+    const size_t k = t.k, count = s.group.size();
+    const size_t perCandidate = (t.slots + 1) * 4;
+    s.tried.clear();
+    s.triedLevelOf.clear();
+    for (size_t g = 0; g < count; ++g) {
+        const uint32_t* counts = s.counts.data() + g * perCandidate;
+        bool wide = true;
+        for (uint64_t b = 1; b <= t.slots && wide; ++b)
+            for (unsigned l = 0; l < levels; ++l) wide &= counts[b * 4 + l] == 0 || counts[b * 4 + l] > k + 1;
+        s.pruned[g] = 0;
+        if (!wide) continue;
+        s.tried.push_back(g);
+        s.triedLevelOf.push_back(s.levelOf[g]);
+    }
+    const size_t tried = s.tried.size();
+    if (tried == 0) return;
+    const size_t length = ApproximateLevelRows::sumsLength(k, levels), sumsPerCandidate = (t.slots + 1) * length;
+    s.approximate.resize(tried * sumsPerCandidate);
+    t.approximate.sums(t.offsets.data(), t.slots, levels, s.triedLevelOf.data(), tried, s.approximate.data());
+    s.errors.resize(t.slots + 1);
+    for (uint64_t b = 1; b <= t.slots; ++b) s.errors[b] = ApproximateLevelRows::errorOf(t.offsets[b + 1] - t.offsets[b]);
+    s.rss.resize(perCandidate);
+    double gram[(CandidateFit::kMostCovariates + 2) * (CandidateFit::kMostCovariates + 2)];
+    double reach[CandidateFit::kMostCovariates + 2];
+    for (size_t e = 0; e < tried; ++e) {
+        const size_t g = s.tried[e];
+        const uint32_t* counts = s.counts.data() + g * perCandidate;
+        bool bounded = true;
+        for (uint64_t b = 1; b <= t.slots && bounded; ++b) {
+            const double* sums = s.approximate.data() + e * sumsPerCandidate + b * length;
+            for (unsigned l = 1; l <= levels; ++l) {
+                const double n = counts[b * 4 + l - 1];
+                if (n == 0) continue;
+                const double d = n - static_cast<double>(k) - 1;
+                ApproximateLevelRows::gramOf(sums, k, l, n, s.errors[b], gram, reach);
+                const double lower = s.errors[b] <= 0.25 ? lowerResidualSumOf(gram, reach, k, n, s.errors[b]) : NAN;
+                if (!usableLowerBound(lower, d)) {
+                    bounded = false;
+                    break;
+                }
+                s.rss[b * 4 + l - 1] = lower;
+            }
+        }
+        if (bounded && pruneUnder(floor, base, t, levels, counts, s.rss.data(), candidates[which[s.group[g]]]))
+            s.pruned[g] = 1;
+    }
+}
+
 // Fits the candidates of s.group, whose added parents have `levels` levels
 // (as members of `which`): sums, each configuration solved as the fit of
 // one set solves it, residual sums, then each candidate's configurations.
-//
-// With a floor, a candidate may be pruned between the solves and the
-// residual pass. The score is decreasing in each configuration's residual
-// sum of squares (its variance is rss / d, d = n - k - 1; the term
-// -rss / (2 variance) is -d / 2 whatever rss, the term -n/2 ln(2 pi
-// variance) falls as rss grows), so the score the floor's bound gives from
-// a lower bound of every configuration's rss is at least the score the
-// exact sums would give. Only a candidate whose every configuration has
-// d > 0 and a lower bound whose variance is a positive normal number is
-// bounded at all: the exact variances are then positive too, so a pruned
-// candidate is one that meets no zero variance and scores no NaN.
+// With a floor, a candidate may be pruned before its sums (pruneFirst) or
+// between the solves and the residual pass.
 void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vector<CandidateFit>& candidates,
               const std::vector<size_t>& which, const CandidateFloor* floor, Scratch& s) {
-    const SharedTable& t = s.table;
+    SharedTable& t = s.table;
     const size_t k = t.k, dim = k + 1, groups = groupsOf(k);
     const size_t count = s.group.size();
     const size_t perCandidate = (t.slots + 1) * 4;
     const size_t betasPerCandidate = (t.slots + 1) * dim * 4;
-    // Every count is written; sums, betas and residual sums are read only
-    // where a count is not 0 (a lane left over is masked out), so they are
-    // not cleared.
-    s.sums.resize(count * perCandidate * 4 * groups);
-    s.squares.resize(count * perCandidate);
+    const bool underFloor = floor && CandidateFloor::enabled;
     s.counts.resize(count * perCandidate);
-    s.betas.resize(count * betasPerCandidate);
-    s.rss.resize(count * perCandidate);
     s.levelOf.resize(count);
     for (size_t g = 0; g < count; ++g) s.levelOf[g] = s.levels[s.group[g]].data();
     for (size_t g = 0; g < count; ++g) countLevels(t, s.columns[s.group[g]], s.levelOf[g], s.counts.data() + g * perCandidate);
-    for (size_t g = 0; g < count;)
-        g += static_cast<size_t>(sumsOf(k, levels, static_cast<int>(count - g), t, s.levelOf.data() + g,
-                                        s.sums.data() + g * perCandidate * 4 * groups,
-                                        s.squares.data() + g * perCandidate));
+    if (underFloor && !t.approximateTried) {
+        t.approximateTried = true;
+        t.approximate.build(t.n, t.y, t.x, t.at);
+    }
+    s.exact.clear();
+    s.pruned.assign(count, 0);
+    if (underFloor && t.approximate.built()) pruneFirst(base, levels, candidates, which, *floor, s);
+    for (size_t g = 0; g < count; ++g)
+        if (!s.pruned[g]) s.exact.push_back(g);
+
+    // The members fitted exactly, e = 0 .. exact, their levels moved up to
+    // the places of the pruned ones before them. Every count is written;
+    // sums, betas and residual sums are read only where a count is not 0 (a
+    // lane left over is masked out), so they are not cleared.
+    const size_t exact = s.exact.size();
+    for (size_t e = 0; e < exact; ++e) s.levelOf[e] = s.levelOf[s.exact[e]];
+    s.sums.resize(exact * perCandidate * 4 * groups);
+    s.squares.resize(exact * perCandidate);
+    s.betas.resize(exact * betasPerCandidate);
+    s.rss.resize(exact * perCandidate);
+    for (size_t e = 0; e < exact;)
+        e += static_cast<size_t>(sumsOf(k, levels, static_cast<int>(exact - e), t, s.levelOf.data() + e,
+                                        s.sums.data() + e * perCandidate * 4 * groups,
+                                        s.squares.data() + e * perCandidate));
     // Each configuration's normal equations, as the fit of one set sets
     // them up (regression_sums.hpp's solveSlot), solved for the four levels
     // of a shared configuration at once, one a lane, with the same
     // operations (a level without individuals solves a system of its own).
-    for (size_t g = 0; g < count; ++g)
+    for (size_t e = 0; e < exact; ++e) {
+        const uint32_t* counts = s.counts.data() + s.exact[e] * perCandidate;
         for (uint64_t b = 1; b <= t.slots; ++b) {
-            const size_t first = g * perCandidate + b * 4;
             bool any = false;
-            for (unsigned l = 0; l < levels; ++l) any |= s.counts[first + l] != 0;
+            for (unsigned l = 0; l < levels; ++l) any |= counts[b * 4 + l] != 0;
             if (!any) continue;
             Doubles a[CandidateFit::kMostCovariates + 1][CandidateFit::kMostCovariates + 1];
             Doubles beta[CandidateFit::kMostCovariates + 1];
             Doubles* flat = &a[0][0];   // dim x dim, row-major
-            for (size_t e = 0; e < dim * dim; ++e) flat[e] = Doubles{0, 0, 0, 0};
+            for (size_t f = 0; f < dim * dim; ++f) flat[f] = Doubles{0, 0, 0, 0};
             for (size_t lane = 0; lane < 4; ++lane) {
-                if (lane >= levels || s.counts[first + lane] == 0) {
+                if (lane >= levels || counts[b * 4 + lane] == 0) {
                     for (size_t j = 0; j < dim; ++j) flat[j * dim + j][lane] = 1;
                     for (size_t j = 0; j < dim; ++j) beta[j][lane] = 0;
                     continue;
                 }
-                const double* term = s.sums.data() + (first + lane) * 4 * groups;
-                flat[0][lane] = s.counts[first + lane];
+                const double* term = s.sums.data() + (e * perCandidate + b * 4 + lane) * 4 * groups;
+                flat[0][lane] = counts[b * 4 + lane];
                 beta[0][lane] = term[0];
                 size_t q = 1 + 2 * k;
                 for (size_t j = 0; j < k; ++j) {
@@ -502,89 +638,60 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
                 }
             }
             gaussJordanOf(flat, dim, beta, 1);
-            std::memcpy(s.betas.data() + (g * (t.slots + 1) + b) * dim * 4, beta, dim * sizeof(Doubles));
+            std::memcpy(s.betas.data() + (e * (t.slots + 1) + b) * dim * 4, beta, dim * sizeof(Doubles));
         }
+    }
 
-    // A candidate's configurations, with the residual sums `rss` (per
-    // configuration 0 .. slots, per level 1 .. 4). Level l of shared
-    // configuration b is configuration 1 + low + lowStride (l - 1 + levels
-    // high), with b - 1 = low + lowStride high.
-    auto fill = [&](size_t g, const double* rss) {
-        CandidateFit& fit = candidates[which[s.group[g]]];
-        uint64_t lowStride = 1;
-        for (const auto& [id, parent] : base)
-            if (parent->isDiscrete && id < fit.added->nodeId) lowStride *= parent->getNumberOfLevels();
-        fit.configurations = static_cast<uint32_t>(t.slots * levels);
-        fit.covariates = k;
-        // (A configuration's variance and residual sum are read only when it has individuals.)
-        fit.counts.assign(fit.configurations + 1, 0);
-        fit.variances.resize(fit.configurations + 1);
-        fit.residualSums.resize(fit.configurations + 1);
+    // Pruning between the solves and the residual pass, from the exact sums
+    // and the betas.
+    s.kept.clear();
+    for (size_t e = 0; e < exact; ++e) {
+        const size_t g = s.exact[e];
         const uint32_t* counts = s.counts.data() + g * perCandidate;
-        // (low and high stepped along with b, without dividing.)
-        for (uint64_t b = 1, low = 0, high = 0; b <= t.slots; ++b, low = low + 1 == lowStride ? (++high, 0) : low + 1) {
-            for (unsigned l = 1; l <= levels; ++l) {
-                const size_t at = b * 4 + (l - 1);
-                if (counts[at] == 0) continue;
-                const uint64_t c = 1 + low + lowStride * (l - 1 + levels * high);
-                fit.counts[c] = counts[at];
-                fit.residualSums[c] = rss[at];
-                fit.variances[c] = residualVariance(fit.counts[c], k, fit.residualSums[c]);
-            }
-        }
-    };
-
-    s.exact.clear();
-    for (size_t g = 0; g < count; ++g) {
-        if (floor && CandidateFloor::enabled) {
+        if (underFloor) {
             bool bounded = true;
+            double* lower = s.rss.data() + e * perCandidate;
             for (uint64_t b = 1; b <= t.slots && bounded; ++b) {
-                const Doubles* beta = reinterpret_cast<const Doubles*>(s.betas.data() + (g * (t.slots + 1) + b) * dim * 4);
+                const Doubles* beta = reinterpret_cast<const Doubles*>(s.betas.data() + (e * (t.slots + 1) + b) * dim * 4);
                 for (size_t lane = 0; lane < levels; ++lane) {
-                    const size_t at = g * perCandidate + b * 4 + lane;
-                    const double n = s.counts[at];
+                    const size_t at = b * 4 + lane;
+                    const double n = counts[at];
                     if (n == 0) continue;
                     const double d = n - static_cast<double>(k) - 1;
-                    const double lower = d > 0 ? lowerResidualSum(s.sums.data() + at * 4 * groups, k, n, s.squares[at], beta, lane)
-                                               : 0.0;
-                    // (Also false for a NaN.)
-                    if (!(lower >= d * 4 * std::numeric_limits<double>::min())) {
+                    const double bound =
+                        d > 0 ? lowerResidualSum(s.sums.data() + (e * perCandidate + at) * 4 * groups, k, n,
+                                                 s.squares[e * perCandidate + at], beta, lane)
+                              : 0.0;
+                    if (!usableLowerBound(bound, d)) {
                         bounded = false;
                         break;
                     }
-                    s.rss[at] = lower;
+                    lower[at] = bound;
                 }
             }
-            if (bounded) {
-                fill(g, s.rss.data() + g * perCandidate);
-                CandidateFit& fit = candidates[which[s.group[g]]];
-                const double bound = floor->boundOf(fit);
-                if (std::isfinite(bound) && bound <= floor->floor) {
-                    fit.pruned = true;
-                    fit.bound = bound;
-                    continue;
-                }
-            }
+            if (bounded && pruneUnder(*floor, base, t, levels, counts, lower, candidates[which[s.group[g]]])) continue;
         }
-        s.exact.push_back(g);
+        s.kept.push_back(e);
     }
 
     // The residual pass over the candidates not pruned, their levels and
     // betas moved up to the places of the pruned ones before them.
-    const size_t exact = s.exact.size();
-    for (size_t e = 0; e < exact; ++e) {
-        const size_t g = s.exact[e];
-        if (g == e) continue;
-        s.levelOf[e] = s.levelOf[g];
-        std::memcpy(s.betas.data() + e * betasPerCandidate, s.betas.data() + g * betasPerCandidate,
+    const size_t kept = s.kept.size();
+    for (size_t r = 0; r < kept; ++r) {
+        const size_t e = s.kept[r];
+        if (e == r) continue;
+        s.levelOf[r] = s.levelOf[e];
+        std::memcpy(s.betas.data() + r * betasPerCandidate, s.betas.data() + e * betasPerCandidate,
                     betasPerCandidate * sizeof(double));
     }
-    for (size_t e = 0; e < exact;)
-        e += static_cast<size_t>(residualsOf(k, static_cast<int>(exact - e), t, s.levelOf.data() + e,
-                                             s.betas.data() + e * betasPerCandidate, s.rss.data() + e * perCandidate));
-    for (size_t e = 0; e < exact; ++e) {
-        fill(s.exact[e], s.rss.data() + e * perCandidate);
-        candidates[which[s.group[s.exact[e]]]].fitted = true;
+    for (size_t r = 0; r < kept;)
+        r += static_cast<size_t>(residualsOf(k, static_cast<int>(kept - r), t, s.levelOf.data() + r,
+                                             s.betas.data() + r * betasPerCandidate, s.rss.data() + r * perCandidate));
+    for (size_t r = 0; r < kept; ++r) {
+        const size_t g = s.exact[s.kept[r]];
+        CandidateFit& fit = candidates[which[s.group[g]]];
+        fillFit(base, t, levels, s.counts.data() + g * perCandidate, s.rss.data() + r * perCandidate, fit);
+        fit.fitted = true;
     }
 }
 
