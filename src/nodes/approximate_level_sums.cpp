@@ -51,7 +51,7 @@ using Doubles = double __attribute__((vector_size(32)));
 using LooseFloats = float __attribute__((vector_size(32), aligned(4), may_alias));
 
 // Positions a float accumulator takes before it is added to the doubles.
-constexpr size_t kBlock = 32;
+constexpr size_t kBlock = 64;
 constexpr size_t kMostCovariates = 3;
 
 constexpr size_t termsOf(size_t k) { return 2 + 2 * k + k * (k + 1) / 2; }   // with y y

@@ -25,8 +25,8 @@
 // A search keeps only the candidates that would raise the score, and most
 // of those a genome-scale search asks about (a SNP added to a trait) fall
 // far short. Given a floor (the node's stored score), a candidate adding a
-// discrete parent whose score provably cannot exceed it skips the residual
-// pass: it comes back `pruned`, with a bound that is at least its exact
+// discrete parent whose score provably cannot exceed it skips the exact
+// passes: it comes back `pruned`, with a bound that is at least its exact
 // score and at most the floor, and nothing else of it is to be read.
 
 #include <cstddef>

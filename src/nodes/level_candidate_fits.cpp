@@ -18,9 +18,7 @@
 // from which a lower bound of each configuration's residual sum of squares
 // follows whatever the coefficients (residual_bounds.hpp); a candidate whose
 // score provably cannot exceed the floor skips the exact passes (see
-// pruneFirst). The sums pass also takes each configuration's sum of y^2, in
-// any order, from which a bound under the betas found follows, so that a
-// candidate the first pass left may still skip the residual pass.
+// pruneFirst).
 //
 // The passes are compiled twice, for 256-bit vector units (chosen at run
 // time when the processor has them) and for the base instruction set, with
@@ -107,11 +105,11 @@ struct Scratch {
     std::vector<CachedColumn> columns;           // by member: the added parent
     std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
     std::vector<const uint8_t*> levelOf;
-    std::vector<double> sums, squares, betas, rss, approximate, errors;
+    std::vector<double> sums, betas, rss, approximate, errors;
     std::vector<uint32_t> counts;
-    // exact: the members of the group fitted exactly; kept: those of them
-    // not pruned after their solves.
-    std::vector<size_t> group, exact, kept, tried;
+    // exact: the members of the group fitted exactly; tried: those bounded
+    // first; kept: the members of exact not pruned after their solves.
+    std::vector<size_t> group, exact, tried, kept;
     std::vector<const uint8_t*> triedLevelOf;
     std::vector<char> pruned;
     std::vector<char> done;
@@ -180,66 +178,48 @@ void countLevels(const SharedTable& t, const CachedColumn& column, const uint8_t
 
 // The sums of M candidates whose added parents have at most C levels, over
 // rows of G groups of terms: per candidate, per shared configuration
-// 0 .. slots, per level 1 .. 4, 4 G term sums; and the sums of y^2 (the
-// levels in the lanes of one accumulator) into squares, per candidate, per
-// configuration, 4.
+// 0 .. slots, per level 1 .. 4, 4 G term sums.
 template <int G, int C, int M>
-[[gnu::always_inline]] inline void sumsPass(const SharedTable& t, const uint8_t* const* level, double* sums,
-                                            double* squares) {
+[[gnu::always_inline]] inline void sumsPass(const SharedTable& t, const uint8_t* const* level, double* sums) {
     const size_t perCandidate = (t.slots + 1) * 4;
     for (uint64_t b = 1; b <= t.slots; ++b) {
         const size_t from = t.offsets[b], to = t.offsets[b + 1];
         if (from == to) continue;
         Doubles acc[M][C][G] = {};
-        Doubles square[M] = {};
         for (size_t p = from; p < to; ++p) {
             const LooseDoubles* row = reinterpret_cast<const LooseDoubles*>(t.rows.data() + p * (4 * G));
             Doubles v[G];
             for (int g = 0; g < G; ++g) v[g] = row[g];
-            const double y = t.rows[p * (4 * G)];
-            const Doubles yy = Doubles{y, y, y, y} * Doubles{y, y, y, y};
             for (int m = 0; m < M; ++m) {
                 const LevelMasks& mask = kMasks.of[level[m][p]];
                 for (int c = 0; c < C; ++c)
                     for (int g = 0; g < G; ++g) acc[m][c][g] += (Doubles)((Bits)v[g] & mask.is[c]);
-                square[m] += (Doubles)((Bits)yy & mask.lane);
             }
         }
-        for (int m = 0; m < M; ++m) {
+        for (int m = 0; m < M; ++m)
             for (int c = 0; c < C; ++c) {
                 const size_t at = m * perCandidate + b * 4 + static_cast<size_t>(c);
                 std::memcpy(sums + at * 4 * G, acc[m][c], sizeof acc[m][c]);
             }
-            std::memcpy(squares + m * perCandidate + b * 4, &square[m], sizeof square[m]);
-        }
     }
 }
 
 // The same without covariates: the lanes hold the levels, and a position
-// adds its y to the lane of its level (term sums in lane order, as above),
-// and its y^2 to the lane of its level in squares.
+// adds its y to the lane of its level (term sums in lane order, as above).
 template <int M>
-[[gnu::always_inline]] inline void levelLaneSumsPass(const SharedTable& t, const uint8_t* const* level, double* sums,
-                                                     double* squares) {
+[[gnu::always_inline]] inline void levelLaneSumsPass(const SharedTable& t, const uint8_t* const* level, double* sums) {
     const size_t perCandidate = (t.slots + 1) * 4;
     const double* y = t.rows.data();
     for (uint64_t b = 1; b <= t.slots; ++b) {
         const size_t from = t.offsets[b], to = t.offsets[b + 1];
         if (from == to) continue;
-        Doubles acc[M] = {}, square[M] = {};
+        Doubles acc[M] = {};
         for (size_t p = from; p < to; ++p) {
             const Doubles v = {y[p], y[p], y[p], y[p]};
-            const Doubles vv = v * v;
-            for (int m = 0; m < M; ++m) {
-                const Bits lane = kMasks.of[level[m][p]].lane;
-                acc[m] += (Doubles)((Bits)v & lane);
-                square[m] += (Doubles)((Bits)vv & lane);
-            }
+            for (int m = 0; m < M; ++m) acc[m] += (Doubles)((Bits)v & kMasks.of[level[m][p]].lane);
         }
-        for (int m = 0; m < M; ++m) {
+        for (int m = 0; m < M; ++m)
             for (size_t c = 0; c < 4; ++c) sums[(m * perCandidate + b * 4 + c) * 4] = acc[m][c];
-            std::memcpy(squares + m * perCandidate + b * 4, &square[m], sizeof square[m]);
-        }
     }
 }
 
@@ -278,19 +258,18 @@ template <int K, int M>
     }
 }
 
-using SumsKernel = void (*)(const SharedTable&, const uint8_t* const*, double*, double*);
+using SumsKernel = void (*)(const SharedTable&, const uint8_t* const*, double*);
 using ResidualsKernel = void (*)(const SharedTable&, const uint8_t* const*, const double*, double*);
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TARNWICK_WIDE_VECTORS 1
 template <int G, int C, int M>
-[[gnu::target("avx2")]] void wideSums(const SharedTable& t, const uint8_t* const* level, double* sums, double* squares) {
-    sumsPass<G, C, M>(t, level, sums, squares);
+[[gnu::target("avx2")]] void wideSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    sumsPass<G, C, M>(t, level, sums);
 }
 template <int M>
-[[gnu::target("avx2")]] void wideLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums,
-                                          double* squares) {
-    levelLaneSumsPass<M>(t, level, sums, squares);
+[[gnu::target("avx2")]] void wideLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    levelLaneSumsPass<M>(t, level, sums);
 }
 template <int K, int M>
 [[gnu::target("avx2")]] void wideResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas,
@@ -300,12 +279,12 @@ template <int K, int M>
 #endif
 
 template <int G, int C, int M>
-void baseSums(const SharedTable& t, const uint8_t* const* level, double* sums, double* squares) {
-    sumsPass<G, C, M>(t, level, sums, squares);
+void baseSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    sumsPass<G, C, M>(t, level, sums);
 }
 template <int M>
-void baseLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums, double* squares) {
-    levelLaneSumsPass<M>(t, level, sums, squares);
+void baseLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
+    levelLaneSumsPass<M>(t, level, sums);
 }
 template <int K, int M>
 void baseResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
@@ -313,11 +292,11 @@ void baseResiduals(const SharedTable& t, const uint8_t* const* level, const doub
 }
 
 // Candidates a pass takes side by side: as many as keep their accumulators
-// in registers, or nearly (C G + 1 a candidate in the sums, with the sum of
-// y^2; two in the sums without covariates; one in the residuals).
+// in registers, or nearly (C G a candidate in the sums; one in the sums
+// without covariates and in the residuals).
 template <int G, int C>
-constexpr int kSumsSideBySide = std::max(1, (G == 1 ? 14 : 12) / (C * G + 1));
-constexpr int kLaneSumsSideBySide = 5;
+constexpr int kSumsSideBySide = std::max(1, (G == 1 ? 14 : 12) / (C * G));
+constexpr int kLaneSumsSideBySide = 12;
 // (K + 1 betas and one accumulator a candidate.)
 template <int K>
 constexpr int kResidualsSideBySide = std::max(1, 12 / (K + 2));
@@ -353,32 +332,30 @@ ResidualsKernel residualsFor(int m) {
 // Runs the sums of the first m candidates, as many as one kernel takes;
 // returns how many it took.
 template <int G, int C>
-int runSums(int m, const SharedTable& t, const uint8_t* const* level, double* sums, double* squares) {
+int runSums(int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
     const int taken = std::min(m, kSumsSideBySide<G, C>);
-    sumsFor<G, C, kSumsSideBySide<G, C>>(taken)(t, level, sums, squares);
+    sumsFor<G, C, kSumsSideBySide<G, C>>(taken)(t, level, sums);
     return taken;
 }
 template <int G>
-int sumsWithGroups(unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums,
-                   double* squares) {
+int sumsWithGroups(unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
     switch (levels) {
     case 1:
-    case 2: return runSums<G, 2>(m, t, level, sums, squares);
-    case 3: return runSums<G, 3>(m, t, level, sums, squares);
-    default: return runSums<G, 4>(m, t, level, sums, squares);
+    case 2: return runSums<G, 2>(m, t, level, sums);
+    case 3: return runSums<G, 3>(m, t, level, sums);
+    default: return runSums<G, 4>(m, t, level, sums);
     }
 }
-int sumsOf(size_t k, unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums,
-           double* squares) {
+int sumsOf(size_t k, unsigned levels, int m, const SharedTable& t, const uint8_t* const* level, double* sums) {
     if (k == 0) {
         const int taken = std::min(m, kLaneSumsSideBySide);
-        laneSumsFor<kLaneSumsSideBySide>(taken)(t, level, sums, squares);
+        laneSumsFor<kLaneSumsSideBySide>(taken)(t, level, sums);
         return taken;
     }
     switch (groupsOf(k)) {
-    case 1: return sumsWithGroups<1>(levels, m, t, level, sums, squares);
-    case 2: return sumsWithGroups<2>(levels, m, t, level, sums, squares);
-    default: return sumsWithGroups<4>(levels, m, t, level, sums, squares);
+    case 1: return sumsWithGroups<1>(levels, m, t, level, sums);
+    case 2: return sumsWithGroups<2>(levels, m, t, level, sums);
+    default: return sumsWithGroups<4>(levels, m, t, level, sums);
     }
 }
 template <int K>
@@ -396,10 +373,39 @@ int residualsOf(size_t k, int m, const SharedTable& t, const uint8_t* const* lev
     }
 }
 
+// A candidate's configurations, with the residual sums `rss` (per
+// configuration 0 .. slots, per level 1 .. 4) and the counts `counts` (the
+// same layout). Level l of shared configuration b is configuration 1 + low
+// + lowStride (l - 1 + levels high), with b - 1 = low + lowStride high.
+void fillFit(const std::map<unsigned, Node*>& base, const SharedTable& t, unsigned levels, const uint32_t* counts,
+             const double* rss, CandidateFit& fit) {
+    uint64_t lowStride = 1;
+    for (const auto& [id, parent] : base)
+        if (parent->isDiscrete && id < fit.added->nodeId) lowStride *= parent->getNumberOfLevels();
+    fit.configurations = static_cast<uint32_t>(t.slots * levels);
+    fit.covariates = t.k;
+    // (A configuration's variance and residual sum are read only when it has individuals.)
+    fit.counts.assign(fit.configurations + 1, 0);
+    fit.variances.resize(fit.configurations + 1);
+    fit.residualSums.resize(fit.configurations + 1);
+    // (low and high stepped along with b, without dividing.)
+    for (uint64_t b = 1, low = 0, high = 0; b <= t.slots; ++b, low = low + 1 == lowStride ? (++high, 0) : low + 1) {
+        for (unsigned l = 1; l <= levels; ++l) {
+            const size_t at = b * 4 + (l - 1);
+            if (counts[at] == 0) continue;
+            const uint64_t c = 1 + low + lowStride * (l - 1 + levels * high);
+            fit.counts[c] = counts[at];
+            fit.residualSums[c] = rss[at];
+            fit.variances[c] = residualVariance(fit.counts[c], t.k, fit.residualSums[c]);
+        }
+    }
+}
+
 // A lower bound of the residual sum of squares that the residual pass
 // gives the `count` individuals of one configuration, from the sums of its
-// terms (`term`, as the sums pass leaves them), the sum of their y^2 and
-// the betas the pass would use (lane `lane` of `beta`). Not finite, or
+// terms (`term`, as the sums pass leaves them), the sum of their y^2 (in
+// any order) and the betas the pass would use (lane `lane` of `beta`): the
+// second chance of a candidate the first pass could not prune. Not finite, or
 // not usable as a bound, when the numbers are out of reach (see
 // fitGroup's note on pruning).
 //
@@ -453,34 +459,6 @@ double lowerResidualSum(const double* term, size_t k, double count, double squar
     return form - error;
 }
 
-// A candidate's configurations, with the residual sums `rss` (per
-// configuration 0 .. slots, per level 1 .. 4) and the counts `counts` (the
-// same layout). Level l of shared configuration b is configuration 1 + low
-// + lowStride (l - 1 + levels high), with b - 1 = low + lowStride high.
-void fillFit(const std::map<unsigned, Node*>& base, const SharedTable& t, unsigned levels, const uint32_t* counts,
-             const double* rss, CandidateFit& fit) {
-    uint64_t lowStride = 1;
-    for (const auto& [id, parent] : base)
-        if (parent->isDiscrete && id < fit.added->nodeId) lowStride *= parent->getNumberOfLevels();
-    fit.configurations = static_cast<uint32_t>(t.slots * levels);
-    fit.covariates = t.k;
-    // (A configuration's variance and residual sum are read only when it has individuals.)
-    fit.counts.assign(fit.configurations + 1, 0);
-    fit.variances.resize(fit.configurations + 1);
-    fit.residualSums.resize(fit.configurations + 1);
-    // (low and high stepped along with b, without dividing.)
-    for (uint64_t b = 1, low = 0, high = 0; b <= t.slots; ++b, low = low + 1 == lowStride ? (++high, 0) : low + 1) {
-        for (unsigned l = 1; l <= levels; ++l) {
-            const size_t at = b * 4 + (l - 1);
-            if (counts[at] == 0) continue;
-            const uint64_t c = 1 + low + lowStride * (l - 1 + levels * high);
-            fit.counts[c] = counts[at];
-            fit.residualSums[c] = rss[at];
-            fit.variances[c] = residualVariance(fit.counts[c], t.k, fit.residualSums[c]);
-        }
-    }
-}
-
 // Pruning. The score is decreasing in each configuration's residual sum of
 // squares (its variance is rss / d, d = n - k - 1; the term -rss / (2
 // variance) is -d / 2 whatever rss, the term -n/2 ln(2 pi variance) falls as
@@ -507,13 +485,42 @@ bool pruneUnder(const CandidateFloor& floor, const std::map<unsigned, Node*>& ba
 // that is a positive normal number (also false for a NaN).
 bool usableLowerBound(double lower, double d) { return lower >= d * 4 * std::numeric_limits<double>::min(); }
 
+// Prunes a candidate from its exact sums (`sums`, as the sums pass leaves
+// them, per configuration, per level), its betas (as the solves leave them)
+// and each configuration's sum of y^2 over its levels `level`, under
+// `floor`; `lower` takes the lower bounds (per configuration, per level).
+bool pruneUnderBetas(const CandidateFloor& floor, const std::map<unsigned, Node*>& base, const SharedTable& t,
+                     unsigned levels, const uint32_t* counts, const uint8_t* level, const double* sums,
+                     const double* betas, double* lower, CandidateFit& fit) {
+    const size_t k = t.k, dim = k + 1, groups = groupsOf(k), length = rowLength(k);
+    for (uint64_t b = 1; b <= t.slots; ++b) {
+        double squares[5] = {};
+        for (size_t p = t.offsets[b]; p < t.offsets[b + 1]; ++p) {
+            const double y = t.rows[p * length];
+            squares[level[p]] += y * y;
+        }
+        const Doubles* beta = reinterpret_cast<const Doubles*>(betas + b * dim * 4);
+        for (size_t lane = 0; lane < levels; ++lane) {
+            const size_t at = b * 4 + lane;
+            const double n = counts[at];
+            if (n == 0) continue;
+            const double d = n - static_cast<double>(k) - 1;
+            const double bound = lowerResidualSum(sums + at * 4 * groups, k, n, squares[lane + 1], beta, lane);
+            if (!usableLowerBound(bound, d)) return false;
+            lower[at] = bound;
+        }
+    }
+    return pruneUnder(floor, base, t, levels, counts, lower, fit);
+}
+
 // The first pass under a floor: the members of s.group that can be bounded
 // at all (every configuration with individuals has more than k + 1, see
 // pruneUnder) get approximate sums of each of their configurations
 // (approximate_level_sums.hpp), from which lowerResidualSumOf bounds each
 // configuration's residual sum of squares whatever the coefficients the
 // exact fit would find; a candidate pruned on those bounds needs no exact
-// sums. The others go to s.exact, in group order.
+// sums. s.pruned[g] is then 1 for a member pruned, 2 for one tried but
+// not pruned, 0 for the others.
 void pruneFirst(const std::map<unsigned, Node*>& base, unsigned levels, std::vector<CandidateFit>& candidates,
                 const std::vector<size_t>& which, const CandidateFloor& floor, Scratch& s) {
     const SharedTable& t = s.table;
@@ -560,16 +567,15 @@ void pruneFirst(const std::map<unsigned, Node*>& base, unsigned levels, std::vec
                 s.rss[b * 4 + l - 1] = lower;
             }
         }
-        if (bounded && pruneUnder(floor, base, t, levels, counts, s.rss.data(), candidates[which[s.group[g]]]))
-            s.pruned[g] = 1;
+        s.pruned[g] =
+            bounded && pruneUnder(floor, base, t, levels, counts, s.rss.data(), candidates[which[s.group[g]]]) ? 1 : 2;
     }
 }
 
 // Fits the candidates of s.group, whose added parents have `levels` levels
 // (as members of `which`): sums, each configuration solved as the fit of
 // one set solves it, residual sums, then each candidate's configurations.
-// With a floor, a candidate may be pruned before its sums (pruneFirst) or
-// between the solves and the residual pass.
+// With a floor, a candidate may be pruned before all of them (pruneFirst).
 void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vector<CandidateFit>& candidates,
               const std::vector<size_t>& which, const CandidateFloor* floor, Scratch& s) {
     SharedTable& t = s.table;
@@ -590,7 +596,7 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     s.pruned.assign(count, 0);
     if (underFloor && t.approximate.built()) pruneFirst(base, levels, candidates, which, *floor, s);
     for (size_t g = 0; g < count; ++g)
-        if (!s.pruned[g]) s.exact.push_back(g);
+        if (s.pruned[g] != 1) s.exact.push_back(g);
 
     // The members fitted exactly, e = 0 .. exact, their levels moved up to
     // the places of the pruned ones before them. Every count is written;
@@ -599,13 +605,11 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     const size_t exact = s.exact.size();
     for (size_t e = 0; e < exact; ++e) s.levelOf[e] = s.levelOf[s.exact[e]];
     s.sums.resize(exact * perCandidate * 4 * groups);
-    s.squares.resize(exact * perCandidate);
     s.betas.resize(exact * betasPerCandidate);
     s.rss.resize(exact * perCandidate);
     for (size_t e = 0; e < exact;)
         e += static_cast<size_t>(sumsOf(k, levels, static_cast<int>(exact - e), t, s.levelOf.data() + e,
-                                        s.sums.data() + e * perCandidate * 4 * groups,
-                                        s.squares.data() + e * perCandidate));
+                                        s.sums.data() + e * perCandidate * 4 * groups));
     // Each configuration's normal equations, as the fit of one set sets
     // them up (regression_sums.hpp's solveSlot), solved for the four levels
     // of a shared configuration at once, one a lane, with the same
@@ -642,35 +646,17 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
         }
     }
 
-    // Pruning between the solves and the residual pass, from the exact sums
-    // and the betas.
+    // A second chance for the members the first pass bounded but could not
+    // prune: the bound under the betas found, from the exact sums and each
+    // configuration's sum of y^2 (rarely needed, so taken here alone).
     s.kept.clear();
     for (size_t e = 0; e < exact; ++e) {
         const size_t g = s.exact[e];
-        const uint32_t* counts = s.counts.data() + g * perCandidate;
-        if (underFloor) {
-            bool bounded = true;
-            double* lower = s.rss.data() + e * perCandidate;
-            for (uint64_t b = 1; b <= t.slots && bounded; ++b) {
-                const Doubles* beta = reinterpret_cast<const Doubles*>(s.betas.data() + (e * (t.slots + 1) + b) * dim * 4);
-                for (size_t lane = 0; lane < levels; ++lane) {
-                    const size_t at = b * 4 + lane;
-                    const double n = counts[at];
-                    if (n == 0) continue;
-                    const double d = n - static_cast<double>(k) - 1;
-                    const double bound =
-                        d > 0 ? lowerResidualSum(s.sums.data() + (e * perCandidate + at) * 4 * groups, k, n,
-                                                 s.squares[e * perCandidate + at], beta, lane)
-                              : 0.0;
-                    if (!usableLowerBound(bound, d)) {
-                        bounded = false;
-                        break;
-                    }
-                    lower[at] = bound;
-                }
-            }
-            if (bounded && pruneUnder(*floor, base, t, levels, counts, lower, candidates[which[s.group[g]]])) continue;
-        }
+        if (s.pruned[g] == 2 && pruneUnderBetas(*floor, base, t, levels, s.counts.data() + g * perCandidate,
+                                                s.levelOf[e], s.sums.data() + e * perCandidate * 4 * groups,
+                                                s.betas.data() + e * betasPerCandidate, s.rss.data() + e * perCandidate,
+                                                candidates[which[s.group[g]]]))
+            continue;
         s.kept.push_back(e);
     }
 
@@ -688,7 +674,7 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
         r += static_cast<size_t>(residualsOf(k, static_cast<int>(kept - r), t, s.levelOf.data() + r,
                                              s.betas.data() + r * betasPerCandidate, s.rss.data() + r * perCandidate));
     for (size_t r = 0; r < kept; ++r) {
-        const size_t g = s.exact[s.kept[r]];
+        const size_t e = s.kept[r], g = s.exact[e];
         CandidateFit& fit = candidates[which[s.group[g]]];
         fillFit(base, t, levels, s.counts.data() + g * perCandidate, s.rss.data() + r * perCandidate, fit);
         fit.fitted = true;
