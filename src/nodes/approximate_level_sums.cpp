@@ -228,21 +228,18 @@ double ApproximateLevelRows::errorOf(size_t positions) {
 }
 
 // The diagonal of a column other than the constant is a sum of squares:
-// each approximate one is at least (1 - epsilon) times the exact one, so
-// the exact one is at most s / (1 - epsilon) <= s (1 + 2 epsilon) (1 - u)^2
-// for epsilon <= 1/4 and u = 2^-53 far below epsilon (errorOf is at least
-// 2^-24), which bounds the two roundings of the reach worked out below.
+// its terms are nonnegative, so the approximate sum is at least 1 - epsilon
+// times the exact one, which reachOf then bounds.
 void ApproximateLevelRows::gramOf(const double* sums, size_t k, unsigned level, double n, double epsilon,
                                   double* gram, double* reach) {
     const size_t terms = termsOf(k), dim = k + 2;
     const double* s = sums + (level - 1) * terms;
     auto at = [&](size_t j, size_t l, double value) { gram[j * dim + l] = gram[l * dim + j] = value; };
-    const double widen = 1 + 2 * epsilon;
     at(0, 0, n);
     at(0, k + 1, s[0]);
     at(k + 1, k + 1, s[terms - 1]);
     reach[0] = n;
-    reach[k + 1] = std::max(0.0, s[terms - 1]) * widen;
+    reach[k + 1] = reachOf(std::max(0.0, s[terms - 1]), epsilon);
     size_t q = 1 + 2 * k;
     for (size_t j = 0; j < k; ++j) {
         at(0, j + 1, s[1 + j]);
@@ -250,7 +247,7 @@ void ApproximateLevelRows::gramOf(const double* sums, size_t k, unsigned level, 
         for (size_t l = j; l < k; ++l) at(j + 1, l + 1, s[q++]);
     }
     q = 1 + 2 * k;
-    for (size_t j = 0; j < k; q += k - j, ++j) reach[j + 1] = std::max(0.0, s[q]) * widen;
+    for (size_t j = 0; j < k; q += k - j, ++j) reach[j + 1] = reachOf(std::max(0.0, s[q]), epsilon);
 }
 
 }  // namespace tarnwick
