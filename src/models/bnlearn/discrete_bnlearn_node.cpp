@@ -300,14 +300,16 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
     std::vector<uint32_t>& flatCounts = scratchFlatCounts();
     if (nodeId >= cache.codes.size() || !cache.isFor(excludedIndividuals, excludedGeneration)) return false;
     // Packed columns are read as bytes through scratch columns, except for
-    // the one-SNP-parent case below, which counts on the packed fields.
+    // the one-SNP-parent case and a packed node without discrete parents
+    // (every SNP of a default network), which count on the packed fields.
     thread_local std::vector<uint8_t> decoded[8];
     const uint8_t* columns[8];
     uint32_t radices[8];
     size_t digits = 0;
     unsigned packedParent = 0;
-    columns[digits] = cache.byteColumn(nodeId, decoded[digits]);
-    if (!columns[digits]) return false;
+    const bool ownPacked = !cache.codes[nodeId] && cache.isPacked(nodeId);
+    columns[digits] = ownPacked ? nullptr : cache.byteColumn(nodeId, decoded[digits]);
+    if (!ownPacked && !columns[digits]) return false;
     radices[digits++] = getNumberOfLevels();
     uint64_t configurations = getNumberOfLevels();
     for (const auto& [id, parent] : parents) {
@@ -320,6 +322,8 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
     }
     const bool onePackedParent =
         digits == 2 && packedParent && !cache.levelMasks[nodeId].empty() && cache.weights.empty();
+    const bool packedLevels = digits == 1 && ownPacked && cache.weights.empty();
+    if (ownPacked && !packedLevels) columns[0] = cache.byteColumn(nodeId, decoded[0]);
     {
         size_t d = 1;
         for (const auto& [id, parent] : parents) {
@@ -377,6 +381,24 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
                     count += static_cast<uint32_t>(std::popcount(mask[w] & packedFieldsEqual(snp.words[w], f)));
                 l0[l + s1 * g] += count;
             }
+        }
+        digits = 0;   // counted
+    }
+    if (packedLevels) {
+        // Individuals at level g: the popcount of the matches of its field,
+        // word by word, the last word's bits past the last row left out.
+        const ScoringCache::PackedColumn& own = cache.packed[nodeId];
+        const size_t words = cache.words();
+        for (unsigned f = 0; f < 4; ++f) {
+            const uint32_t g = own.fieldCodes[f];
+            if (g < 1 || g > radices[0]) continue;   // a field no included individual has
+            uint32_t count = 0;
+            for (size_t w = 0; w < words; ++w) {
+                uint64_t valid = ~uint64_t{0};
+                if (w + 1 == words && n % 32) valid = (uint64_t{1} << (2 * (n % 32))) - 1;
+                count += static_cast<uint32_t>(std::popcount(packedFieldsEqual(own.words[w], f) & valid));
+            }
+            l0[g] += count;
         }
         digits = 0;   // counted
     }
