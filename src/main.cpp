@@ -1,3 +1,3 @@
 #include "tasks/program.hpp"
 
-int main(int argc, char** argv) { return tarnwick::runProgram(argc, argv); }
+int main(int argc, char** argv) { return tarnwick::runProgram(argc, argv, true); }

@@ -16,7 +16,21 @@ namespace tarnwick {
 
 namespace {
 
-int run(int argc, char** argv) {
+// Builds with the address sanitizer free everything, so that its leak
+// check, when on, finds only real leaks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+int run(int argc, char** argv, bool exiting) {
     const std::time_t start = std::time(nullptr);
     ProcessState& state = processState();
     state.screenOutput = true;
@@ -44,6 +58,7 @@ int run(int argc, char** argv) {
 
     const std::time_t finish = std::time(nullptr);
     print(cat("\nRun time: ", formatRunTime(static_cast<double>(finish - start)), "\n\n"));
+    if (exiting && !kSanitized) static_cast<void>(runner->releaseContext().release());   // (see program.hpp)
     runner.reset();
     if (!writeLogFile()) {
         printError(cat("\nCannot write log file: ", state.logFileName, "!\n\n"));
@@ -56,9 +71,9 @@ int run(int argc, char** argv) {
 
 // Fatal errors raised anywhere in the run end up here, after everything the
 // run had built has been destroyed.
-int runProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv, bool exiting) {
     try {
-        return run(argc, argv);
+        return run(argc, argv, exiting);
     } catch (const FatalError& error) {
         return reportFatalError(error);
     }

@@ -24,6 +24,12 @@ TaskRunner::~TaskRunner() {
     context_.reset();
 }
 
+std::unique_ptr<TaskContext> TaskRunner::releaseContext() {
+    for (std::vector<Task*>& tasks : tasksByType_) tasks.clear();
+    allTasks_.clear();
+    return std::move(context_);
+}
+
 Task& TaskRunner::createTask(size_t type) {
     allTasks_.push_back(registry_.taskType(type).create());
     Task* task = allTasks_.back().get();

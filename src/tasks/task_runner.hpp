@@ -36,6 +36,11 @@ public:
     // The last task of a type, created first when the type has none.
     Task& mostRecentTask(size_t type);
 
+    // Destroys the tasks (they may hold files) and hands the context over:
+    // for a caller about to end the process, which leaves the data and the
+    // networks the context holds, memory only, to the process's exit.
+    std::unique_ptr<TaskContext> releaseContext();
+
     uint32_t seed() const { return seed_; }
     void setSeed(uint32_t s) { seed_ = s; }
     TaskContext& context() { return *context_; }
