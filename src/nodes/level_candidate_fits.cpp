@@ -105,12 +105,13 @@ struct Scratch {
     std::vector<CachedColumn> columns;           // by member: the added parent
     std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
     std::vector<const uint8_t*> levelOf;
-    std::vector<double> sums, betas, rss, approximate, errors;
+    std::vector<double> sums, betas, rss, approximate;
     std::vector<uint32_t> counts;
     // exact: the members of the group fitted exactly; tried: those bounded
     // first; kept: the members of exact not pruned after their solves.
     std::vector<size_t> group, exact, tried, kept;
     std::vector<const uint8_t*> triedLevelOf;
+    std::vector<const uint32_t*> triedCounts;
     std::vector<char> pruned;
     std::vector<char> done;
     std::vector<unsigned> wanted;
@@ -528,6 +529,7 @@ void pruneFirst(const std::map<unsigned, Node*>& base, unsigned levels, std::vec
     const size_t perCandidate = (t.slots + 1) * 4;
     s.tried.clear();
     s.triedLevelOf.clear();
+    s.triedCounts.clear();
     for (size_t g = 0; g < count; ++g) {
         const uint32_t* counts = s.counts.data() + g * perCandidate;
         bool wide = true;
@@ -537,14 +539,14 @@ void pruneFirst(const std::map<unsigned, Node*>& base, unsigned levels, std::vec
         if (!wide) continue;
         s.tried.push_back(g);
         s.triedLevelOf.push_back(s.levelOf[g]);
+        s.triedCounts.push_back(counts);
     }
     const size_t tried = s.tried.size();
     if (tried == 0) return;
     const size_t length = ApproximateLevelRows::sumsLength(k, levels), sumsPerCandidate = (t.slots + 1) * length;
     s.approximate.resize(tried * sumsPerCandidate);
-    t.approximate.sums(t.offsets.data(), t.slots, levels, s.triedLevelOf.data(), tried, s.approximate.data());
-    s.errors.resize(t.slots + 1);
-    for (uint64_t b = 1; b <= t.slots; ++b) s.errors[b] = ApproximateLevelRows::errorOf(t.offsets[b + 1] - t.offsets[b]);
+    t.approximate.sums(t.offsets.data(), t.slots, levels, s.triedLevelOf.data(), s.triedCounts.data(), tried,
+                       s.approximate.data());
     s.rss.resize(perCandidate);
     double gram[(CandidateFit::kMostCovariates + 2) * (CandidateFit::kMostCovariates + 2)];
     double reach[CandidateFit::kMostCovariates + 2];
@@ -558,8 +560,8 @@ void pruneFirst(const std::map<unsigned, Node*>& base, unsigned levels, std::vec
                 const double n = counts[b * 4 + l - 1];
                 if (n == 0) continue;
                 const double d = n - static_cast<double>(k) - 1;
-                ApproximateLevelRows::gramOf(sums, k, l, n, s.errors[b], gram, reach);
-                const double lower = s.errors[b] <= 0.25 ? lowerResidualSumOf(gram, reach, k, n, s.errors[b]) : NAN;
+                const double epsilon = t.approximate.boundInputs(sums, b, levels, l, n, gram, reach);
+                const double lower = lowerResidualSumOf(gram, reach, k, n, epsilon);
                 if (!usableLowerBound(lower, d)) {
                     bounded = false;
                     break;
@@ -590,7 +592,7 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     for (size_t g = 0; g < count; ++g) countLevels(t, s.columns[s.group[g]], s.levelOf[g], s.counts.data() + g * perCandidate);
     if (underFloor && !t.approximateTried) {
         t.approximateTried = true;
-        t.approximate.build(t.n, t.y, t.x, t.at);
+        t.approximate.build(t.n, t.y, t.x, t.at, t.offsets, t.slots);
     }
     s.exact.clear();
     s.pruned.assign(count, 0);

@@ -1,10 +1,11 @@
-// Approximate level sums: every sum of every configuration and level lies
-// within the stated error of the exact sum (worked out here in long double,
-// whose own error is added to the allowance), for each number of covariates
-// and levels, with codes that match no level, configurations without
-// positions and data that make float roundings pile up; the matrix handed
-// to the bound holds those sums with reaches above the exact sums of
-// squares; and data out of the range floats keep relative are refused.
+// Approximate level sums: the matrix of every configuration and level
+// handed to the bound is within its stated error of the exact sums (worked
+// out here in long double, whose own error is added to the allowance), with
+// reaches above the exact sums of squares, for each number of covariates
+// and levels (3 levels taking the third from the configuration's totals),
+// with codes that match no level, configurations without positions and data
+// that make float roundings pile up; and data out of the range floats keep
+// relative are refused.
 
 #include <gtest/gtest.h>
 
@@ -74,56 +75,60 @@ TEST(ApproximateLevelSums, EverySumIsWithinItsErrorOfTheExactSum) {
         std::vector<const double*> columns;
         for (const auto& column : x) columns.push_back(column.data());
         ApproximateLevelRows rows;
-        ASSERT_TRUE(rows.build(c.n, y.data(), columns, at)) << label;
+        ASSERT_TRUE(rows.build(c.n, y.data(), columns, at, offsets, slots)) << label;
+        std::vector<std::vector<uint32_t>> counts(kCandidates, std::vector<uint32_t>((slots + 1) * 4, 0));
+        std::vector<const uint32_t*> countsOf;
+        for (size_t m = 0; m < kCandidates; ++m) {
+            for (uint64_t b = 1; b <= slots; ++b)
+                for (size_t p = offsets[b]; p < offsets[b + 1]; ++p)
+                    if (codes[m][p] != 0) ++counts[m][b * 4 + codes[m][p] - 1];
+            countsOf.push_back(counts[m].data());
+        }
         const size_t length = ApproximateLevelRows::sumsLength(c.k, c.levels);
-        const size_t terms = 2 + 2 * c.k + c.k * (c.k + 1) / 2;
+        const size_t terms = 2 + 2 * c.k + c.k * (c.k + 1) / 2, dim = c.k + 2;
         ASSERT_GE(length, terms * c.levels) << label;
         std::vector<double> sums(kCandidates * (slots + 1) * length, std::nan(""));
-        rows.sums(offsets.data(), slots, c.levels, level.data(), kCandidates, sums.data());
+        rows.sums(offsets.data(), slots, c.levels, level.data(), countsOf.data(), kCandidates, sums.data());
+        // Each term's place in the matrix over (1, x_1 .. x_k, y).
+        std::vector<std::pair<size_t, size_t>> place(terms);
+        place[0] = {0, dim - 1};
+        place[terms - 1] = {dim - 1, dim - 1};
+        for (size_t j = 0, q = 1 + 2 * c.k; j < c.k; ++j) {
+            place[1 + j] = {0, j + 1};
+            place[1 + c.k + j] = {j + 1, dim - 1};
+            for (size_t l2 = j; l2 < c.k; ++l2) place[q++] = {j + 1, l2 + 1};
+        }
         for (size_t m = 0; m < kCandidates; ++m)
             for (uint64_t b = 1; b <= slots; ++b) {
                 const size_t positions = offsets[b + 1] - offsets[b];
                 if (positions == 0) continue;
-                const double epsilon = ApproximateLevelRows::errorOf(positions);
-                EXPECT_LT(epsilon, 1e-5) << label;
                 for (unsigned l = 1; l <= c.levels; ++l) {
-                    const double* s = sums.data() + (m * (slots + 1) + b) * length + (l - 1) * terms;
-                    double n = 0;
-                    std::vector<long double> exact(terms, 0), absolute(terms, 0);
-                    for (size_t p = offsets[b]; p < offsets[b + 1]; ++p) {
-                        if (codes[m][p] != l) continue;
-                        ++n;
-                        for (size_t t = 0; t < terms; ++t) {
-                            const long double term = termOf(t, c.k, x, y, at[p]);
-                            exact[t] += term;
-                            absolute[t] += std::fabs(term);
-                        }
-                    }
+                    const std::string where = label + " candidate " + std::to_string(m) + " configuration " +
+                                           std::to_string(b) + " level " + std::to_string(l);
+                    const double n = counts[m][b * 4 + l - 1];
+                    std::vector<long double> exact(terms, 0);
+                    for (size_t p = offsets[b]; p < offsets[b + 1]; ++p)
+                        if (codes[m][p] == l)
+                            for (size_t t = 0; t < terms; ++t) exact[t] += termOf(t, c.k, x, y, at[p]);
+                    std::vector<double> gram(dim * dim, std::nan("")), reach(dim, std::nan(""));
+                    const double epsilon = rows.boundInputs(sums.data() + (m * (slots + 1) + b) * length, b, c.levels,
+                                                            l, n, gram.data(), reach.data());
+                    EXPECT_LT(epsilon, 1e-4) << where;
+                    EXPECT_EQ(gram[0], n) << where;
+                    EXPECT_GE(reach[0], n) << where;
+                    // The reaches bound the exact sums of squares; every entry is
+                    // within epsilon sqrt(R_j R_l) of the exact sum (the long
+                    // double sums' own error, under 1e-15 sqrt(R_j R_l), allowed
+                    // for), both triangles filled.
                     for (size_t t = 0; t < terms; ++t) {
-                        const long double allowance = (epsilon + 1e-17L * positions) * absolute[t];
-                        EXPECT_LE(std::fabs(s[t] - exact[t]), allowance)
-                            << label << " candidate " << m << " configuration " << b << " level " << l << " term " << t;
-                    }
-                    // The matrix over (1, x, y), and reaches above the exact sums of squares.
-                    const size_t dim = c.k + 2;
-                    std::vector<double> gram(dim * dim), reach(dim);
-                    ApproximateLevelRows::gramOf(sums.data() + (m * (slots + 1) + b) * length, c.k, l, n, epsilon,
-                                                 gram.data(), reach.data());
-                    EXPECT_EQ(gram[0], n) << label;
-                    EXPECT_EQ(reach[0], n) << label;
-                    EXPECT_EQ(gram[dim - 1], s[0]) << label;
-                    EXPECT_EQ(gram[(dim - 1) * dim], s[0]) << label;
-                    EXPECT_EQ(gram[dim * dim - 1], s[terms - 1]) << label;
-                    EXPECT_GE(reach[dim - 1], exact[terms - 1]) << label;
-                    size_t q = 1 + 2 * c.k;
-                    for (size_t j = 0; j < c.k; ++j) {
-                        EXPECT_EQ(gram[j + 1], s[1 + j]) << label;
-                        EXPECT_EQ(gram[(j + 1) * dim + dim - 1], s[1 + c.k + j]) << label;
-                        EXPECT_GE(reach[j + 1], exact[q]) << label << " column " << j;
-                        for (size_t l2 = j; l2 < c.k; ++l2, ++q) {
-                            EXPECT_EQ(gram[(j + 1) * dim + l2 + 1], s[q]) << label;
-                            EXPECT_EQ(gram[(l2 + 1) * dim + j + 1], s[q]) << label;
+                        const auto [j, l2] = place[t];
+                        if (j == l2) {
+                            EXPECT_GE(reach[j], exact[t]) << where << " term " << t;
                         }
+                        const long double allowance =
+                            (epsilon + 1e-15L) * std::sqrt(static_cast<long double>(reach[j]) * reach[l2]);
+                        EXPECT_LE(std::fabs(gram[j * dim + l2] - exact[t]), allowance) << where << " term " << t;
+                        EXPECT_EQ(gram[j * dim + l2], gram[l2 * dim + j]) << where << " term " << t;
                     }
                 }
             }
@@ -137,12 +142,12 @@ TEST(ApproximateLevelSums, DataOutOfTheRangeOfRelativeRoundingAreRefused) {
             std::vector<double> y = fine, x = fine;
             (column == 0 ? y : x)[3] = bad;
             ApproximateLevelRows rows;
-            EXPECT_FALSE(rows.build(y.size(), y.data(), {x.data()}, {})) << bad << " in column " << column;
+            EXPECT_FALSE(rows.build(y.size(), y.data(), {x.data()}, {}, {0, 0, 5}, 1)) << bad << " in column " << column;
             EXPECT_FALSE(rows.built());
         }
     }
     ApproximateLevelRows rows;
-    EXPECT_TRUE(rows.build(fine.size(), fine.data(), {fine.data()}, {}));
+    EXPECT_TRUE(rows.build(fine.size(), fine.data(), {fine.data()}, {}, {0, 0, 5}, 1));
     EXPECT_TRUE(rows.built());
 }
 
