@@ -1,8 +1,6 @@
 #include "nodes/residual_bounds.hpp"
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 namespace tarnwick {
@@ -17,24 +15,70 @@ constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
 // product by 1 + 4u each round by at most a factor 1 - 2^-53.
 constexpr double gammaOf(double m, double unit = kUnit) { return m * unit / (1 - m * unit) * (1 + 4 * kUnit); }
 
-// 2^e for the exponents used here (|e| <= 1022), exactly.
-double powerOfTwo(int e) { return std::bit_cast<double>(static_cast<uint64_t>(1023 + e) << 52); }
-
-// The exponent E of a positive normal double, 2^E <= x < 2^(E + 1).
-int exponentOf(double x) { return static_cast<int>(std::bit_cast<uint64_t>(x) >> 52) - 1023; }
-
 // The factors of the diagonal shift for d = k + 2 (see lowerResidualSumOf),
-// each rounded up: 2 g(d) d, and c d + 4u with c = g(d + 2) / (1 - g(d + 2)).
+// each rounded up: with the reach, d + 2 g(d) d (times epsilon); with the
+// diagonal, 2 g(d) d + c d + 4u, c = g(d + 2) / (1 - g(d + 2)).
 struct ShiftFactors {
-    double model, cholesky;
+    double reach, diagonal;
 };
 constexpr ShiftFactors shiftFactorsOf(double d) {
+    // (Each factor 1 + 4u more than covers the at most three roundings
+    // before it.)
+    const double model = 2 * gammaOf(d) * d * (1 + 4 * kUnit);
     const double c = gammaOf(d + 2) / (1 - gammaOf(d + 2)) * (1 + 4 * kUnit);
-    return {2 * gammaOf(d) * d * (1 + 2 * kUnit), (c * d + 4 * kUnit) * (1 + 2 * kUnit)};
+    return {(d + model) * (1 + 4 * kUnit), (model + c * d * (1 + 4 * kUnit) + 4 * kUnit) * (1 + 4 * kUnit)};
 }
 constexpr ShiftFactors kShiftFactors[4] = {shiftFactorsOf(2), shiftFactorsOf(3), shiftFactorsOf(4), shiftFactorsOf(5)};
-// Diagonal sums and reaches outside [2^-500, 2^500] are not bounded.
-constexpr double kSmallest = 0x1p-500, kLargest = 0x1p500;
+// Diagonal sums outside [2^-300, 2^300], off-diagonal ones beyond 2^300 and
+// reaches beyond 2^500 are not bounded.
+constexpr double kSmallest = 0x1p-300, kLargest = 0x1p300, kLargestReach = 0x1p500;
+
+// The bound for D = k + 2, with loops the compiler unrolls. Only the upper
+// triangle of gram is read (the matrix is symmetric).
+template <size_t D>
+double lowerResidualSumFor(const double* gram, const double* reach, double n, double epsilon) {
+    double x[D][D];
+    bool inRange = true;
+    for (size_t j = 0; j < D; ++j) {
+        const double a = gram[j * D + j], r = reach[j];
+        // (Also false for a NaN.)
+        inRange &= a >= kSmallest && a <= kLargest && r >= 0 && r <= kLargestReach;
+        for (size_t l = j + 1; l < D; ++l) {
+            x[j][l] = gram[j * D + l];
+            inRange &= std::fabs(x[j][l]) <= kLargest;
+        }
+    }
+    if (!inRange) return kNoBound;
+    // The shifted diagonal (step 5): each term at most three roundings, the
+    // sum rounded up by 1 + 8u.
+    const double onReach = epsilon * kShiftFactors[D - 2].reach, onDiagonal = kShiftFactors[D - 2].diagonal;
+    bool positive = true;
+    for (size_t j = 0; j < D; ++j) {
+        const double a = gram[j * D + j];
+        x[j][j] = a - ((onReach * reach[j] + onDiagonal * a) * (1 + 8 * kUnit) + 0x1p-900);
+        positive &= x[j][j] > 0;
+    }
+    if (!positive) return kNoBound;
+    // Cholesky, upper factor in place: row i of the factor in x[i][i ..].
+    for (size_t i = 0; i + 1 < D; ++i) {
+        double pivot = x[i][i];
+        for (size_t m = 0; m < i; ++m) pivot -= x[m][i] * x[m][i];
+        if (!(pivot > 0)) return kNoBound;
+        const double root = std::sqrt(pivot), inverse = 1 / root;
+        x[i][i] = root;
+        for (size_t j = i + 1; j < D; ++j) {
+            double t = x[i][j];
+            for (size_t m = 0; m < i; ++m) t -= x[m][i] * x[m][j];
+            x[i][j] = t * inverse;
+        }
+    }
+    constexpr size_t y = D - 1;
+    double last = x[y][y];
+    for (size_t m = 0; m < y; ++m) last -= x[m][y] * x[m][y];
+    if (std::isnan(last)) return kNoBound;
+    if (!(last >= n * 0x1p-800)) return 0;
+    return last * (1 - (n + 8) * kUnit) * (1 - 4 * kUnit);
+}
 
 }  // namespace
 
@@ -69,92 +113,31 @@ constexpr double kSmallest = 0x1p-500, kLargest = 0x1p500;
 //    X0 on its y corner when its leading (d - 1) block is positive definite,
 //    and the minimum of v' M v is at least the minimum of v' X0 v. So
 //    sum r_i^2 >= schur(X0), whatever b, and no bound of b is needed.
-// 5. The Cholesky factor in doubles. Every row and column j is scaled by
-//    the power of two s_j that brings gram_jj into [1, 8) (exact, apart
-//    from entries that underflow); the Schur complement of the scaled
-//    matrix is s_y^2 schur(X0). The factor R~ of a symmetric X~ computed in
-//    floating point (a reciprocal multiplied for each division, the last
-//    pivot p taken as r~_dd^2 without its square root) satisfies
+// 5. The Cholesky factor in doubles. The factor R~ of a symmetric X~
+//    computed in floating point (a reciprocal multiplied for each division,
+//    the last pivot p taken as r~_dd^2 without its square root) satisfies
 //    R~'R~ = X~ + dX, |dX| <= g(d + 2) |R~'| |R~| (the standard backward
 //    error, with one rounding more for the reciprocal), so
 //    |dX_jl| <= g(d + 2) ||r~_j|| ||r~_l|| and ||r~_j||^2 <= X~_jj /
 //    (1 - g(d + 2)): with c = g(d + 2) / (1 - g(d + 2)), as in step 3,
-//    R~'R~ <= X~ + c d diag(X~). X~ has the off-diagonal entries of the
-//    scaled gram and the diagonal a_j - T_j, where a_j is the scaled gram_jj
-//    and T_j, worked out in doubles and rounded up, exceeds
-//      eps d rho_j + 2 g(d) d (a_j + eps rho_j) + c d a_j + 4 u a_j + 2^-501
-//    (rho_j the scaled R_j; 4 u a_j covers the rounding of the subtraction,
-//    and 2^-501, far below 1, the underflows: of the sums, of the scaling,
-//    and of the factor's products and quotients, which stay at most a few
-//    units in magnitude). So R~'R~ <= X0 scaled, its leading block is
-//    positive definite when the first d - 1 pivots are positive, and
-//    schur(X0) >= p / s_y^2.
-// 6. L = (1 - (n + 7) u) p / s_y^2, the product rounded down. (1 - u)^n >=
-//    1 - n u; when p / s_y^2 >= n 2^-800, the underflows of the residual
-//    pass (under 2^-1074 in each product and square) cost less than a
-//    factor 1 - 2^-270, covered by the extra units. Below that the bound is
-//    0. A pass that overflows gives +inf, or NaN, of which nothing is
-//    claimed.
-namespace {
-
-// The bound for D = k + 2, with loops the compiler unrolls. Only the upper
-// triangle of gram is read (the matrix is symmetric).
-template <size_t D>
-double lowerResidualSumFor(const double* gram, const double* reach, double n, double epsilon) {
-    double scale[D], x[D][D];
-    int halves[D];
-    for (size_t j = 0; j < D; ++j) {
-        const double a = gram[j * D + j], r = reach[j];
-        if (!(a >= kSmallest && a <= kLargest && r >= 0 && r <= kLargest)) return kNoBound;
-        // floor(E / 2) by an arithmetic shift, so that a s^2 lies in [1, 4) or [2, 8).
-        halves[j] = exponentOf(a) >> 1;
-        scale[j] = powerOfTwo(-halves[j]);
-    }
-    bool inRange = true;
-    for (size_t j = 0; j < D; ++j)
-        for (size_t l = j; l < D; ++l) {
-            x[j][l] = gram[j * D + l] * (scale[j] * scale[l]);
-            // (Also false for a NaN; consistent sums stay within 8.)
-            inRange &= std::fabs(x[j][l]) <= 16;
-        }
-    if (!inRange) return kNoBound;
-    // The shifted diagonal (step 5): all terms positive, at most five
-    // roundings, then rounded up by 1 + 16u.
-    const double ed = epsilon * static_cast<double>(D), gd = kShiftFactors[D - 2].model,
-                 cd = kShiftFactors[D - 2].cholesky;
-    bool positive = true;
-    for (size_t j = 0; j < D; ++j) {
-        const double a = x[j][j], rho = reach[j] * (scale[j] * scale[j]);
-        const double shift = (ed * rho + gd * (a + epsilon * rho) + cd * a) * (1 + 16 * kUnit) + 0x1p-500;
-        x[j][j] = a - shift;
-        positive &= x[j][j] > 0;
-    }
-    if (!positive) return kNoBound;
-    // Cholesky, upper factor in place: row i of the factor in x[i][i ..].
-    for (size_t i = 0; i + 1 < D; ++i) {
-        double pivot = x[i][i];
-        for (size_t m = 0; m < i; ++m) pivot -= x[m][i] * x[m][i];
-        if (!(pivot > 0)) return kNoBound;
-        const double root = std::sqrt(pivot), inverse = 1 / root;
-        x[i][i] = root;
-        for (size_t j = i + 1; j < D; ++j) {
-            double t = x[i][j];
-            for (size_t m = 0; m < i; ++m) t -= x[m][i] * x[m][j];
-            x[i][j] = t * inverse;
-        }
-    }
-    constexpr size_t y = D - 1;
-    double last = x[y][y];
-    for (size_t m = 0; m < y; ++m) last -= x[m][y] * x[m][y];
-    if (std::isnan(last)) return kNoBound;
-    if (!(last > 0)) return 0;
-    const double unscale = powerOfTwo(2 * halves[y]);
-    if (!(last * unscale >= n * 0x1p-800)) return 0;
-    return last * (1 - (n + 8) * kUnit) * (1 - 4 * kUnit) * unscale;
-}
-
-}  // namespace
-
+//    R~'R~ <= X~ + c d diag(X~). X~ has the off-diagonal entries of gram and
+//    the diagonal gram_jj - T_j, where T_j, worked out in doubles and
+//    rounded up, exceeds
+//      eps d R_j + 2 g(d) d (gram_jj + eps R_j) + c d gram_jj + 4 u gram_jj
+//      + 2^-901
+//    (4 u gram_jj covers the rounding of the subtraction). The diagonal
+//    entries lie in [2^-300, 2^300] and the others within 2^300, so the
+//    factor's entries stay within about 2^151 and nothing overflows; a
+//    product or quotient that underflows is off by at most 2^-1075, which
+//    moves an entry of R~'R~ by less than 2^-920, and with the sums'
+//    underflows (2^-1022 an entry), d times that in the Loewner order lies
+//    below the 2^-901 margin. So R~'R~ <= X0, its leading block is positive definite when
+//    the first d - 1 pivots are positive, and schur(X0) >= p.
+// 6. L = (1 - (n + 7) u) p, the product rounded down. (1 - u)^n >= 1 - n u;
+//    when p >= n 2^-800, the underflows of the residual pass (under 2^-1074
+//    in each product and square) cost less than a factor 1 - 2^-270, covered
+//    by the extra units. Below that the bound is 0. A pass that overflows
+//    gives +inf, or NaN, of which nothing is claimed.
 double lowerResidualSumOf(const double* gram, const double* reach, size_t k, double n, double epsilon) {
     if (k > 3 || !(n >= static_cast<double>(k + 2) && n <= 0x1p52) || gram[0] != n ||
         !(epsilon >= 0 && epsilon <= 0.0625))

@@ -30,8 +30,8 @@ namespace tarnwick {
 // resolving (below n 2^-800 or a pivot of the y corner not positive); NaN
 // when there is no bound (the shifted matrix is not positive definite, n <
 // k + 2, k > 3, gram[0][0] != n, epsilon above 1/16, a number not finite, a
-// diagonal entry or reach outside [2^-500, 2^500], an entry far beyond the
-// square roots of its diagonal ones). n is the count of individuals.
+// diagonal entry outside [2^-300, 2^300], another entry beyond 2^300, a
+// reach beyond 2^500). n is the count of individuals.
 // Some 60 to 150 floating-point operations, a square root for each of k + 1
 // pivots.
 double lowerResidualSumOf(const double* gram, const double* reach, size_t k, double n, double epsilon);

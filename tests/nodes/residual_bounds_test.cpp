@@ -174,7 +174,7 @@ Configuration randomConfiguration(Shape shape, size_t n, size_t k, std::mt19937_
     const double noise = shape == Shape::NearPerfect ? 1e-9 : 1.0;
     std::vector<double> scales(k + 2, 1.0);
     if (shape == Shape::Scaled)
-        for (double& s : scales) s = std::pow(10.0, std::uniform_real_distribution<double>(-60, 60)(random));
+        for (double& s : scales) s = std::pow(10.0, std::uniform_real_distribution<double>(-40, 40)(random));
     for (size_t i = 0; i < n; ++i) {
         double y = truth[0];
         for (size_t j = 1; j <= k; ++j) {
@@ -413,26 +413,26 @@ TEST(ResidualBounds, RefusedInputsAndScales) {
         EXPECT_TRUE(std::isnan(lowerResidualSumOf(g, r, 0, 4, 1e-12))) << bad;
     }
     // y scaled by 2^e: the bound scales with it (exactly, the scaling being by
-    // powers of two) while the squares stay within [2^-500, 2^500], and is
+    // powers of two) while the squares stay within [2^-300, 2^300], and is
     // refused outside.
-    for (int e : {-249, -200, -60, 60, 200, 245}) {
+    for (int e : {-150, -100, -60, 60, 100, 147}) {
         const double s = std::ldexp(1.0, e);
         const double g[4] = {4, 10 * s, 10 * s, 30 * s * s}, r[2] = {4, 30 * s * s};
         EXPECT_EQ(lowerResidualSumOf(g, r, 0, 4, 1e-13) / (s * s), lowerResidualSumOf(gram, reach, 0, 4, 1e-13)) << e;
     }
-    for (int e : {-260, 260}) {
+    for (int e : {-160, 160}) {
         const double s = std::ldexp(1.0, e);
         const double g[4] = {4, 10 * s, 10 * s, 30 * s * s}, r[2] = {4, 30 * s * s};
         EXPECT_TRUE(std::isnan(lowerResidualSumOf(g, r, 0, 4, 0))) << e;
     }
     // Data at 1e-150 and 1e150: no bound, never a wrong one.
     std::mt19937_64 random(3);
-    for (double scale : {1e-150, 1e150, 1e-70, 1e70}) {
+    for (double scale : {1e-150, 1e150, 1e-40, 1e40}) {
         Configuration c = randomConfiguration(Shape::Centered, 50, 2, random);
         for (double& v : c.z[3]) v *= scale;
         const Gram g = gramOf(c, Sums::Double, random);
         const double lower = boundOf(c, g);
-        if (std::fabs(std::log10(scale)) > 100) {
+        if (std::fabs(std::log10(scale)) > 50) {
             EXPECT_TRUE(std::isnan(lower)) << scale;
         } else {
             ASSERT_FALSE(std::isnan(lower)) << scale;
