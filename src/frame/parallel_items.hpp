@@ -14,7 +14,9 @@
 // item that failed is raised again on the calling thread. Since items are
 // handed out in order, that is the item a run on one thread would have
 // failed on. With one thread, or one item, everything runs on the calling
-// thread.
+// thread. The other threads are kept from run to run (kept_threads.hpp), so
+// what a worker keeps in thread_local scratch may outlive a run: work must
+// not count on finding it fresh.
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "frame/kept_threads.hpp"
 
 namespace tarnwick {
 
@@ -57,11 +61,15 @@ void forEachItem(size_t items, unsigned threads, Work&& work) {
             }
         }
     };
-    std::vector<std::thread> pool;
-    pool.reserve(workers - 1);
-    for (unsigned w = 1; w < workers; ++w) pool.emplace_back(run, w);
-    run(0);
-    for (std::thread& t : pool) t.join();
+    // On the kept threads when they are free, else on threads of its own.
+    auto task = [](void* context, unsigned worker) { (*static_cast<decltype(run)*>(context))(worker); };
+    if (!runOnKeptThreads(workers - 1, task, &run)) {
+        std::vector<std::thread> pool;
+        pool.reserve(workers - 1);
+        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(run, w);
+        run(0);
+        for (std::thread& t : pool) t.join();
+    }
     if (error) std::rethrow_exception(error);
 }
 

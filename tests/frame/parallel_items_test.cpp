@@ -1,5 +1,6 @@
 // The thread count of -threads and the numbered-items runner: every item
-// once, results by item, and the error of the smallest failing item.
+// once, results by item, and the error of the smallest failing item, on the
+// kept threads and on threads of a run's own.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,38 @@ TEST(ParallelItems, SmallestFailingItemRaisesItsError) {
             EXPECT_EQ(after.load(), 0);
         }
     }
+}
+
+// Runs one after another on the kept threads, runs inside a run's work
+// (which start threads of their own) and runs from two threads at once:
+// every item of every run once, on a worker of its own run.
+TEST(ParallelItems, RunsAfterRunsInsideRunsAndSideBySide) {
+    auto check = [](unsigned threads, size_t items, bool nested) {
+        std::vector<std::atomic<int>> seen(items);
+        std::atomic<int> inner{0}, badWorker{0};
+        forEachItem(items, threads, [&](unsigned worker, size_t item) {
+            if (worker >= threads) ++badWorker;
+            ++seen[item];
+            if (nested && item % 10 == 0)
+                forEachItem(5, 3, [&](unsigned w, size_t) {
+                    if (w >= 3) ++badWorker;
+                    ++inner;
+                });
+        });
+        for (size_t i = 0; i < items; ++i) EXPECT_EQ(seen[i].load(), 1) << threads << " " << i;
+        EXPECT_EQ(inner.load(), nested ? static_cast<int>(5 * ((items + 9) / 10)) : 0);
+        EXPECT_EQ(badWorker.load(), 0);
+    };
+    for (int round = 0; round < 50; ++round)
+        for (unsigned threads : {2u, 8u, 3u}) check(threads, 1 + static_cast<size_t>(round) * 7, round % 5 == 0);
+    std::thread other([&] {
+        for (int round = 0; round < 50; ++round) check(4, 200, false);
+    });
+    for (int round = 0; round < 50; ++round) check(6, 300, round % 10 == 0);
+    other.join();
+    // Errors raised on kept threads still come back to the caller.
+    for (int round = 0; round < 20; ++round)
+        EXPECT_THROW(forEachItem(64, 8, [](unsigned, size_t item) { if (item == 63) fatalError("last"); }), FatalError);
 }
 
 }  // namespace
