@@ -153,8 +153,12 @@ struct SearchFixture {
     NetworkBNLearn network;
 };
 
-// s1 .. s8: the SNPs a trait's candidates add one at a time.
-std::vector<std::string> nextSnps() { return {"s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"}; }
+// s1 .. s8 (or s1 .. s<count>): the SNPs a trait's candidates add one at a time.
+std::vector<std::string> nextSnps(unsigned count = 8) {
+    std::vector<std::string> names;
+    for (unsigned s = 1; s <= count; ++s) names.push_back(cat("s", s));
+    return names;
+}
 
 }  // namespace
 
@@ -199,6 +203,20 @@ static void BM_TraitOverTwoTraitsGainingSnpPruned(benchmark::State& state) {
     SearchFixture(9, 3).runSideBySide(state, "c0", {"c1", "c2"}, nextSnps(), true);
 }
 BENCHMARK(BM_TraitOverTwoTraitsGainingSnpPruned)->Unit(benchmark::kMicrosecond);
+
+// Twelve candidates under the floor, as many as a search fits side by side.
+static void BM_TraitGainingTwelveSnpsPruned(benchmark::State& state) {
+    SearchFixture(13, 2).runSideBySide(state, "c0", {}, nextSnps(12), true);
+}
+BENCHMARK(BM_TraitGainingTwelveSnpsPruned)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOverTraitGainingTwelveSnpsPruned(benchmark::State& state) {
+    SearchFixture(13, 3).runSideBySide(state, "c0", {"c1"}, nextSnps(12), true);
+}
+BENCHMARK(BM_TraitOverTraitGainingTwelveSnpsPruned)->Unit(benchmark::kMicrosecond);
+static void BM_TraitOverTwoTraitsGainingTwelveSnpsPruned(benchmark::State& state) {
+    SearchFixture(13, 3).runSideBySide(state, "c0", {"c1", "c2"}, nextSnps(12), true);
+}
+BENCHMARK(BM_TraitOverTwoTraitsGainingTwelveSnpsPruned)->Unit(benchmark::kMicrosecond);
 
 // The candidates of a genome search: a trait over SNPs (packed) and traits.
 static void BM_TraitOneSnpOneTrait(benchmark::State& state) { SearchFixture(3, 2).run(state, "c0", {"s0", "c1"}); }

@@ -63,7 +63,6 @@ namespace tarnwick {
 namespace {
 
 using Floats = float __attribute__((vector_size(32)));
-using HalfFloats = float __attribute__((vector_size(16)));
 using Doubles = double __attribute__((vector_size(32)));
 // Eight floats read from anywhere (rows are not aligned to 32 bytes).
 using LooseFloats = float __attribute__((vector_size(32), aligned(4), may_alias));
@@ -100,6 +99,12 @@ bool inRange(double v) {
     return v == 0 || (a >= 0x1p-40 && a <= 0x1p40);
 }
 
+// A block's float sums added to the double totals, exactly converted.
+[[gnu::always_inline]] inline void addToDoubles(const Floats& sums, Doubles (&total)[2]) {
+    total[0] += __builtin_convertvector(__builtin_shufflevector(sums, sums, 0, 1, 2, 3), Doubles);
+    total[1] += __builtin_convertvector(__builtin_shufflevector(sums, sums, 4, 5, 6, 7), Doubles);
+}
+
 // The sums of M candidates, V vectors of accumulators each, with K
 // covariates (rows of vectorsOf(K, 4) vectors).
 template <int K, int V, int M>
@@ -125,12 +130,7 @@ template <int K, int V, int M>
                 }
             }
             for (int m = 0; m < M; ++m)
-                for (int v = 0; v < V; ++v) {
-                    const HalfFloats low = __builtin_shufflevector(acc[m][v], acc[m][v], 0, 1, 2, 3);
-                    const HalfFloats high = __builtin_shufflevector(acc[m][v], acc[m][v], 4, 5, 6, 7);
-                    total[m][v][0] += __builtin_convertvector(low, Doubles);
-                    total[m][v][1] += __builtin_convertvector(high, Doubles);
-                }
+                for (int v = 0; v < V; ++v) addToDoubles(acc[m][v], total[m][v]);
         }
         for (int m = 0; m < M; ++m) std::memcpy(out + m * perCandidate + b * V * 8, total[m], sizeof total[m]);
     }
@@ -176,17 +176,13 @@ template <int K, int Q>
                     w[q] = *reinterpret_cast<const Floats*>(kPairWeights.of[index]);
                 }
                 for (size_t t = 0; t < terms; ++t) {
-                    const Floats term = Floats{} + row[t];
+                    const float r = row[t];
+                    const Floats term = {r, r, r, r, r, r, r, r};
                     for (int q = 0; q < Q; ++q) acc[q][t] += w[q] * term;
                 }
             }
             for (int q = 0; q < Q; ++q)
-                for (size_t t = 0; t < terms; ++t) {
-                    const HalfFloats low = __builtin_shufflevector(acc[q][t], acc[q][t], 0, 1, 2, 3);
-                    const HalfFloats high = __builtin_shufflevector(acc[q][t], acc[q][t], 4, 5, 6, 7);
-                    total[q][t][0] += __builtin_convertvector(low, Doubles);
-                    total[q][t][1] += __builtin_convertvector(high, Doubles);
-                }
+                for (size_t t = 0; t < terms; ++t) addToDoubles(acc[q][t], total[q][t]);
         }
         for (int m = 0; m < count; ++m) {
             const int q = m / 4, lane = 2 * (m % 4);
