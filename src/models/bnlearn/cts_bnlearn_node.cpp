@@ -157,13 +157,18 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
 
 // The terms of the variances (0.5 * n_s * ln(2 pi s2) for every distinct
 // variance value s2, in increasing order), the score fix and the penalty,
-// for a parent set with `covariates` continuous parents.
+// for a parent set with `covariates` continuous parents. A bound, whose
+// margin covers the roundings of any order (see boundedScore), takes the
+// terms as they come, one a pair, without sorting them.
 double CtsBNLearnNode::finishScore(double score, std::vector<std::pair<double, uint64_t>>& varianceCounts,
                                    uint64_t skipped, size_t covariates, const std::map<unsigned, Node*>& parents,
-                                   const ScoreContext& context) const {
-    std::sort(varianceCounts.begin(), varianceCounts.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < varianceCounts.size();) {
+                                   const ScoreContext& context, bool bound) const {
+    if (bound)
+        for (const auto& [s2, count] : varianceCounts) score -= 0.5 * static_cast<double>(count) * std::log(kTwoPi * s2);
+    else
+        std::sort(varianceCounts.begin(), varianceCounts.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; !bound && i < varianceCounts.size();) {
         const double s2 = varianceCounts[i].first;
         uint64_t count = 0;
         size_t j = i;
@@ -243,9 +248,10 @@ double CtsBNLearnNode::configurationsScore(const CandidateFit& fit,
 // (2^-53) of the largest terms, which `size` exceeds (a configuration's
 // -rss / (2 variance) is at most n / 2, its logarithm term n / 2 |ln(2 pi
 // variance)|; the penalty and the edge priors' terms are the same in both,
-// rounded against partial sums no larger than size + |score|). A margin
-// of 1e-9 of that covers them many times over, and stays far below the
-// gaps that decide whether a candidate is pruned.
+// rounded against partial sums no larger than size + |score|), in whatever
+// order the terms are summed. A margin of 1e-9 of that covers them many
+// times over, and stays far below the gaps that decide whether a candidate
+// is pruned.
 double CtsBNLearnNode::boundedScore(const CandidateFit& fit, const ScoreContext& context) const {
     thread_local std::vector<std::pair<double, uint64_t>> varianceCounts;
     bool walked = false, poisoned = false, zeroVariance = false;
@@ -255,7 +261,7 @@ double CtsBNLearnNode::boundedScore(const CandidateFit& fit, const ScoreContext&
     double size = 1 + std::fabs(partial);
     for (const auto& [variance, count] : varianceCounts)
         size += static_cast<double>(count) * (2 + std::abs(std::ilogb(kTwoPi * variance)));
-    const double score = finishScore(partial, varianceCounts, 0, fit.covariates, *fit.parents, context);
+    const double score = finishScore(partial, varianceCounts, 0, fit.covariates, *fit.parents, context, true);
     return score + 1e-9 * (size + std::fabs(score));
 }
 
