@@ -53,8 +53,7 @@ void addMovesInto(const Network& network, const EdgeRules& rules, const Node& to
             for (size_t k = item * kNodesPerItem; k < last; ++k)
                 if (nodes[k] != &to) addCandidate(network, rules, *nodes[k], to, list);
         });
-        for (const std::vector<CandidateMove>& moves : listed)
-            for (const CandidateMove& move : moves) offer(move);
+        for (const std::vector<CandidateMove>& moves : listed) offer(std::span<const CandidateMove>(moves));
         return;
     }
     const std::span<const unsigned> whitelisted = rules.whitelistedInto(to.nodeId);
@@ -80,6 +79,15 @@ void IncrementalStrategy::offer(const CandidateMove& move, double s) {
     if (candidates_.size() >= batch_) insertGaining(s);
 }
 
+void IncrementalStrategy::offer(std::span<const CandidateMove> moves, double s) {
+    while (!moves.empty()) {
+        const size_t taken = std::min(moves.size(), batch_ - candidates_.size());
+        candidates_.insert(candidates_.end(), moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(taken));
+        moves = moves.subspan(taken);
+        if (candidates_.size() >= batch_) insertGaining(s);
+    }
+}
+
 void IncrementalStrategy::insertGaining(double s) {
     computeCandidateGains(network_, candidates_, s, gains_);
     for (size_t c = 0; c < candidates_.size(); ++c)
@@ -91,7 +99,7 @@ void IncrementalStrategy::start() {
     candidateMoves_.clear();
     const EdgeRules& rules = rules_.emplace(network_);
     const double s = network_.sumNodeScores();
-    auto offer = [&](const CandidateMove& move) { this->offer(move, s); };
+    Offer offer{*this, s};
     for (const Node* nodeY : rules.nodes()) addMovesInto(network_, rules, *nodeY, offer);
     insertGaining(s);
 }
@@ -145,7 +153,7 @@ bool IncrementalStrategy::makeBestMove(double& score) {
 
     const EdgeRules& rules = rules_ ? *rules_ : rules_.emplace(network);
     const double s = network.sumNodeScores();
-    auto offer = [&](const CandidateMove& move) { this->offer(move, s); };
+    Offer offer{*this, s};
     for (unsigned n : changed) {
         const Node& nodeN = *network.getNode(n);
         addMovesInto(network, rules, nodeN, offer);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "network/edge_rules.hpp"
@@ -35,8 +36,16 @@ public:
     bool makeBestMove(double& score) override;
 
 private:
-    // Lists a candidate; scores the batch when it is full.
+    // Lists a candidate, or several in order; scores the batch whenever it is full.
     void offer(const CandidateMove& move, double s);
+    void offer(std::span<const CandidateMove> moves, double s);
+    // What the listing of moves offers them to, against the score s.
+    struct Offer {
+        IncrementalStrategy& strategy;
+        double s;
+        void operator()(const CandidateMove& move) const { strategy.offer(move, s); }
+        void operator()(std::span<const CandidateMove> moves) const { strategy.offer(moves, s); }
+    };
     // Scores the listed candidates, enters those that gain against s and
     // empties the list.
     void insertGaining(double s);

@@ -9,6 +9,8 @@
 
 #include "frame/output.hpp"
 #include "frame/random.hpp"
+#include "frame/text.hpp"
+#include "frame/thread_count.hpp"
 #include "models/bnlearn/network_bnlearn.hpp"
 #include "models/bnlearn/scoring_cache_builder.hpp"
 #include "network/edge_rules.hpp"
@@ -17,6 +19,7 @@
 #include "search/moves.hpp"
 #include "search/restart_networks.hpp"
 #include "support/fatal_check.hpp"
+#include "support/genotype_study.hpp"
 #include "support/test_data.hpp"
 #include "support/test_support.hpp"
 #include "tasks/search_network_models_task.hpp"
@@ -132,6 +135,73 @@ TEST(GreedySearch, CandidatesScoredInBatchesFillTheSameTableAsOneList) {
         EXPECT_GE(moves, 5u);
         for (NetworkBNLearn* network : networks) network->endSearch();
     }
+}
+
+// A network of more than two items of 1,024 nodes lists the moves into a
+// node on the threads and offers them a listed run at a time: batches that
+// end inside a run (7, 1,000) fill the same table, bit for bit, as one list
+// on one thread, after the start and after each of four moves (under the
+// log-likelihood, where every addition gains and enters the table).
+TEST(GreedySearch, MovesListedOnTheThreadsFillTheSameTableInBatches) {
+    constexpr int kIndividuals = 80, kSnps = 2100;
+    testing::ScratchDir dir;
+    testing::FixedStream r{3};
+    std::vector<std::vector<int>> g(kSnps, std::vector<int>(kIndividuals));
+    for (auto& snp : g)
+        for (int& v : snp) v = static_cast<int>(r.next(3));
+    testing::writeFileset(dir, "g", g);
+    std::string traits = "FAMID ID t1 t2 t3\n";
+    for (int i = 0; i < kIndividuals; ++i) {
+        const double t1 = g[40][i] + static_cast<double>(r.next(1000)) / 400.0;
+        const double t2 = 0.8 * t1 + g[1500][i] + static_cast<double>(r.next(1000)) / 500.0;
+        traits += cat("F", i, " I", i, " ", t1, " ", t2, " ", static_cast<double>(r.next(1000)) / 100.0, "\n");
+    }
+    dir.write("traits.dat", traits);
+    struct Run {
+        TaskContext context;
+        std::unique_ptr<Network> created;
+        NetworkBNLearn* network = nullptr;
+        std::unique_ptr<IncrementalStrategy> strategy;
+        double score = 0;
+    };
+    quietProcess();
+    auto start = [&](Run& run, size_t batch, unsigned threads) {
+        setThreadsOption(threads);
+        testing::loadDataFile(run.context, dir.file("g.bed"), InputDataType::DiscreteSnpBinary, 1);
+        testing::loadDataFile(run.context, dir.file("traits.dat"), InputDataType::Cts, 2);
+        run.created = run.context.createNetworkFromData();
+        run.network = dynamic_cast<NetworkBNLearn*>(run.created.get());
+        // Every addition gains under the log-likelihood: all of them enter the table.
+        run.network->scoreType = ScoreType::LogLike;
+        run.network->buildExcludedIndividuals();
+        run.network->prepareForSearch();
+        run.network->beginSearch();
+        run.score = run.network->calculateSearchScore();
+        run.strategy = std::make_unique<IncrementalStrategy>(*run.network, batch);
+        run.strategy->start();
+    };
+    for (size_t batch : {size_t{7}, size_t{1000}}) {
+        Run whole, batched;
+        start(whole, size_t{1} << 30, 1);
+        start(batched, batch, 3);
+        ASSERT_GT(whole.strategy->candidates().size(), 3u * kSnps);
+        EXPECT_EQ(tableOf(whole.strategy->candidates()), tableOf(batched.strategy->candidates())) << batch;
+        for (unsigned moves = 0; moves < 4; ++moves) {
+            bool moved[2];
+            int k = 0;
+            for (Run* run : {&whole, &batched}) {
+                setThreadsOption(run == &whole ? 1 : 3);
+                seedRandom(moves + 1);
+                moved[k++] = run->strategy->makeBestMove(run->score);
+            }
+            ASSERT_TRUE(moved[0] && moved[1]);
+            EXPECT_EQ(tableOf(whole.strategy->candidates()), tableOf(batched.strategy->candidates()))
+                << "batch " << batch << ", move " << moves;
+            EXPECT_EQ(whole.score, batched.score);
+        }
+        for (Run* run : {&whole, &batched}) run->network->endSearch();
+    }
+    setThreadsOption(1);
 }
 
 TEST(GreedySearch, CachedScoresAgreeWithTheFullPassOnEveryCandidate) {
