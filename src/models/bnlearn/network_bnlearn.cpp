@@ -101,11 +101,7 @@ void NetworkBNLearn::recalculateNodeScore(unsigned nodeId) {
     nodeScores.set(nodeId, getNode(nodeId)->prepareAndCalculateScore(scoreContext()));
 }
 
-double NetworkBNLearn::sumNodeScores() {
-    double sum = 0;
-    for (const auto& [id, s] : nodeScores) sum += s;
-    return sum;
-}
+double NetworkBNLearn::sumNodeScores() { return nodeScores.sum(); }
 
 double NetworkBNLearn::getNodeScore(unsigned nodeId) {
     auto it = nodeScores.find(nodeId);

@@ -6,6 +6,11 @@
 // Scores are set in id order when a network is scored whole; setting the
 // score of a node already held overwrites it in place, and a node added out
 // of order is inserted at its place.
+//
+// The sum is the pass in id order (from 0, one score at a time). A search
+// sums after every move, which changes one or two scores: the sums up to
+// each entry are kept, and only those from the first entry changed since
+// the last sum are worked out again, the same additions in the same order.
 
 #include <algorithm>
 #include <cstddef>
@@ -23,7 +28,22 @@ public:
     const_iterator end() const { return entries_.end(); }
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        summed_ = 0;
+    }
+
+    // The sum of the scores in id order.
+    double sum() {
+        partials_.resize(entries_.size());
+        double total = summed_ > 0 ? partials_[summed_ - 1] : 0.0;
+        for (size_t i = summed_; i < entries_.size(); ++i) {
+            total += entries_[i].second;
+            partials_[i] = total;
+        }
+        summed_ = entries_.size();
+        return total;
+    }
 
     // The entry of the node, or end().
     const_iterator find(unsigned id) const {
@@ -37,7 +57,9 @@ public:
             return;
         }
         const auto it = lowerBound(id);
-        if (it->first == id) entries_[static_cast<size_t>(it - entries_.begin())].second = score;
+        const size_t at = static_cast<size_t>(it - entries_.begin());
+        summed_ = std::min(summed_, at);
+        if (it->first == id) entries_[at].second = score;
         else entries_.emplace(it, id, score);
     }
 
@@ -48,6 +70,9 @@ private:
     }
 
     std::vector<Entry> entries_;
+    // partials_[i]: the sum of the first i + 1 scores, for i < summed_.
+    std::vector<double> partials_;
+    size_t summed_ = 0;
 };
 
 }  // namespace tarnwick
