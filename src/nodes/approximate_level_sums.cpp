@@ -94,6 +94,26 @@ struct Weights {
 template <int K>
 const Weights<K> kWeights;
 
+// Whether a column's sum of squares is at most kMostOffCentre times its
+// sum of squares about its mean. The error of the float sums is relative to
+// the sums of squares of the values as held, while a fit is as good as its
+// residuals about the means: a column far from centred (a mean of ten
+// standard deviations or more) would leave the bounds too loose to prune.
+// (Only which candidates are pruned, never a result, depends on this.)
+constexpr double kMostOffCentre = 100;
+bool nearCentred(size_t n, const double* v, const std::vector<uint32_t>& at) {
+    double sum = 0;
+    for (size_t p = 0; p < n; ++p) sum += v[at.empty() ? p : at[p]];
+    const double mean = sum / static_cast<double>(n);
+    double squares = 0, about = 0;
+    for (size_t p = 0; p < n; ++p) {
+        const double value = v[at.empty() ? p : at[p]];
+        squares += value * value;
+        about += (value - mean) * (value - mean);
+    }
+    return squares <= kMostOffCentre * about;
+}
+
 bool inRange(double v) {
     const double a = std::fabs(v);
     return v == 0 || (a >= 0x1p-40 && a <= 0x1p40);
@@ -294,6 +314,13 @@ void runPairs(const float* rows, const uint32_t* offsets, uint64_t slots, const 
 }
 
 }  // namespace
+
+bool ApproximateLevelRows::worthBuilding(size_t n, const double* y, const std::vector<const double*>& x,
+                                         const std::vector<uint32_t>& at) {
+    for (size_t j = 0; j <= x.size(); ++j)
+        if (!nearCentred(n, j < x.size() ? x[j] : y, at)) return false;
+    return true;
+}
 
 bool ApproximateLevelRows::build(size_t n, const double* y, const std::vector<const double*>& x,
                                  const std::vector<uint32_t>& at, const std::vector<uint32_t>& offsets,

@@ -28,6 +28,12 @@ public:
     bool build(size_t n, const double* y, const std::vector<const double*>& x, const std::vector<uint32_t>& at,
                const std::vector<uint32_t>& offsets, uint64_t slots);
     bool built() const { return !rows_.empty(); }
+    // Whether the bounds from these sums can be tight enough to prune: each
+    // column's sum of squares is at most 100 times its sum of squares about
+    // its mean (the sums' error is relative to the former, the fits' residuals
+    // to the latter). Only speed depends on it, never a result.
+    static bool worthBuilding(size_t n, const double* y, const std::vector<const double*>& x,
+                              const std::vector<uint32_t>& at);
     void clear();
 
     // Doubles a candidate gets per shared configuration for its `levels`

@@ -105,12 +105,12 @@ struct Scratch {
     std::vector<CachedColumn> columns;           // by member: the added parent
     std::vector<std::vector<uint8_t>> levels;   // by member: level at each position
     std::vector<const uint8_t*> levelOf;
-    std::vector<double> sums, betas, rss, approximate;
+    std::vector<double> sums, squares, betas, rss, approximate;
     std::vector<uint32_t> counts;
     // exact: the members of the group fitted exactly; tried: those bounded
     // first; kept: the members of exact not pruned after their solves.
-    std::vector<size_t> group, exact, tried, kept;
-    std::vector<const uint8_t*> triedLevelOf;
+    std::vector<size_t> group, exact, tried, kept, second;
+    std::vector<const uint8_t*> triedLevelOf, secondLevelOf;
     std::vector<const uint32_t*> triedCounts;
     std::vector<char> pruned;
     std::vector<char> done;
@@ -207,20 +207,23 @@ template <int G, int C, int M>
 
 // The same without covariates: the lanes hold the levels, and a position
 // adds its y to the lane of its level (term sums in lane order, as above).
-template <int M>
+// Squared: with any covariates, y^2 instead, into the lanes of `sums` (per
+// candidate, per configuration, 4), for the bound under the betas.
+template <int M, bool Squared = false>
 [[gnu::always_inline]] inline void levelLaneSumsPass(const SharedTable& t, const uint8_t* const* level, double* sums) {
-    const size_t perCandidate = (t.slots + 1) * 4;
+    const size_t perCandidate = (t.slots + 1) * 4, stride = Squared ? rowLength(t.k) : 1;
     const double* y = t.rows.data();
     for (uint64_t b = 1; b <= t.slots; ++b) {
         const size_t from = t.offsets[b], to = t.offsets[b + 1];
         if (from == to) continue;
         Doubles acc[M] = {};
         for (size_t p = from; p < to; ++p) {
-            const Doubles v = {y[p], y[p], y[p], y[p]};
+            const double value = Squared ? y[p * stride] * y[p * stride] : y[p];
+            const Doubles v = {value, value, value, value};
             for (int m = 0; m < M; ++m) acc[m] += (Doubles)((Bits)v & kMasks.of[level[m][p]].lane);
         }
         for (int m = 0; m < M; ++m)
-            for (size_t c = 0; c < 4; ++c) sums[(m * perCandidate + b * 4 + c) * 4] = acc[m][c];
+            for (size_t c = 0; c < 4; ++c) sums[(m * perCandidate + b * 4 + c) * (Squared ? 1 : 4)] = acc[m][c];
     }
 }
 
@@ -268,9 +271,9 @@ template <int G, int C, int M>
 [[gnu::target("avx2")]] void wideSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
     sumsPass<G, C, M>(t, level, sums);
 }
-template <int M>
+template <int M, bool Squared>
 [[gnu::target("avx2")]] void wideLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
-    levelLaneSumsPass<M>(t, level, sums);
+    levelLaneSumsPass<M, Squared>(t, level, sums);
 }
 template <int K, int M>
 [[gnu::target("avx2")]] void wideResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas,
@@ -283,9 +286,9 @@ template <int G, int C, int M>
 void baseSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
     sumsPass<G, C, M>(t, level, sums);
 }
-template <int M>
+template <int M, bool Squared>
 void baseLaneSums(const SharedTable& t, const uint8_t* const* level, double* sums) {
-    levelLaneSumsPass<M>(t, level, sums);
+    levelLaneSumsPass<M, Squared>(t, level, sums);
 }
 template <int K, int M>
 void baseResiduals(const SharedTable& t, const uint8_t* const* level, const double* betas, double* rss) {
@@ -311,14 +314,14 @@ SumsKernel sumsFor(int m) {
 #endif
     return baseSums<G, C, Most>;
 }
-template <int Most>
+template <int Most, bool Squared = false>
 SumsKernel laneSumsFor(int m) {
     if constexpr (Most > 1)
-        if (m < Most) return laneSumsFor<Most - 1>(m);
+        if (m < Most) return laneSumsFor<Most - 1, Squared>(m);
 #ifdef TARNWICK_WIDE_VECTORS
-    if (hasWideVectors()) return wideLaneSums<Most>;
+    if (hasWideVectors()) return wideLaneSums<Most, Squared>;
 #endif
-    return baseLaneSums<Most>;
+    return baseLaneSums<Most, Squared>;
 }
 template <int K, int Most>
 ResidualsKernel residualsFor(int m) {
@@ -488,25 +491,21 @@ bool usableLowerBound(double lower, double d) { return lower >= d * 4 * std::num
 
 // Prunes a candidate from its exact sums (`sums`, as the sums pass leaves
 // them, per configuration, per level), its betas (as the solves leave them)
-// and each configuration's sum of y^2 over its levels `level`, under
-// `floor`; `lower` takes the lower bounds (per configuration, per level).
+// and the sums of y^2 of its configurations (`squares`, per configuration,
+// per level, in any order), under `floor`; `lower` takes the lower bounds
+// (per configuration, per level).
 bool pruneUnderBetas(const CandidateFloor& floor, const std::map<unsigned, Node*>& base, const SharedTable& t,
-                     unsigned levels, const uint32_t* counts, const uint8_t* level, const double* sums,
+                     unsigned levels, const uint32_t* counts, const double* squares, const double* sums,
                      const double* betas, double* lower, CandidateFit& fit) {
-    const size_t k = t.k, dim = k + 1, groups = groupsOf(k), length = rowLength(k);
+    const size_t k = t.k, dim = k + 1, groups = groupsOf(k);
     for (uint64_t b = 1; b <= t.slots; ++b) {
-        double squares[5] = {};
-        for (size_t p = t.offsets[b]; p < t.offsets[b + 1]; ++p) {
-            const double y = t.rows[p * length];
-            squares[level[p]] += y * y;
-        }
         const Doubles* beta = reinterpret_cast<const Doubles*>(betas + b * dim * 4);
         for (size_t lane = 0; lane < levels; ++lane) {
             const size_t at = b * 4 + lane;
             const double n = counts[at];
             if (n == 0) continue;
             const double d = n - static_cast<double>(k) - 1;
-            const double bound = lowerResidualSum(sums + at * 4 * groups, k, n, squares[lane + 1], beta, lane);
+            const double bound = lowerResidualSum(sums + at * 4 * groups, k, n, squares[at], beta, lane);
             if (!usableLowerBound(bound, d)) return false;
             lower[at] = bound;
         }
@@ -515,8 +514,7 @@ bool pruneUnderBetas(const CandidateFloor& floor, const std::map<unsigned, Node*
 }
 
 // The first pass under a floor: the members of s.group that can be bounded
-// at all (every configuration with individuals has more than k + 1, see
-// pruneUnder) get approximate sums of each of their configurations
+// at all (s.pruned[g] 2) get approximate sums of each of their configurations
 // (approximate_level_sums.hpp), from which lowerResidualSumOf bounds each
 // configuration's residual sum of squares whatever the coefficients the
 // exact fit would find; a candidate pruned on those bounds needs no exact
@@ -532,11 +530,7 @@ void pruneFirst(const std::map<unsigned, Node*>& base, unsigned levels, std::vec
     s.triedCounts.clear();
     for (size_t g = 0; g < count; ++g) {
         const uint32_t* counts = s.counts.data() + g * perCandidate;
-        bool wide = true;
-        for (uint64_t b = 1; b <= t.slots && wide; ++b)
-            for (unsigned l = 0; l < levels; ++l) wide &= counts[b * 4 + l] == 0 || counts[b * 4 + l] > k + 1;
-        s.pruned[g] = 0;
-        if (!wide) continue;
+        if (!s.pruned[g]) continue;
         s.tried.push_back(g);
         s.triedLevelOf.push_back(s.levelOf[g]);
         s.triedCounts.push_back(counts);
@@ -592,10 +586,23 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     for (size_t g = 0; g < count; ++g) countLevels(t, s.columns[s.group[g]], s.levelOf[g], s.counts.data() + g * perCandidate);
     if (underFloor && !t.approximateTried) {
         t.approximateTried = true;
-        t.approximate.build(t.n, t.y, t.x, t.at, t.offsets, t.slots);
+        if (ApproximateLevelRows::worthBuilding(t.n, t.y, t.x, t.at))
+            t.approximate.build(t.n, t.y, t.x, t.at, t.offsets, t.slots);
     }
+    // Members that can be bounded at all (every configuration with
+    // individuals has more than k + 1, see pruneUnder) start at 2: tried by
+    // the first pass when the table has one, else by the bound under the
+    // betas only.
     s.exact.clear();
     s.pruned.assign(count, 0);
+    if (underFloor)
+        for (size_t g = 0; g < count; ++g) {
+            const uint32_t* counts = s.counts.data() + g * perCandidate;
+            bool wide = true;
+            for (uint64_t b = 1; b <= t.slots && wide; ++b)
+                for (unsigned l = 0; l < levels; ++l) wide &= counts[b * 4 + l] == 0 || counts[b * 4 + l] > k + 1;
+            s.pruned[g] = wide ? 2 : 0;
+        }
     if (underFloor && t.approximate.built()) pruneFirst(base, levels, candidates, which, *floor, s);
     for (size_t g = 0; g < count; ++g)
         if (s.pruned[g] != 1) s.exact.push_back(g);
@@ -648,16 +655,30 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
         }
     }
 
-    // A second chance for the members the first pass bounded but could not
-    // prune: the bound under the betas found, from the exact sums and each
-    // configuration's sum of y^2 (rarely needed, so taken here alone).
+    // A second chance for the members bounded but not pruned by the first
+    // pass (or all that can be bounded, without one): the bound under the
+    // betas found, from the exact sums and each configuration's sums of y^2.
+    s.second.clear();
+    s.secondLevelOf.clear();
+    for (size_t e = 0; e < exact; ++e)
+        if (s.pruned[s.exact[e]] == 2) {
+            s.second.push_back(e);
+            s.secondLevelOf.push_back(s.levelOf[e]);
+        }
+    s.squares.resize(s.second.size() * perCandidate);
+    for (size_t r = 0; r < s.second.size();) {
+        const int taken = std::min(static_cast<int>(s.second.size() - r), kLaneSumsSideBySide);
+        laneSumsFor<kLaneSumsSideBySide, true>(taken)(t, s.secondLevelOf.data() + r, s.squares.data() + r * perCandidate);
+        r += static_cast<size_t>(taken);
+    }
     s.kept.clear();
-    for (size_t e = 0; e < exact; ++e) {
+    for (size_t e = 0, r = 0; e < exact; ++e) {
         const size_t g = s.exact[e];
-        if (s.pruned[g] == 2 && pruneUnderBetas(*floor, base, t, levels, s.counts.data() + g * perCandidate,
-                                                s.levelOf[e], s.sums.data() + e * perCandidate * 4 * groups,
-                                                s.betas.data() + e * betasPerCandidate, s.rss.data() + e * perCandidate,
-                                                candidates[which[s.group[g]]]))
+        if (s.pruned[g] == 2 &&
+            pruneUnderBetas(*floor, base, t, levels, s.counts.data() + g * perCandidate,
+                            s.squares.data() + r++ * perCandidate, s.sums.data() + e * perCandidate * 4 * groups,
+                            s.betas.data() + e * betasPerCandidate, s.rss.data() + e * perCandidate,
+                            candidates[which[s.group[g]]]))
             continue;
         s.kept.push_back(e);
     }

@@ -45,8 +45,9 @@ struct Stream : testing::FixedStream {
 // g.bed/.bim/.fam: 8 SNPs of 240 individuals (SNP 5 missing for two);
 // traits.dat: five continuous traits, each following SNPs, groups and the
 // trait before it (one value missing); groups.dat: a 3-level and a 4-level
-// variable (one missing); factor.dat: a factor of three levels.
-void writeStudy(const ScratchDir& dir) {
+// variable (one missing); factor.dat: a factor of three levels. `offset` is
+// added to every trait (far from their means, traits are bounded otherwise).
+void writeStudy(const ScratchDir& dir, double offset = 0) {
     constexpr int kIndividuals = 240, kSnps = 8;
     Stream r{{11}};
     std::vector<std::vector<int>> g(kSnps, std::vector<int>(kIndividuals));
@@ -66,7 +67,7 @@ void writeStudy(const ScratchDir& dir) {
         const std::string id = cat("F", i, " I", i);
         traits += id;
         const double t[5] = {t1, t2, t3, t4, t5};
-        for (int k = 0; k < 5; ++k) traits += i == 33 && k == 3 ? std::string(" NA") : cat(" ", t[k]);
+        for (int k = 0; k < 5; ++k) traits += i == 33 && k == 3 ? std::string(" NA") : cat(" ", t[k] + offset);
         traits += "\n";
         groups += cat(id, " a", a, i == 91 ? std::string(" NA") : cat(" b", b), "\n");
         factor += cat(id, " f", f, "\n");
@@ -87,8 +88,9 @@ protected:
 };
 
 TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
+    for (double offset : {0.0, 1000.0}) {
     ScratchDir dir;
-    writeStudy(dir);
+    writeStudy(dir, offset);
     for (ScoreType type : {ScoreType::BIC, ScoreType::LogLike}) {
         std::string found;
         for (unsigned threads : {1u, 3u}) {
@@ -109,13 +111,13 @@ TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
             GreedySearch search;
             const double score = search.search(*network);
             ScoringCache::verify = false;
-            const int label = static_cast<int>(type);
+            const std::string label = cat(static_cast<int>(type), " offset ", offset);
             EXPECT_GT(ScoringCache::sideBySideVerified, 30u) << label << " " << threads;
             EXPECT_EQ(ScoringCache::sideBySideMismatches, 0u) << label << " " << threads;
             // (Under the log-likelihood a parent added never costs more than
             // rounding, so nothing there is pruned.)
             if (type == ScoreType::BIC) {
-                EXPECT_GT(CandidateFloor::verified, 50u) << threads;
+                EXPECT_GT(CandidateFloor::verified, 50u) << label << " " << threads;
             }
             EXPECT_EQ(CandidateFloor::violations, 0u) << label << " " << threads;
             const std::string structure = network->getStructureString(0);
@@ -131,6 +133,7 @@ TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
             }
             EXPECT_TRUE(mixed) << structure;
         }
+    }
     }
 }
 
