@@ -6,6 +6,8 @@
 
 #include "data/code_vector.hpp"
 #include "data/data.hpp"
+#include "frame/parallel_items.hpp"
+#include "frame/thread_count.hpp"
 #include "network/network.hpp"
 #include "nodes/discrete_node.hpp"
 
@@ -115,18 +117,19 @@ void mergeEqualRuns(const Network& network, size_t n, std::vector<uint32_t>& inc
 }
 
 // Enters a packed column: the data's words when nobody is left out, else a
-// packed copy of the included individuals' fields. Columns with a field of
-// an included individual that is not a level (missing, through a stale list
-// of left-out individuals) are not cached.
+// packed copy of the included individuals' fields, into `owned` (null when
+// nobody is left out). Columns with a field of an included individual that is not a level (missing,
+// through a stale list of left-out individuals) are not cached. Columns of
+// different ids may be entered on different threads at once.
 void cachePacked(ScoringCache& cache, unsigned id, const PackedCodes& codes, unsigned levels,
-                 const std::vector<uint32_t>* included) {
+                 const std::vector<uint32_t>* included, std::vector<uint64_t>* owned) {
     const size_t n = cache.individuals;
     const size_t words = cache.words();
     const uint64_t* source = codes.words();
     if (included) {
-        std::vector<uint64_t>& column = cache.ownedPacked.emplace_back(words, 0);
-        for (size_t k = 0; k < n; ++k) column[k / 32] |= uint64_t{codes.field((*included)[k])} << (2 * (k % 32));
-        source = column.data();
+        owned->assign(words, 0);
+        for (size_t k = 0; k < n; ++k) (*owned)[k / 32] |= uint64_t{codes.field((*included)[k])} << (2 * (k % 32));
+        source = owned->data();
     }
     for (unsigned f = 0; f < 4; ++f) {
         const unsigned code = codes.fieldCodes()[f];
@@ -171,22 +174,34 @@ std::unique_ptr<ScoringCache> buildScoringCache(const Network& network) {
     cache->crossIndex.assign(maxId + 1, -1);
     cache->fittedFromCache.assign(maxId + 1, 0);
     cache->ownedCodes.reserve(network.discreteNodes.size());
-    cache->ownedPacked.reserve(compact ? network.discreteNodes.size() : 0);
     cache->ownedValues.reserve(network.continuousNodes.size());
 
     cache->packed.assign(maxId + 1, {});
     cache->levelMasks.assign(maxId + 1, {});
+    // The discrete nodes the cache holds: the packed ones (every SNP of a
+    // genome study) are entered on the threads, the others after them.
+    std::vector<const Node*> packed, others;
     // The level masks serve only the counting of a node with a packed parent.
     bool anyPacked = false;
-    for (const auto& [id, node] : network.discreteNodes)
-        anyPacked = anyPacked || static_cast<const DiscreteNode*>(node)->data->values.isPacked();
     for (const auto& [id, node] : network.discreteNodes) {
         const DiscreteData* d = static_cast<const DiscreteNode*>(node)->data;
+        anyPacked = anyPacked || d->values.isPacked();
         if (d->values.size() != n || !sameExcluded(*node, *cache)) continue;
-        if (d->values.isPacked()) {
-            cachePacked(*cache, id, d->values.packed(), d->numberOfLevels(), compact ? &included : nullptr);
-            continue;
+        (d->values.isPacked() ? packed : others).push_back(node);
+    }
+    if (compact) cache->ownedPacked.resize(packed.size());
+    constexpr size_t kColumnsPerItem = 1024;
+    forEachItem((packed.size() + kColumnsPerItem - 1) / kColumnsPerItem, threadCount(), [&](unsigned, size_t item) {
+        const size_t last = std::min(packed.size(), (item + 1) * kColumnsPerItem);
+        for (size_t k = item * kColumnsPerItem; k < last; ++k) {
+            const DiscreteData* d = static_cast<const DiscreteNode*>(packed[k])->data;
+            cachePacked(*cache, packed[k]->nodeId, d->values.packed(), d->numberOfLevels(), compact ? &included : nullptr,
+                        compact ? &cache->ownedPacked[k] : nullptr);
         }
+    });
+    for (const Node* node : others) {
+        const unsigned id = node->nodeId;
+        const DiscreteData* d = static_cast<const DiscreteNode*>(node)->data;
         if (!cacheableCodes(*node, n, *cache)) continue;
         const uint8_t* column = nullptr;
         d->values.visit([&](auto span) {
