@@ -59,22 +59,24 @@ double lowerResidualSumFor(const double* gram, const double* reach, double n, do
         positive &= x[j][j] > 0;
     }
     if (!positive) return kNoBound;
-    // Cholesky, upper factor in place: row i of the factor in x[i][i ..].
+    // The factor without square roots (step 5): row i of t in x[i][i + 1 ..],
+    // of q = t / pivot in q[i][i + 1 ..].
+    double q[D][D];
     for (size_t i = 0; i + 1 < D; ++i) {
         double pivot = x[i][i];
-        for (size_t m = 0; m < i; ++m) pivot -= x[m][i] * x[m][i];
+        for (size_t m = 0; m < i; ++m) pivot -= x[m][i] * q[m][i];
         if (!(pivot > 0)) return kNoBound;
-        const double root = std::sqrt(pivot), inverse = 1 / root;
-        x[i][i] = root;
+        const double inverse = 1 / pivot;
         for (size_t j = i + 1; j < D; ++j) {
             double t = x[i][j];
-            for (size_t m = 0; m < i; ++m) t -= x[m][i] * x[m][j];
-            x[i][j] = t * inverse;
+            for (size_t m = 0; m < i; ++m) t -= x[m][i] * q[m][j];
+            x[i][j] = t;
+            q[i][j] = t * inverse;
         }
     }
     constexpr size_t y = D - 1;
     double last = x[y][y];
-    for (size_t m = 0; m < y; ++m) last -= x[m][y] * x[m][y];
+    for (size_t m = 0; m < y; ++m) last -= x[m][y] * q[m][y];
     if (std::isnan(last)) return kNoBound;
     if (!(last >= n * 0x1p-800)) return 0;
     return last * (1 - (n + 8) * kUnit) * (1 - 4 * kUnit);
@@ -113,11 +115,16 @@ double lowerResidualSumFor(const double* gram, const double* reach, double n, do
 //    X0 on its y corner when its leading (d - 1) block is positive definite,
 //    and the minimum of v' M v is at least the minimum of v' X0 v. So
 //    sum r_i^2 >= schur(X0), whatever b, and no bound of b is needed.
-// 5. The Cholesky factor in doubles. The factor R~ of a symmetric X~
-//    computed in floating point (a reciprocal multiplied for each division,
-//    the last pivot p taken as r~_dd^2 without its square root) satisfies
-//    R~'R~ = X~ + dX, |dX| <= g(d + 2) |R~'| |R~| (the standard backward
-//    error, with one rounding more for the reciprocal), so
+// 5. The Cholesky factor in doubles, without square roots: for i < d, the
+//    pivot p_i = fl(X~_ii - sum_{m<i} t_mi q_mi) and, for j > i,
+//    t_ij = fl(X~_ij - sum_{m<i} t_mi q_mj), q_ij = fl(t_ij fl(1 / p_i)) (the
+//    pivots of the leading block positive; the last one is p = p_d). Let R~
+//    be the real upper triangular matrix with r_ii = sqrt(p_i) and r_ij =
+//    t_ij / sqrt(p_i): t_mi q_mj is r_mi r_mj times at most three roundings,
+//    so the inner-product error analysis gives X~_ij = sum_{m<=i} r_mi r_mj
+//    (1 + e_m), |e_m| <= g(d + 2) (at most d - 1 terms, each with its three
+//    roundings and those of the sum): R~'R~ = X~ + dX, |dX| <= g(d + 2)
+//    |R~'| |R~|, the standard backward error of a Cholesky factor. So
 //    |dX_jl| <= g(d + 2) ||r~_j|| ||r~_l|| and ||r~_j||^2 <= X~_jj /
 //    (1 - g(d + 2)): with c = g(d + 2) / (1 - g(d + 2)), as in step 3,
 //    R~'R~ <= X~ + c d diag(X~). X~ has the off-diagonal entries of gram and
@@ -127,12 +134,15 @@ double lowerResidualSumFor(const double* gram, const double* reach, double n, do
 //      + 2^-901
 //    (4 u gram_jj covers the rounding of the subtraction). The diagonal
 //    entries lie in [2^-300, 2^300] and the others within 2^300, so the
-//    factor's entries stay within about 2^151 and nothing overflows; a
-//    product or quotient that underflows is off by at most 2^-1075, which
-//    moves an entry of R~'R~ by less than 2^-920, and with the sums'
-//    underflows (2^-1022 an entry), d times that in the Loewner order lies
-//    below the 2^-901 margin. So R~'R~ <= X0, its leading block is positive definite when
-//    the first d - 1 pivots are positive, and schur(X0) >= p.
+//    entries of R~ stay within about 2^151, those of t within 2^302, and
+//    nothing overflows but the reciprocal of a pivot below 2^-1024 (which
+//    leaves an infinity or a NaN, and no bound); a product or quotient that
+//    underflows is off by at most 2^-1075 (a q that underflows has a t
+//    below 2^-722), which moves an entry of R~'R~ by less than 2^-920, and
+//    with the sums' underflows (2^-1022 an entry), d times that in the
+//    Loewner order lies below the 2^-901 margin. So R~'R~ <= X0, its
+//    leading block is positive definite when the first d - 1 pivots are
+//    positive, and schur(X0) >= r~_dd^2 = p.
 // 6. L = (1 - (n + 7) u) p, the product rounded down. (1 - u)^n >= 1 - n u;
 //    when p >= n 2^-800, the underflows of the residual pass (under 2^-1074
 //    in each product and square) cost less than a factor 1 - 2^-270, covered

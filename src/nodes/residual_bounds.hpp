@@ -32,7 +32,7 @@ namespace tarnwick {
 // k + 2, k > 3, gram[0][0] != n, epsilon above 1/16, a number not finite, a
 // diagonal entry outside [2^-300, 2^300], another entry beyond 2^300, a
 // reach beyond 2^500). n is the count of individuals.
-// Some 60 to 150 floating-point operations, a square root for each of k + 1
+// Some 50 to 120 floating-point operations, a division for each of k + 1
 // pivots.
 double lowerResidualSumOf(const double* gram, const double* reach, size_t k, double n, double epsilon);
 
