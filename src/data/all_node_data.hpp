@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/bim_lines.hpp"
@@ -57,7 +58,10 @@ public:
     size_t size() const { return dataByNumber.size(); }
     const Data& firstData() const { return *dataByNumber.begin()->second; }
     const std::map<unsigned, std::unique_ptr<Data>>& all() const { return dataByNumber; }
-    const std::map<std::string, unsigned>& numbersByName() const { return numberByName; }
+    // Every variable's number by its name, in name order (a copy).
+    std::map<std::string, unsigned> numbersByName() const { return {numberByName.begin(), numberByName.end()}; }
+    // Room for `more` variables beyond those held, before adding many.
+    void reserve(size_t more) { numberByName.reserve(numberByName.size() + more); }
     size_t numberOfIndividuals() const { return empty() ? 0 : firstData().getNumberOfValues(); }
 
     std::vector<std::string> individualIds;
@@ -70,7 +74,8 @@ public:
 
 private:
     std::map<unsigned, std::unique_ptr<Data>> dataByNumber;
-    std::map<std::string, unsigned> numberByName;
+    // (Hashed: the names of hundreds of thousands of SNPs go in one by one.)
+    std::unordered_map<std::string, unsigned> numberByName;
     std::map<unsigned, std::vector<unsigned>> factorGroups;
     BimLines bimLines_;
 };

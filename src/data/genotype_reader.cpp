@@ -538,6 +538,7 @@ void readDiscreteSnps(AllNodeData& store, DataFileInput& in, BedFile& bed) {
     std::vector<std::unique_ptr<DiscreteData>> made;
     std::vector<unsigned> orders;
     const unsigned total = static_cast<unsigned>(in.snpInfo.size());
+    store.reserve(total);
     for (unsigned first = 1; first <= total;) {
         size_t count = 0;
         const uint8_t* block = bed.nextSnps(first, count);
