@@ -159,10 +159,13 @@ double CtsBNLearnNode::calculateScore(const ScoreContext& context) {
 // variance value s2, in increasing order), the score fix and the penalty,
 // for a parent set with `covariates` continuous parents. A bound, whose
 // margin covers the roundings of any order (see boundedScore), takes the
-// terms as they come, one a pair, without sorting them.
+// terms as they come, one a pair, without sorting them. `configurations`,
+// when not 0, is the number of configurations of the discrete parents (a
+// candidate fit's, the product of their levels), so that they are not
+// asked for their levels again.
 double CtsBNLearnNode::finishScore(double score, std::vector<std::pair<double, uint64_t>>& varianceCounts,
                                    uint64_t skipped, size_t covariates, const std::map<unsigned, Node*>& parents,
-                                   const ScoreContext& context, bool bound) const {
+                                   const ScoreContext& context, bool bound, uint32_t configurations) const {
     if (bound)
         for (const auto& [s2, count] : varianceCounts) score -= 0.5 * static_cast<double>(count) * std::log(kTwoPi * s2);
     else
@@ -188,9 +191,13 @@ double CtsBNLearnNode::finishScore(double score, std::vector<std::pair<double, u
                               : 0.0;
     if (context.scoreFix == ScoreFix::Average && skipped > 0) score *= included / (included - static_cast<double>(skipped));
 
-    double discreteLevels = 1;
-    for (const auto& [id, parent] : parents)
-        if (parent->isDiscrete) discreteLevels *= parent->getNumberOfLevels();
+    // (A product of whole numbers below 2^53: the same in any order, and the count itself.)
+    double discreteLevels = configurations;
+    if (configurations == 0) {
+        discreteLevels = 1;
+        for (const auto& [id, parent] : parents)
+            if (parent->isDiscrete) discreteLevels *= parent->getNumberOfLevels();
+    }
     const double b = (2.0 + static_cast<double>(covariates)) * discreteLevels;
     switch (context.scoreType) {
     case ScoreType::LogLike: return score;
@@ -261,7 +268,8 @@ double CtsBNLearnNode::boundedScore(const CandidateFit& fit, const ScoreContext&
     double size = 1 + std::fabs(partial);
     for (const auto& [variance, count] : varianceCounts)
         size += static_cast<double>(count) * (2 + std::abs(std::ilogb(kTwoPi * variance)));
-    const double score = finishScore(partial, varianceCounts, 0, fit.covariates, *fit.parents, context, true);
+    const double score =
+        finishScore(partial, varianceCounts, 0, fit.covariates, *fit.parents, context, true, fit.configurations);
     return score + 1e-9 * (size + std::fabs(score));
 }
 
@@ -293,7 +301,8 @@ void CtsBNLearnNode::scoreCandidates(const ScoreContext& context, const std::map
         const double score = configurationsScore(fit, varianceCounts, walked, poisoned, fit.zeroVariance);
         if (walked || (poisoned && context.scoreFix != ScoreFix::None)) fit.fitted = false;
         else if (poisoned) scores[j] = std::numeric_limits<double>::quiet_NaN();
-        else scores[j] = finishScore(score, varianceCounts, 0, fit.covariates, *fit.parents, context);
+        else scores[j] = finishScore(score, varianceCounts, 0, fit.covariates, *fit.parents, context, false,
+                                     fit.configurations);
     }
 }
 

@@ -65,7 +65,7 @@ public:
 private:
     double finishScore(double score, std::vector<std::pair<double, uint64_t>>& varianceCounts, uint64_t skipped,
                        size_t covariates, const std::map<unsigned, Node*>& parents, const ScoreContext& context,
-                       bool bound = false) const;
+                       bool bound = false, uint32_t configurations = 0) const;
     // The part of a candidate's score its configurations give, as the score
     // of a fit of one set takes it, with its (variance, individuals) pairs;
     // `walked` when some configuration would be walked individual by

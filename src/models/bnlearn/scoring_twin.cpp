@@ -15,6 +15,14 @@ namespace tarnwick {
 
 namespace {
 
+// Keys are a few ids, compared in place rather than through a call to memcmp.
+bool sameKey(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = a.size(); k-- > 0;)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+
 // Nodes without data score 0 whatever their parents, and keep no model.
 bool isStateless(const Node& node) { return dynamic_cast<const NoDataNode*>(&node) != nullptr; }
 
@@ -208,8 +216,8 @@ bool TwinScorer::scoreSideBySide(const Node& node, CtsBNLearnNode& twin, const s
 bool TwinScorer::relayed(const std::vector<unsigned>& key, double floor, bool& zeroVariance, double& score) {
     // The questions come in the order they were fitted: the next one is tried first.
     size_t j = relayNext_;
-    if (j >= relayCount_ || fitKeys_[j] != key)
-        for (j = 1; j < relayCount_ && fitKeys_[j] != key;) ++j;
+    if (j >= relayCount_ || !sameKey(fitKeys_[j], key))
+        for (j = 1; j < relayCount_ && !sameKey(fitKeys_[j], key);) ++j;
     if (j >= relayCount_) return false;
     relayNext_ = j + 1;
     // A bound answers only a question whose floor it does not exceed; one the fit declined is asked on its own.
