@@ -18,7 +18,10 @@
 // from which a lower bound of each configuration's residual sum of squares
 // follows whatever the coefficients (residual_bounds.hpp); a candidate whose
 // score provably cannot exceed the floor skips the exact passes (see
-// pruneFirst).
+// pruneFirst). One it bounds but cannot prune, or any candidate of a table
+// whose columns lie far from their means (which skips the first pass), may
+// still skip the residual pass by a bound under the betas its solves find
+// (pruneUnderBetas).
 //
 // The passes are compiled twice, for 256-bit vector units (chosen at run
 // time when the processor has them) and for the base instruction set, with
