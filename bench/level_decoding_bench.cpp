@@ -75,10 +75,12 @@ void decodeLevels(benchmark::State& state, LevelDecoding decoding) {
 }
 
 // The level counts of one candidate in each of `slots` equal runs of
-// positions: all at once, and each run counted on its own.
+// positions: all at once (of 4 levels, or of its 3), and each run counted
+// on its own.
 template <bool Together>
 void levelCounts(benchmark::State& state) {
     const uint64_t slots = static_cast<uint64_t>(state.range(0));
+    const unsigned most = static_cast<unsigned>(state.range(1));   // levels counted
     std::mt19937_64 random(9);
     std::vector<uint8_t> levels(kIndividuals);
     for (uint8_t& l : levels) l = static_cast<uint8_t>(1 + random() % 3);
@@ -86,7 +88,7 @@ void levelCounts(benchmark::State& state) {
     for (uint64_t b = 1; b <= slots + 1; ++b) offsets[b] = static_cast<uint32_t>((b - 1) * kIndividuals / slots);
     for (auto _ : state) {
         if (Together) {
-            countLevelsByConfiguration(levels.data(), offsets.data(), slots, counts.data());
+            countLevelsByConfiguration(levels.data(), offsets.data(), slots, counts.data(), most);
         } else {
             for (uint64_t b = 1; b <= slots; ++b) {
                 uint32_t byLevel[5];
@@ -164,8 +166,9 @@ BENCHMARK(BM_LevelsOfCandidates)->ArgsProduct({{1, 3, 9, 18, 27, 81}, {12, 32}})
 BENCHMARK(BM_LevelsOfCandidatesPlain)->ArgsProduct({{1, 3, 9, 27}, {12}});
 
 BENCHMARK(BM_LevelsOfColdCandidates)->Arg(1)->Arg(3)->Arg(9);
-BENCHMARK(BM_LevelCountsOfCandidate)->Arg(1)->Arg(3)->Arg(9)->Arg(27);
+// Shared configurations, levels counted (the candidates have 3).
+BENCHMARK(BM_LevelCountsOfCandidate)->ArgsProduct({{1, 3, 9, 27}, {4, 3}});
 BENCHMARK(BM_LevelCountsOfCandidateKept);
-BENCHMARK(BM_LevelCountsOfCandidateRunByRun)->Arg(1)->Arg(3)->Arg(9)->Arg(27);
+BENCHMARK(BM_LevelCountsOfCandidateRunByRun)->ArgsProduct({{1, 3, 9, 27}, {4}});
 
 BENCHMARK_MAIN();

@@ -172,12 +172,13 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
 
 // The individuals of each level in each shared configuration: counts
 // (per configuration 0 .. slots, per level 1 .. 4) from the levels at the
-// positions; with one configuration, every individual in order, those of a
-// packed column are its fields' totals, which the cache keeps.
+// positions (which are 0 above the column's levels); with one
+// configuration, every individual in order, those of a packed column are
+// its fields' totals, which the cache keeps.
 void countLevels(const SharedTable& t, const CachedColumn& column, const uint8_t* level, uint32_t* counts) {
     if (t.slots == 1 && t.at.empty() && t.cache->isPacked(column.id))
         return countCachedLevels(*t.cache, column.id, column.most, counts + 4);
-    countLevelsByConfiguration(level, t.offsets.data(), t.slots, counts);
+    countLevelsByConfiguration(level, t.offsets.data(), t.slots, counts, column.most);
 }
 
 // The sums of M candidates whose added parents have at most C levels, over

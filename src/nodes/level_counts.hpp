@@ -34,9 +34,12 @@ inline void countLevelCodes(const uint8_t* level, size_t n, uint32_t (&counts)[5
 
 // counts[4 b + l - 1] for configuration b = 1 .. slots and level l = 1 .. 4,
 // configuration b at positions offsets[b] .. offsets[b + 1] of `level`
-// (the other counts are left as they are). On processors with 256-bit
-// vector units, 32 positions at a time as a mask a level, running counts
-// read off at each end of a configuration; else countLevelCodes on each.
-void countLevelsByConfiguration(const uint8_t* level, const uint32_t* offsets, uint64_t slots, uint32_t* counts);
+// (the other counts are left as they are); levels above `most` are not
+// counted (their counts are 0), which spares a variable of 3 levels a
+// quarter of the work. On processors with 256-bit vector units, 32
+// positions at a time as a mask a level, running counts read off at each
+// end of a configuration; else countLevelCodes on each.
+void countLevelsByConfiguration(const uint8_t* level, const uint32_t* offsets, uint64_t slots, uint32_t* counts,
+                                unsigned most = 4);
 
 }  // namespace tarnwick

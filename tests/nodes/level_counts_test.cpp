@@ -1,8 +1,8 @@
 // Counts of level codes 1 .. 4 in each configuration of a run of positions:
 // configurations of every length around the vector width (empty ones among
 // them, and positions of no configuration before the first), codes outside
-// 1 .. 4, and the last configuration ending the codes, against counting one
-// code at a time.
+// 1 .. 4 and above the levels counted, and the last configuration ending the
+// codes, against counting one code at a time.
 
 #include <gtest/gtest.h>
 
@@ -27,15 +27,19 @@ TEST(LevelCounts, EachConfigurationCountsAsOneByOne) {
                     offsets[b + 1] = offsets[b] + static_cast<uint32_t>(random() % (longest + 1));
                 std::vector<uint8_t> level(offsets[slots + 1]);   // exactly as long: nothing read past it
                 for (uint8_t& l : level) l = static_cast<uint8_t>(random() % 7);
-                std::vector<uint32_t> counts((slots + 1) * 4, 99), expected = counts;
-                for (uint64_t b = 1; b <= slots; ++b)
-                    for (size_t l = 1; l <= 4; ++l) {
-                        uint32_t c = 0;
-                        for (uint32_t p = offsets[b]; p < offsets[b + 1]; ++p) c += level[p] == l;
-                        expected[b * 4 + l - 1] = c;
-                    }
-                countLevelsByConfiguration(level.data(), offsets.data(), slots, counts.data());
-                ASSERT_EQ(counts, expected) << "longest " << longest << " slots " << slots << " draw " << draw;
+                // Levels above `most` are not counted.
+                for (const unsigned most : {4u, 3u, 2u, 1u, 0u, 9u}) {
+                    std::vector<uint32_t> counts((slots + 1) * 4, 99), expected = counts;
+                    for (uint64_t b = 1; b <= slots; ++b)
+                        for (size_t l = 1; l <= 4; ++l) {
+                            uint32_t c = 0;
+                            for (uint32_t p = offsets[b]; p < offsets[b + 1]; ++p) c += level[p] == l && l <= most;
+                            expected[b * 4 + l - 1] = c;
+                        }
+                    countLevelsByConfiguration(level.data(), offsets.data(), slots, counts.data(), most);
+                    ASSERT_EQ(counts, expected)
+                        << "longest " << longest << " slots " << slots << " draw " << draw << " most " << most;
+                }
             }
 }
 
