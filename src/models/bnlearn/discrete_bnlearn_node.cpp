@@ -18,6 +18,7 @@
 #include "models/bnlearn/discrete_bnlearn_node.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -300,8 +301,9 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
     std::vector<uint32_t>& flatCounts = scratchFlatCounts();
     if (nodeId >= cache.codes.size() || !cache.isFor(excludedIndividuals, excludedGeneration)) return false;
     // Packed columns are read as bytes through scratch columns, except for
-    // the one-SNP-parent case and a packed node without discrete parents
-    // (every SNP of a default network), which count on the packed fields.
+    // the one-SNP-parent case, which counts on the packed fields, and a
+    // packed node without discrete parents (every SNP of a default
+    // network), which takes the totals of its fields.
     thread_local std::vector<uint8_t> decoded[8];
     const uint8_t* columns[8];
     uint32_t radices[8];
@@ -385,20 +387,12 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
         digits = 0;   // counted
     }
     if (packedLevels) {
-        // Individuals at level g: the popcount of the matches of its field,
-        // word by word, the last word's bits past the last row left out.
-        const ScoringCache::PackedColumn& own = cache.packed[nodeId];
-        const size_t words = cache.words();
+        // Individuals at level g: the cache's total of the rows of its field.
+        const std::array<uint32_t, 4> totals = cache.fieldTotals(nodeId);
         for (unsigned f = 0; f < 4; ++f) {
-            const uint32_t g = own.fieldCodes[f];
+            const uint32_t g = cache.packed[nodeId].fieldCodes[f];
             if (g < 1 || g > radices[0]) continue;   // a field no included individual has
-            uint32_t count = 0;
-            for (size_t w = 0; w < words; ++w) {
-                uint64_t valid = ~uint64_t{0};
-                if (w + 1 == words && n % 32) valid = (uint64_t{1} << (2 * (n % 32))) - 1;
-                count += static_cast<uint32_t>(std::popcount(packedFieldsEqual(own.words[w], f) & valid));
-            }
-            l0[g] += count;
+            l0[g] += totals[f];
         }
         digits = 0;   // counted
     }
