@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -38,6 +37,31 @@
 namespace tarnwick {
 
 namespace {
+
+// The individuals of a level mask whose packed field is f, over `words`
+// words (a mask holds no bits past the last individual): with the
+// processor's population count where it has one, the portable one else.
+[[gnu::always_inline]] inline uint32_t countMasked(const uint64_t* mask, const uint64_t* packed, size_t words, unsigned f) {
+    uint32_t count = 0;
+    for (size_t w = 0; w < words; ++w)
+        count += static_cast<uint32_t>(__builtin_popcountll(mask[w] & packedFieldsEqual(packed[w], f)));
+    return count;
+}
+uint32_t portableMaskedCount(const uint64_t* mask, const uint64_t* packed, size_t words, unsigned f) {
+    return countMasked(mask, packed, words, f);
+}
+#if defined(__x86_64__)
+[[gnu::target("popcnt")]] uint32_t fastMaskedCount(const uint64_t* mask, const uint64_t* packed, size_t words, unsigned f) {
+    return countMasked(mask, packed, words, f);
+}
+#endif
+uint32_t maskedFieldCount(const uint64_t* mask, const uint64_t* packed, size_t words, unsigned f) {
+#if defined(__x86_64__)
+    static const bool fast = __builtin_cpu_supports("popcnt");
+    if (fast) return fastMaskedCount(mask, packed, words, f);
+#endif
+    return portableMaskedCount(mask, packed, words, f);
+}
 
 std::vector<uint64_t>& scratchIndexes() {
     thread_local std::vector<uint64_t> scratch;
@@ -377,11 +401,7 @@ bool DiscreteBNLearnNode::countFromCache(const ScoringCache& cache) {
             const uint32_t g = snp.fieldCodes[f];
             if (g < 1 || g > radices[1]) continue;   // a field no included individual has
             for (uint32_t l = 1; l <= r; ++l) {
-                const uint64_t* mask = masks.data() + (l - 1) * words;
-                uint32_t count = 0;
-                for (size_t w = 0; w < words; ++w)
-                    count += static_cast<uint32_t>(std::popcount(mask[w] & packedFieldsEqual(snp.words[w], f)));
-                l0[l + s1 * g] += count;
+                l0[l + s1 * g] += maskedFieldCount(masks.data() + (l - 1) * words, snp.words, words, f);
             }
         }
         digits = 0;   // counted
