@@ -82,6 +82,12 @@ public:
     // its own, and `verified` counts those, `violations` those whose score
     // came out above their bound (guarded by ScoringCache::verifyMutex).
     static inline bool enabled = true;
+    // Candidates a shared table of the side-by-side fits is asked about
+    // under a floor before its first pass is set up (its float rows cost
+    // about the exact sums of a few dozen candidates; until then the bound
+    // under the betas found decides alone). Tests set 0 to try the first
+    // pass on every candidate.
+    static inline size_t firstPassAfter = 64;
     static inline unsigned verified = 0, violations = 0;
 };
 

@@ -96,9 +96,15 @@ struct SharedTable {
     FieldSteps steps;                 // the fields of the positions in packed columns
     std::vector<double> rows;         // rowLength(k) a position
     // The response and covariates, and their rows in floats for the first
-    // pass under a floor, built when first asked for.
+    // pass under a floor, built once the table has been asked about enough
+    // candidates under a floor to pay for them (CandidateFloor::firstPassAfter:
+    // a genome search's tables, asked about every SNP, repay them many times
+    // over; the small tables of an imputation's searches, asked about a
+    // handful each, never would). Which way a candidate is pruned changes
+    // only the time: it comes out the same.
     const double* y = nullptr;
     std::vector<const double*> x;
+    size_t askedUnderFloor = 0;
     bool approximateTried = false;
     ApproximateLevelRows approximate;
 };
@@ -148,6 +154,7 @@ void buildTable(const ScoringCache& cache, unsigned nodeId, const std::map<unsig
         else x.push_back(cache.values[id]);
     }
     t.k = x.size();
+    t.askedUnderFloor = 0;
     t.approximateTried = false;
     t.approximate.clear();
     orderByConfiguration(cache, base, t.slots, t.offsets, t.at);
@@ -588,7 +595,7 @@ void fitGroup(const std::map<unsigned, Node*>& base, unsigned levels, std::vecto
     s.levelOf.resize(count);
     for (size_t g = 0; g < count; ++g) s.levelOf[g] = s.levels[s.group[g]].data();
     for (size_t g = 0; g < count; ++g) countLevels(t, s.columns[s.group[g]], s.levelOf[g], s.counts.data() + g * perCandidate);
-    if (underFloor && !t.approximateTried) {
+    if (underFloor && !t.approximateTried && (t.askedUnderFloor += count) >= CandidateFloor::firstPassAfter) {
         t.approximateTried = true;
         if (ApproximateLevelRows::worthBuilding(t.n, t.y, t.x, t.at))
             t.approximate.build(t.n, t.y, t.x, t.at, t.offsets, t.slots);

@@ -79,15 +79,26 @@ void writeStudy(const ScratchDir& dir, double offset = 0) {
 
 class CandidateFits : public ::testing::Test {
 protected:
-    void SetUp() override { testing::quietProcess(); }
+    // Every candidate under a floor goes through the first pass, however
+    // few a table is asked about.
+    void SetUp() override {
+        testing::quietProcess();
+        CandidateFloor::firstPassAfter = 0;
+    }
     void TearDown() override {
         ScoringCache::verify = false;
         CandidateFloor::enabled = true;
+        CandidateFloor::firstPassAfter = kFirstPassAfter;
         setThreadsOption(1);
     }
+    static inline const size_t kFirstPassAfter = CandidateFloor::firstPassAfter;
 };
 
 TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
+    // (Also with the first pass set up only for tables asked about many
+    // candidates, as in a run.)
+    for (size_t after : {size_t{0}, kFirstPassAfter}) {
+    CandidateFloor::firstPassAfter = after;
     for (double offset : {0.0, 1000.0}) {
     ScratchDir dir;
     writeStudy(dir, offset);
@@ -111,7 +122,7 @@ TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
             GreedySearch search;
             const double score = search.search(*network);
             ScoringCache::verify = false;
-            const std::string label = cat(static_cast<int>(type), " offset ", offset);
+            const std::string label = cat(static_cast<int>(type), " offset ", offset, " first pass after ", after);
             EXPECT_GT(ScoringCache::sideBySideVerified, 30u) << label << " " << threads;
             EXPECT_EQ(ScoringCache::sideBySideMismatches, 0u) << label << " " << threads;
             // (Under the log-likelihood a parent added never costs more than
@@ -133,6 +144,7 @@ TEST_F(CandidateFits, EverySideBySideFitOfASearchEqualsTheFitOfItsSetAlone) {
             }
             EXPECT_TRUE(mixed) << structure;
         }
+    }
     }
     }
 }
