@@ -736,15 +736,16 @@ void fitAddedLevels(const ScoringCache& cache, unsigned nodeId, const std::map<u
         s.columns[m] = {candidates[which[m]].added->nodeId, candidates[which[m]].added->getNumberOfLevels()};
     decodeCachedLevelsAt(cache, s.columns, t.at, t.steps, s.levels);
 
-    // Groups of the same number of levels, in the order of their first member.
+    // Groups of the same number of levels (as the columns hold them), in the
+    // order of their first member.
     std::vector<char>& done = s.done;
     done.assign(which.size(), 0);
     for (size_t first = 0; first < which.size(); ++first) {
         if (done[first]) continue;
-        const unsigned levels = candidates[which[first]].added->getNumberOfLevels();
+        const unsigned levels = s.columns[first].most;
         s.group.clear();
         for (size_t j = first; j < which.size(); ++j)
-            if (!done[j] && candidates[which[j]].added->getNumberOfLevels() == levels) {
+            if (!done[j] && s.columns[j].most == levels) {
                 s.group.push_back(j);
                 done[j] = 1;
             }
