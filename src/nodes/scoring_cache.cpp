@@ -1,5 +1,7 @@
 #include "nodes/scoring_cache.hpp"
 
+#include "nodes/wide_vectors.hpp"
+
 namespace tarnwick {
 
 const uint8_t* ScoringCache::byteColumn(unsigned id, std::vector<uint8_t>& scratch) const {
@@ -59,7 +61,7 @@ std::array<uint32_t, 4> ScoringCache::fieldTotals(unsigned id) const {
     }
     uint64_t low = 0, high = 0, both = 0;
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("popcnt")) fastBitTotals(packed[id].words, individuals, low, high, both);
+    if (hasPopulationCount()) fastBitTotals(packed[id].words, individuals, low, high, both);
     else
 #endif
         bitTotals(packed[id].words, individuals, low, high, both);

@@ -33,6 +33,7 @@
 #include "models/bnlearn/scoring_cache_builder.hpp"
 #include "models/bnlearn/simulation_levels.hpp"
 #include "nodes/configuration_count.hpp"
+#include "nodes/wide_vectors.hpp"
 
 namespace tarnwick {
 
@@ -57,8 +58,7 @@ uint32_t portableMaskedCount(const uint64_t* mask, const uint64_t* packed, size_
 #endif
 uint32_t maskedFieldCount(const uint64_t* mask, const uint64_t* packed, size_t words, unsigned f) {
 #if defined(__x86_64__)
-    static const bool fast = __builtin_cpu_supports("popcnt");
-    if (fast) return fastMaskedCount(mask, packed, words, f);
+    if (hasPopulationCount()) return fastMaskedCount(mask, packed, words, f);
 #endif
     return portableMaskedCount(mask, packed, words, f);
 }
